@@ -1,0 +1,27 @@
+# All set-up goes through here: each target first installs what is missing.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build run test bench clean
+
+deps:
+	@tools/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD_DIR)/bin/Korvex ]; then $(BUILD_DIR)/bin/Korvex; \
+	 else echo "The Korvex window is not built yet; try $(BUILD_DIR)/bin/korvex-sim and korvex-cli (see README)."; fi
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@cmake --build $(BUILD_DIR) --target bench
+
+clean:
+	@rm -rf $(BUILD_DIR)
