@@ -1,0 +1,40 @@
+#pragma once
+// The loader forwards every operation unchanged to the bound programmer and turns the
+// programmer's single progress callback into a broadcast to any number of subscribers.
+
+#include "LoaderIntf.h"
+#include "Observer.h"
+
+class TProgrammator;
+
+class TLoader : public ILoaderInterface {
+public:
+    TLoader() = default;
+    ~TLoader() override;
+    TLoader(const TLoader &) = delete;
+    TLoader &operator=(const TLoader &) = delete;
+
+    // Binds a programmer (not owned), or unbinds with nullptr. Only one loader is ever
+    // installed in a programmer's OnProgress, and a rebind leaves the old one silent.
+    void SetProgrammator(TProgrammator *programmator);
+    void ProgrammatorProgress(TProgrammator *sender);
+
+    TObserver &Observer() { return FObserver; }
+    TProgrammator *Programmator() const { return FProgrammator; }
+
+    bool Connect(int portNumber) override;
+    bool SelectMcuIndex(int portNumber, quint8 index) override;
+    bool Disconnect() override;
+    bool IsConnected() override;
+    bool WriteApplication(const QString &fileName) override;
+    int GetProgress() override;
+    bool ReadData(const QString &fileName) override;
+    bool WriteData(const QString &fileName) override;
+    bool OpenPort(int portNumber) override;
+    bool ClosePort() override;
+    bool IsPortOpened() override;
+
+private:
+    TProgrammator *FProgrammator = nullptr;
+    TObserver FObserver;
+};

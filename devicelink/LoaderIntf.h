@@ -1,0 +1,23 @@
+#pragma once
+// The one service through which the user interface drives the device link. Callers hold it by
+// std::shared_ptr and never see the programmer behind it.
+
+#include <QString>
+#include <QtGlobal>
+
+class ILoaderInterface {
+public:
+    virtual ~ILoaderInterface() = default;
+
+    virtual bool Connect(int portNumber) = 0;
+    virtual bool SelectMcuIndex(int portNumber, quint8 index) = 0;
+    virtual bool Disconnect() = 0;
+    virtual bool IsConnected() = 0;
+    virtual bool WriteApplication(const QString &fileName) = 0;
+    virtual int GetProgress() = 0;   // 0..100
+    virtual bool ReadData(const QString &fileName) = 0;
+    virtual bool WriteData(const QString &fileName) = 0;
+    virtual bool OpenPort(int portNumber) = 0;
+    virtual bool ClosePort() = 0;
+    virtual bool IsPortOpened() = 0;
+};

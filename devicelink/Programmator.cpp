@@ -1,0 +1,12 @@
+// The base programmer can do nothing: a programmer over a real transport overrides each operation.
+
+#include "Programmator.h"
+
+bool TProgrammator::Connect(int) { return false; }
+bool TProgrammator::SelectMcuIndex(int, quint8) { return false; }
+bool TProgrammator::Disconnect() { return false; }
+bool TProgrammator::WriteApplication(const QString &) { return false; }
+bool TProgrammator::ReadData(const QString &) { return false; }
+bool TProgrammator::WriteData(const QString &) { return false; }
+bool TProgrammator::OpenPort(int) { return false; }
+bool TProgrammator::ClosePort() { return false; }

@@ -1,0 +1,37 @@
+#pragma once
+// The abstract programmer: every whole device operation the loader can forward, with the
+// connection and port flags they share. The operations answer with a plain success flag; they
+// show nothing and keep no error code, so the presenters decide what the user is told.
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+class TProgrammator;
+
+// Called after each accepted block of an application write, with the programmer as sender.
+using TProgressEvent = std::function<void(TProgrammator *sender)>;
+
+class TProgrammator {
+public:
+    TProgrammator() = default;
+    virtual ~TProgrammator() = default;
+    TProgrammator(const TProgrammator &) = delete;
+    TProgrammator &operator=(const TProgrammator &) = delete;
+
+    virtual bool Connect(int portNumber);
+    virtual bool SelectMcuIndex(int portNumber, quint8 index);
+    virtual bool Disconnect();
+    virtual bool IsConnected() const { return Connected; }
+    virtual bool WriteApplication(const QString &fileName);
+    virtual bool ReadData(const QString &fileName);
+    virtual bool WriteData(const QString &fileName);
+    virtual bool OpenPort(int portNumber);
+    virtual bool ClosePort();
+    virtual bool IsPortOpened() const { return PortOpened; }
+
+    bool Connected = false;
+    qint32 Progress = 0;    // percentage of the image body written by the current or last write
+    TProgressEvent OnProgress;
+    bool PortOpened = false;
+};

@@ -1,0 +1,257 @@
+// The loader's forwarding and its progress broadcast, against a programmer that only records.
+
+#include "Loader.h"
+#include "Observer.h"
+#include "Programmator.h"
+#include "IoError.h"
+
+#include <QTest>
+
+namespace {
+
+class RecordingProgrammator : public TProgrammator {
+public:
+    QStringList calls;
+    bool answer = true;
+
+    bool Connect(int port) override { return record(QStringLiteral("Connect %1").arg(port)); }
+    bool SelectMcuIndex(int port, quint8 index) override
+    {
+        return record(QStringLiteral("SelectMcuIndex %1 %2").arg(port).arg(index));
+    }
+    bool Disconnect() override { return record(QStringLiteral("Disconnect")); }
+    bool WriteApplication(const QString &f) override { return record("WriteApplication " + f); }
+    bool ReadData(const QString &f) override { return record("ReadData " + f); }
+    bool WriteData(const QString &f) override { return record("WriteData " + f); }
+    bool OpenPort(int port) override { return record(QStringLiteral("OpenPort %1").arg(port)); }
+    bool ClosePort() override { return record(QStringLiteral("ClosePort")); }
+
+    // Stands in for an application write: one progress step per accepted block.
+    void acceptBlocks(const QList<int> &percentages)
+    {
+        for (int p : percentages) {
+            Progress = p;
+            if (OnProgress)
+                OnProgress(this);
+        }
+    }
+
+private:
+    bool record(const QString &call)
+    {
+        calls << call;
+        return answer;
+    }
+};
+
+struct Counter {
+    TSubjectObserver subscriber;
+    int calls = 0;
+    explicit Counter(TObserver *list = nullptr)
+    {
+        subscriber.OnNotify = [this](TObserver *) { ++calls; };
+        if (list)
+            list->Attach(&subscriber);
+    }
+};
+
+} // namespace
+
+class LoaderTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void forwardsEveryOperationUnchanged_data();
+    void forwardsEveryOperationUnchanged();
+    void fileErrorsPassThrough();
+    void unboundLoaderAnswersFalseAndZero();
+    void rebindingSilencesTheOldProgrammator();
+    void progressReachesEverySubscriberOncePerBlock();
+    void observerListRules();
+    void notifySkipsUnassignedAndSurvivesSelfDetach();
+    void destroyedSubscriberLeavesTheList();
+    void destroyedObserverIsForgottenBySubscribers();
+};
+
+void LoaderTest::forwardsEveryOperationUnchanged_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("programmer says true") << true;
+    QTest::newRow("programmer says false") << false;
+}
+
+void LoaderTest::forwardsEveryOperationUnchanged()
+{
+    QFETCH(bool, answer);
+    RecordingProgrammator programmator;
+    programmator.answer = answer;
+    programmator.Connected = answer;
+    programmator.PortOpened = !answer;
+    TLoader loader;
+    loader.SetProgrammator(&programmator);
+    ILoaderInterface &api = loader;
+
+    QCOMPARE(api.OpenPort(12), answer);
+    QCOMPARE(api.Connect(7), answer);
+    QCOMPARE(api.SelectMcuIndex(255, 4), answer);
+    QCOMPARE(api.WriteApplication("/tmp/app.xml"), answer);
+    QCOMPARE(api.ReadData("/tmp/out.bin"), answer);
+    QCOMPARE(api.WriteData("/tmp/in.bin"), answer);
+    QCOMPARE(api.Disconnect(), answer);
+    QCOMPARE(api.ClosePort(), answer);
+    QCOMPARE(api.IsConnected(), answer);
+    QCOMPARE(api.IsPortOpened(), !answer);
+    QCOMPARE(programmator.calls,
+             QStringList({"OpenPort 12", "Connect 7", "SelectMcuIndex 255 4",
+                          "WriteApplication /tmp/app.xml", "ReadData /tmp/out.bin",
+                          "WriteData /tmp/in.bin", "Disconnect", "ClosePort"}));
+}
+
+void LoaderTest::fileErrorsPassThrough()
+{
+    struct Failing : TProgrammator {
+        bool ReadData(const QString &f) override { throw EInOutError(f, "No space left on device", 28); }
+    } programmator;
+    TLoader loader;
+    loader.SetProgrammator(&programmator);
+    try {
+        loader.ReadData("/full/data.bin");
+        QFAIL("the file error was swallowed");
+    } catch (const EInOutError &e) {
+        QCOMPARE(e.ErrorCode, 28);
+        QCOMPARE(e.FileName, QStringLiteral("/full/data.bin"));
+    }
+}
+
+void LoaderTest::unboundLoaderAnswersFalseAndZero()
+{
+    TLoader loader;
+    QCOMPARE(loader.GetProgress(), 0);
+    QVERIFY(!loader.OpenPort(1));
+    QVERIFY(!loader.Connect(1));
+    QVERIFY(!loader.IsConnected());
+}
+
+void LoaderTest::rebindingSilencesTheOldProgrammator()
+{
+    RecordingProgrammator a, b;
+    a.Progress = 40;
+    b.Progress = 70;
+    {
+        TLoader loader;
+        Counter counter(&loader.Observer());
+
+        loader.SetProgrammator(&a);
+        QVERIFY(a.OnProgress);
+        loader.SetProgrammator(&b);
+        QVERIFY(!a.OnProgress);
+        QVERIFY(b.OnProgress);
+        QCOMPARE(loader.GetProgress(), 70);
+        b.acceptBlocks({100});
+        QCOMPARE(counter.calls, 1);
+
+        loader.SetProgrammator(nullptr);
+        QVERIFY(!b.OnProgress);
+        QCOMPARE(loader.GetProgress(), 0);
+
+        loader.SetProgrammator(&a);
+    }
+    // A loader that is gone must not stay installed in the programmer it was bound to.
+    QVERIFY(!a.OnProgress);
+}
+
+void LoaderTest::progressReachesEverySubscriberOncePerBlock()
+{
+    RecordingProgrammator programmator;
+    TLoader loader;
+    loader.SetProgrammator(&programmator);
+    QList<int> seen;
+    TSubjectObserver presenter;
+    presenter.OnNotify = [&](TObserver *sender) {
+        QCOMPARE(sender, &loader.Observer());
+        seen << loader.GetProgress();
+    };
+    loader.Observer().Attach(&presenter);
+    Counter other(&loader.Observer());
+
+    programmator.acceptBlocks({42, 83, 100});
+    QCOMPARE(seen, QList<int>({42, 83, 100}));
+    QCOMPARE(other.calls, 3);
+}
+
+void LoaderTest::observerListRules()
+{
+    TObserver list;
+    Counter a, b, stranger;
+
+    list.Attach(nullptr);
+    QCOMPARE(list.Count(), 0);
+    list.Notify();   // empty list: nothing happens
+
+    list.Attach(&a.subscriber);
+    list.Attach(&b.subscriber);
+    list.Attach(&a.subscriber);
+    QCOMPARE(a.subscriber.Observer, &list);
+    list.Notify();
+    QCOMPARE(a.calls, 2);
+    QCOMPARE(b.calls, 1);
+
+    list.Detach(&stranger.subscriber);
+    QCOMPARE(list.Count(), 3);
+    list.Detach(&a.subscriber);   // first occurrence only
+    QCOMPARE(list.Count(), 2);
+    list.Notify();
+    QCOMPARE(a.calls, 3);
+    QCOMPARE(b.calls, 2);
+    list.Detach(&a.subscriber);
+}
+
+void LoaderTest::notifySkipsUnassignedAndSurvivesSelfDetach()
+{
+    TObserver list;
+    TSubjectObserver silent;
+    Counter after;
+    TSubjectObserver leaver;
+    leaver.OnNotify = [&](TObserver *) { leaver.Detach(); };
+
+    list.Attach(&silent);
+    list.Attach(&leaver);
+    list.Attach(&after.subscriber);
+    list.Notify();   // must neither crash on the silent one nor run off the end
+    QCOMPARE(list.Count(), 2);
+    list.Notify();
+    QVERIFY(after.calls >= 1);   // a list changed mid-notification may shift one subscriber out
+}
+
+void LoaderTest::destroyedSubscriberLeavesTheList()
+{
+    TObserver list;
+    Counter kept(&list);
+    {
+        Counter gone(&list);
+        QCOMPARE(list.Count(), 2);
+    }
+    QCOMPARE(list.Count(), 1);
+    list.Notify();
+    QCOMPARE(kept.calls, 1);
+
+    TObserver other;
+    Counter a(&other);
+    {
+        Counter neverAttached;
+    }
+    QCOMPARE(other.Count(), 1);
+    QCOMPARE(list.Count(), 1);
+}
+
+void LoaderTest::destroyedObserverIsForgottenBySubscribers()
+{
+    Counter survivor;
+    {
+        TObserver list;
+        list.Attach(&survivor.subscriber);
+    }
+    QVERIFY(!survivor.subscriber.Observer);   // its destructor must not reach the dead list
+}
+
+QTEST_GUILESS_MAIN(LoaderTest)
+#include "tst_Loader.moc"
