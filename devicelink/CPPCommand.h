@@ -1,0 +1,44 @@
+#pragma once
+// The base of every bootloader command and the protocol's one transaction: build a request
+// frame (LEN, CMD, data, CRC high, CRC low) in the buffer, send it, and read the reply block
+// of R bytes plus their CRC back into the same buffer.
+//
+// The buffer is laid out like a frame: Buffer[0] is LEN, Buffer[1] is CMD and data position p
+// is Buffer[p + 2]. After an exchange Buffer[2] onwards hold the reply, so GetByte(i) is reply
+// byte i. Failures are reported as false; nothing is thrown, logged or retried.
+
+#include <QtGlobal>
+#include <vector>
+
+class TCommPortDriver;
+
+class TCPPCommand {
+public:
+    static constexpr int MaxDataLength = 50;
+    static constexpr int FrameOverhead = 4;   // LEN, CMD and the two CRC bytes
+
+    explicit TCPPCommand(TCommPortDriver *portDriver) : PortDriver(portDriver) {}
+    virtual ~TCPPCommand() = default;
+    TCPPCommand(const TCPPCommand &) = delete;
+    TCPPCommand &operator=(const TCPPCommand &) = delete;
+
+    virtual bool Execute() { return false; }
+
+    // Makes room for `capacity` data (or reply) bytes; bytes already there are kept and new
+    // ones are zero. The capacity is not limited to 16 bits: a data-segment read of 65535
+    // bytes needs room for 65537 reply bytes.
+    void SetBufferSize(qsizetype capacity);
+    qsizetype Capacity() const;
+
+    // Data position p, 0 <= p < Capacity(); out of range: SetByte does nothing, GetByte gives 0.
+    void SetByte(int position, quint8 value);
+    quint8 GetByte(int position) const;
+
+    // Sends `code` with data positions 0 .. dataLength-1 and reads replyLength bytes plus
+    // their CRC. False when dataLength exceeds 50 or the buffer is too small (nothing sent
+    // then), when the reply is incomplete, or when its CRC is wrong.
+    bool Exchange(quint8 code, quint16 dataLength, quint16 replyLength);
+
+    TCommPortDriver *PortDriver;   // shared by all commands of one programmer; not owned
+    std::vector<quint8> Buffer;
+};

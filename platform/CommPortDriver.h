@@ -1,0 +1,95 @@
+#pragma once
+// The serial port component the bootloader protocol talks through: it opens a COM port by
+// name with the bootloader's line settings (8N1, no flow control, DTR and RTS raised), hands
+// out single bytes and reads a given number of bytes with a silence time-out.
+//
+// Bytes given to SendByte are collected and leave as one write when the next read starts, so
+// a request frame reaches the line whole. Input nobody asked for (junk after a reply, a late
+// answer) is thrown away right before a frame goes out or a read begins: it can never count
+// as part of the next reply.
+//
+// Tests put a simulated line in place of the device by overriding the protected line
+// operations; everything else (buffering, draining, tracing) stays shared.
+// Blocking calls need a QCoreApplication to exist.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+
+class QSerialPort;
+
+class TCommPortDriver {
+public:
+    enum class Direction { Sent, Received };
+
+    // Called with each frame as it is flushed to the line and with the bytes each read
+    // returned (also a short or empty read). Empty = no tracing.
+    using TTraceEvent = std::function<void(Direction direction, const QByteArray &bytes)>;
+
+    static constexpr qint32 DefaultBaudRate = 19200;
+    static constexpr int DefaultInputTimeout = 1000;
+    static constexpr int DefaultOutputTimeout = 500;
+    static constexpr int TransmitQueueSize = 2048;
+
+    TCommPortDriver();
+    virtual ~TCommPortDriver();   // closes the port if still open
+    TCommPortDriver(const TCommPortDriver &) = delete;
+    TCommPortDriver &operator=(const TCommPortDriver &) = delete;
+
+    // "\\.\COM7", "COM7" (any case) or, outside Windows, an absolute device path.
+    // A new name is ignored while the port is open.
+    QString PortName() const { return FPortName; }
+    void SetPortName(const QString &name);
+
+    qint32 BaudRateValue() const { return FBaudRateValue; }
+    void SetBaudRateValue(qint32 rate);   // takes effect at once when open
+
+    // Milliseconds of silence after which a read gives up.
+    int InputTimeout() const { return FInputTimeout; }
+    void SetInputTimeout(int milliseconds) { FInputTimeout = qMax(0, milliseconds); }
+
+    // Milliseconds a flush may wait for the transmit queue to take the bytes.
+    int OutputTimeout() const { return FOutputTimeout; }
+    void SetOutputTimeout(int milliseconds) { FOutputTimeout = qMax(0, milliseconds); }
+
+    // Opens the port and discards whatever was queued in either direction. Already open:
+    // true, and the open port is kept. On failure ErrorString() says why.
+    bool Connect();
+    void Disconnect();   // sends what is still pending, then closes
+    bool Connected() const { return FConnected; }
+
+    // Queues one byte; false when the port is closed or the queue could not be flushed.
+    bool SendByte(quint8 value);
+
+    // Flushes pending output, then stores arriving bytes until `count` have arrived or
+    // InputTimeout ms pass without a new byte. Returns how many were stored (0 if closed).
+    int ReadBytes(quint8 *buffer, int count);
+
+    // Why the last Connect failed (missing device, busy, no permission); empty after success.
+    QString ErrorString() const { return FErrorString; }
+
+    TTraceEvent OnTrace;
+
+protected:
+    // The line itself. The default works on the serial device PortName resolves to.
+    virtual bool OpenLine(QString &errorString);
+    virtual void CloseLine();
+    virtual void DiscardLineInput();                    // both the port's buffer and the OS queue
+    virtual bool WriteLine(const QByteArray &bytes);    // waits at most OutputTimeout
+    virtual int ReadLine(quint8 *buffer, int count);    // silence time-out InputTimeout
+
+private:
+    bool FlushPendingOutput();
+    void Trace(Direction direction, const QByteArray &bytes) const;
+
+    QString FPortName;
+    qint32 FBaudRateValue = DefaultBaudRate;
+    int FInputTimeout = DefaultInputTimeout;
+    int FOutputTimeout = DefaultOutputTimeout;
+    bool FConnected = false;
+    QString FErrorString;
+    QByteArray FPendingOutput;
+    std::unique_ptr<QSerialPort> FPort;
+};
