@@ -73,7 +73,8 @@ public:
     TTraceEvent OnTrace;
 
 protected:
-    // The line itself. The default works on the serial device PortName resolves to.
+    // The line itself. The default works on the serial device PortName resolves to. A
+    // subclass that replaces them calls Disconnect() in its own destructor.
     virtual bool OpenLine(QString &errorString);
     virtual void CloseLine();
     virtual void DiscardLineInput();                    // both the port's buffer and the OS queue

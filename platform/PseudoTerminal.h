@@ -24,14 +24,17 @@ public:
     // them; empty on time-out, after Interrupt() or on error.
     QByteArray Read(int timeoutMs);
 
-    // Hands bytes to the client; false if the pair failed.
+    // Hands bytes to the client, waiting for room as needed; false if the pair failed or
+    // Interrupt() ended the wait.
     bool Write(const QByteArray &bytes);
 
     // Wakes a Read blocked in another thread. Safe to call from any thread.
     void Interrupt();
 
 private:
-    void Fail(const QString &what);
+    bool Open();
+    bool Fail(const QString &what);   // records the reason, closes everything, gives false
+    bool WaitFor(short events, int timeoutMs);
     void DrainWakeUps();
 
     int FMaster = -1;

@@ -22,21 +22,21 @@
 
 // One request frame as received, in the order of arrival.
 struct TReceivedFrame {
-    QByteArray Raw;           // every byte taken for this frame
-    quint8 Code = 0;          // CMD, 0 if the frame was too short to have one
-    QByteArray Data;          // the LEN data bytes (empty unless LengthValid)
-    bool LengthValid = false; // LEN at most 50 and the whole frame arrived
+    QByteArray Raw{};          // every byte taken for this frame
+    quint8 Code = 0;           // CMD, 0 if the frame was too short to have one
+    QByteArray Data{};         // the LEN data bytes (empty unless LengthValid)
+    bool LengthValid = false;  // LEN at most 50 and the whole frame arrived
     bool CrcValid = false;
-    bool Answered = false;    // a reply went back (bad frames and injected silence: false)
-    int ModuleIndex = 0;      // the module selected after this frame
+    bool Answered = false;     // a reply went back (bad frames and injected silence: false)
+    int ModuleIndex = 0;       // the module selected after this frame
 };
 
 // What one module on the line keeps.
 struct TModuleMemory {
     std::array<quint16, 4> Descriptor{};   // word 2 is the data segment's size
-    QByteArray Application;                // body received since the last mode-2 FlashInit
+    QByteArray Application{};              // body received since the last mode-2 FlashInit
     quint8 ApplicationOffset = 0;          // the offset byte of that FlashInit
-    QByteArray DataSegment;                // always Descriptor[2] bytes long
+    QByteArray DataSegment{};              // always Descriptor[2] bytes long
 };
 
 // Faults to inject. Frames are counted from 0 in the order they arrive, bad ones included
@@ -72,6 +72,8 @@ public:
     void AbandonPartialFrame();
 
     std::vector<TReceivedFrame> Frames() const;
+    std::vector<TReceivedFrame> FramesFrom(int first) const;   // those after the first `first`
+    int FrameCount() const;
     void ClearFrames();   // also restarts the frame count the faults refer to
 
     int SelectedIndex() const;
@@ -97,7 +99,7 @@ private:
     void TakeFrames();
     void RecordFrame(TReceivedFrame frame);
     bool Answer(const TReceivedFrame &frame, QByteArray &reply);
-    bool SelectModule(const QByteArray &data, int position);
+    bool SelectModule(const QByteArray &data);
     bool StartWrite(const QByteArray &data);
     bool Write(const QByteArray &data);
     QByteArray ApplyReplyFaults(int frameNumber, QByteArray reply) const;

@@ -1,0 +1,49 @@
+// The frame transaction shared by all bootloader commands.
+
+#include "CPPCommand.h"
+
+#include "CommPortDriver.h"
+#include "Crc16.h"
+
+void TCPPCommand::SetBufferSize(qsizetype capacity)
+{
+    Buffer.resize(size_t(qMax<qsizetype>(capacity, 0) + FrameOverhead), 0);
+}
+
+qsizetype TCPPCommand::Capacity() const
+{
+    return qMax<qsizetype>(qsizetype(Buffer.size()) - FrameOverhead, 0);
+}
+
+void TCPPCommand::SetByte(int position, quint8 value)
+{
+    if (position >= 0 && position < Capacity())
+        Buffer[size_t(position) + 2] = value;
+}
+
+quint8 TCPPCommand::GetByte(int position) const
+{
+    return position >= 0 && position < Capacity() ? Buffer[size_t(position) + 2] : 0;
+}
+
+// The reply is read over the frame it answers: it starts where the data started, so reply
+// byte i lands at data position i. A buffer too small for the frame or the reply is refused
+// before anything is sent rather than overrun.
+bool TCPPCommand::Exchange(quint8 code, quint16 dataLength, quint16 replyLength)
+{
+    const int replyBlock = replyLength + 2;
+    const size_t needed = size_t(qMax(dataLength, replyLength)) + FrameOverhead;
+    if (!PortDriver || dataLength > MaxDataLength || Buffer.size() < needed)
+        return false;
+
+    Buffer[0] = quint8(dataLength);
+    Buffer[1] = code;
+    const quint16 crc = Crc16(Buffer.data(), dataLength + 2);
+    Buffer[dataLength + 2] = quint8(crc >> 8);
+    Buffer[dataLength + 3] = quint8(crc);
+    for (int i = 0; i < dataLength + FrameOverhead; ++i)
+        PortDriver->SendByte(Buffer[size_t(i)]);
+
+    const int received = PortDriver->ReadBytes(Buffer.data() + 2, replyBlock);
+    return received == replyBlock && Crc16(Buffer.data() + 2, replyBlock) == 0;
+}

@@ -1,0 +1,136 @@
+// The bootloader commands: what each one places in its frame and takes from its reply.
+
+#include "CPPCommands.h"
+
+#include "Crc16.h"
+#include "McuIndex.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+// Room for the largest frame (50 data bytes) and every fixed-size reply.
+constexpr int CommandCapacity = 100;
+
+} // namespace
+
+TCPPCommandConnect::TCPPCommandConnect(TCommPortDriver *portDriver) : TCPPCommand(portDriver)
+{
+    SetBufferSize(CommandCapacity);
+}
+
+bool TCPPCommandConnect::Execute()
+{
+    const quint8 index = quint8(CurrentMcuIndex.Index);
+    for (int i = 0; i < MaxDataLength; ++i)
+        SetByte(i, quint8(i + index));
+    return Exchange(Code, MaxDataLength, 7);
+}
+
+TCPPCommandSelectMCUIndex::TCPPCommandSelectMCUIndex(TCommPortDriver *portDriver) : TCPPCommand(portDriver)
+{
+    SetBufferSize(CommandCapacity);
+}
+
+bool TCPPCommandSelectMCUIndex::Execute()
+{
+    SetByte(0, Index);
+    return Exchange(Code, 1, 2);
+}
+
+TCPPCommandDisconnect::TCPPCommandDisconnect(TCommPortDriver *portDriver) : TCPPCommand(portDriver)
+{
+    SetBufferSize(CommandCapacity);
+}
+
+bool TCPPCommandDisconnect::Execute()
+{
+    return Exchange(Code, 0, 2);
+}
+
+TCPPCommandFlashInit::TCPPCommandFlashInit(TCommPortDriver *portDriver) : TCPPCommand(portDriver)
+{
+    SetBufferSize(CommandCapacity);
+}
+
+void TCPPCommandFlashInit::SetMode(quint8 mode)
+{
+    if (mode <= ModeApplication)
+        FMode = mode;
+}
+
+// The filler carries nothing; it only has to vary. The shared generator is seeded once by the
+// system, so two frames sent within one clock tick still differ.
+bool TCPPCommandFlashInit::Execute()
+{
+    for (int i = 0; i < MaxDataLength; ++i)
+        SetByte(i, quint8(QRandomGenerator::global()->bounded(255)));
+    SetByte(ModePosition, FMode);
+    SetByte(OffsetPosition, Offset);
+    return Exchange(Code, MaxDataLength, 2);
+}
+
+TCPPCommandFlashWrite::TCPPCommandFlashWrite(TCommPortDriver *portDriver) : TCPPCommand(portDriver)
+{
+    SetBufferSize(CommandCapacity);
+}
+
+bool TCPPCommandFlashWrite::Execute()
+{
+    return Count > 0 && Exchange(Code, Count, 2);
+}
+
+TCPPCommandReadPSEG::TCPPCommandReadPSEG(TCommPortDriver *portDriver) : TCPPCommand(portDriver)
+{
+    SetBufferSize(CommandCapacity);
+}
+
+bool TCPPCommandReadPSEG::Execute()
+{
+    if (!Exchange(Code, 0, 2 * int(Info.size())))
+        return false;
+    for (int k = 0; k < int(Info.size()); ++k)
+        Info[size_t(k)] = quint16(GetByte(2 * k) << 8 | GetByte(2 * k + 1));
+    return true;
+}
+
+// The reply is Size bytes plus their CRC, and it is read from data position 0 on.
+void TCPPCommandReadDSEG::SetSize(quint16 size)
+{
+    FSize = size;
+    SetBufferSize(qsizetype(size) + 2);
+}
+
+bool TCPPCommandReadDSEG::Execute()
+{
+    return Exchange(Code, 0, FSize);
+}
+
+TCPPCommandWritePSEG::TCPPCommandWritePSEG(TCommPortDriver *portDriver) : TCPPCommand(portDriver)
+{
+    SetBufferSize(CommandCapacity);
+}
+
+bool TCPPCommandWritePSEG::Execute()
+{
+    if (!FlashInit || !FlashWrite)
+        return false;
+    FlashInit->SetMode(TCPPCommandFlashInit::ModeDescriptor);
+    FlashInit->Offset = 0;
+    if (!FlashInit->Execute())
+        return false;
+
+    std::array<quint8, 8> descriptor{};
+    for (size_t k = 0; k < 3; ++k) {
+        descriptor[2 * k] = quint8(Header[k] >> 8);
+        descriptor[2 * k + 1] = quint8(Header[k]);
+    }
+    Header[3] = Crc16(descriptor.data(), 6);
+    descriptor[6] = quint8(Header[3] >> 8);
+    descriptor[7] = quint8(Header[3]);
+
+    for (int i = 0; i < int(descriptor.size()); ++i)
+        FlashWrite->SetByte(i, descriptor[size_t(i)]);
+    FlashWrite->Count = quint8(descriptor.size());
+    return FlashWrite->Execute();
+}

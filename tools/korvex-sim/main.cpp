@@ -1,0 +1,176 @@
+// korvex-sim: a simulated bootloader line (modules 0 to 4) behind a pseudo-terminal. With
+// --com N it is linked as comN in the per-user port directory, so Korvex and korvex-cli reach
+// it as COMN. It prints every frame it receives and runs until stopped (Ctrl+C).
+
+#include "ComPortNames.h"
+#include "PtyModuleServer.h"
+#include "SimulatedModule.h"
+#include "TerminationSignals.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr int UsageError = 2;
+
+struct TSimOptions {
+    std::optional<int> Com;
+    int DataSegmentSize = TSimulatedModule::DefaultDataSegmentSize;
+    bool ConnectSelectsModule = true;
+    bool Quiet = false;
+    TFaultPlan Faults;
+};
+
+void Print(const QString &line, std::FILE *stream = stdout)
+{
+    std::fprintf(stream, "%s\n", qPrintable(line));
+    std::fflush(stream);
+}
+
+[[noreturn]] void Fail(const QString &message)
+{
+    Print(QStringLiteral("korvex-sim: ") + message, stderr);
+    std::exit(UsageError);
+}
+
+int NumberOption(const QCommandLineParser &parser, const QString &name, int minimum, int maximum)
+{
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < minimum || value > maximum)
+        Fail(QStringLiteral("--%1 wants a number from %2 to %3").arg(name).arg(minimum).arg(maximum));
+    return value;
+}
+
+TSimOptions ParseOptions(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated Korvex bootloader behind a pseudo-terminal. Frames are numbered from 0 in the "
+        "order they arrive; the fault options name such a number."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("com"), QStringLiteral("Link the device as comN in the port directory (1-255)."), QStringLiteral("N")},
+        {QStringLiteral("data-size"), QStringLiteral("Data segment size of every module (default 512)."), QStringLiteral("BYTES")},
+        {QStringLiteral("select-frames-only"), QStringLiteral("Connect frames do not choose the module, only Select frames (earlier edition's bootloaders).")},
+        {QStringLiteral("silent-from"), QStringLiteral("Answer nothing from frame K on."), QStringLiteral("K")},
+        {QStringLiteral("corrupt-reply"), QStringLiteral("Invert the first byte of the reply to frame K."), QStringLiteral("K")},
+        {QStringLiteral("short-reply"), QStringLiteral("Leave the last byte off the reply to frame K."), QStringLiteral("K")},
+        {QStringLiteral("junk-after"), QStringLiteral("Send junk bytes after the reply to frame K."), QStringLiteral("K")},
+        {QStringLiteral("trickle"), QStringLiteral("Pause this long before each byte sent."), QStringLiteral("MS")},
+        {QStringLiteral("quiet"), QStringLiteral("Do not print the frames received.")},
+    });
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        Fail(QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
+
+    TSimOptions options;
+    if (parser.isSet(QStringLiteral("com")))
+        options.Com = NumberOption(parser, QStringLiteral("com"), 1, 255);
+    if (parser.isSet(QStringLiteral("data-size")))
+        options.DataSegmentSize = NumberOption(parser, QStringLiteral("data-size"), 0, 0xFFFF);
+    options.ConnectSelectsModule = !parser.isSet(QStringLiteral("select-frames-only"));
+    options.Quiet = parser.isSet(QStringLiteral("quiet"));
+    const auto frameOption = [&](const QString &name, int &target) {
+        if (parser.isSet(name))
+            target = NumberOption(parser, name, 0, std::numeric_limits<int>::max());
+    };
+    frameOption(QStringLiteral("silent-from"), options.Faults.SilentFrom);
+    frameOption(QStringLiteral("corrupt-reply"), options.Faults.CorruptReplyTo);
+    frameOption(QStringLiteral("short-reply"), options.Faults.ShortReplyTo);
+    frameOption(QStringLiteral("junk-after"), options.Faults.JunkAfterReplyTo);
+    if (parser.isSet(QStringLiteral("trickle")))
+        options.Faults.TrickleGap = std::chrono::milliseconds(NumberOption(parser, QStringLiteral("trickle"), 0, 60000));
+    return options;
+}
+
+QString DescribeFrame(int number, const TReceivedFrame &frame)
+{
+    QString verdict;
+    if (!frame.LengthValid)
+        verdict = QStringLiteral("bad LEN, no reply");
+    else if (!frame.CrcValid)
+        verdict = QStringLiteral("bad CRC, no reply");
+    else
+        verdict = frame.Answered ? QStringLiteral("answered") : QStringLiteral("no reply");
+    const QChar letter = frame.Code >= 0x20 && frame.Code < 0x7F ? QChar(frame.Code) : QChar('?');
+    const QByteArray shown = frame.LengthValid ? frame.Data : frame.Raw;
+    return QStringLiteral("#%1 %2 (%3) module %4, %5 byte(s): %6 -> %7")
+        .arg(number)
+        .arg(letter)
+        .arg(uint(frame.Code), 2, 16, QChar('0'))
+        .arg(frame.ModuleIndex)
+        .arg(shown.size())
+        .arg(QString::fromLatin1(shown.toHex(' ')), verdict);
+}
+
+// Replaces an earlier link (a stale one from a run that was killed), but never a file or
+// folder the user put there. Returns why it failed, or nothing.
+std::optional<QString> LinkPort(const QString &link, const QString &device)
+{
+    const QFileInfo existing(link);
+    if (existing.isSymLink())
+        QFile::remove(link);
+    else if (existing.exists())
+        return QStringLiteral("%1 exists and is not a link; not replacing it").arg(link);
+    if (!QDir().mkpath(existing.absolutePath()) || !QFile::link(device, link))
+        return QStringLiteral("cannot create the link %1").arg(link);
+    return std::nullopt;
+}
+
+void UnlinkPort(const QString &link, const QString &device)
+{
+    if (QFileInfo(link).symLinkTarget() == device)
+        QFile::remove(link);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("korvex-sim"));
+    const TSimOptions options = ParseOptions(app);
+
+    TSimulatedModule module(options.DataSegmentSize);
+    module.SetConnectSelectsModule(options.ConnectSelectsModule);
+    module.SetFaults(options.Faults);
+    TPtyModuleServer server(module);
+    if (!options.Quiet) {
+        int number = 0;
+        server.OnFrame = [&number](const TReceivedFrame &frame) { Print(DescribeFrame(number++, frame)); };
+    }
+    if (!server.Start())
+        Fail(QStringLiteral("no pseudo-terminal: ") + server.ErrorString());
+
+    const QString device = server.DevicePath();
+    Print(QStringLiteral("korvex-sim: simulated bootloader on %1 (data segment %2 bytes)")
+              .arg(device)
+              .arg(options.DataSegmentSize));
+    QString link;
+    if (options.Com) {
+        link = ComPortDirectory() + QStringLiteral("/com") + QString::number(*options.Com);
+        if (const std::optional<QString> failure = LinkPort(link, device)) {
+            server.Stop();
+            Fail(*failure);
+        }
+        Print(QStringLiteral("korvex-sim: linked as %1, so COM%2 reaches it").arg(link).arg(*options.Com));
+    }
+    Print(QStringLiteral("korvex-sim: stop with Ctrl+C"));
+
+    QuitOnTerminationSignals();
+    app.exec();
+    server.Stop();
+    if (!link.isEmpty())
+        UnlinkPort(link, device);
+    return 0;
+}

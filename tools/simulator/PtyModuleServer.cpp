@@ -1,0 +1,92 @@
+// The server thread: wait for bytes from the host, let the module answer, send the answer.
+// A frame left half-received for PartialFrameTimeoutMs is given up so the next one is read
+// from its start.
+
+#include "PtyModuleServer.h"
+
+#include "PseudoTerminal.h"
+
+TPtyModuleServer::TPtyModuleServer(TSimulatedModule &module) : FModule(module) {}
+
+TPtyModuleServer::~TPtyModuleServer()
+{
+    Stop();
+}
+
+bool TPtyModuleServer::Start()
+{
+    if (FThread.joinable())
+        return true;
+    FTerminal = std::make_unique<TPseudoTerminal>();
+    if (!FTerminal->IsOpen()) {
+        FErrorString = FTerminal->ErrorString();
+        FTerminal.reset();
+        return false;
+    }
+    FStop = false;
+    FThread = std::thread([this] { Serve(); });
+    return true;
+}
+
+void TPtyModuleServer::Stop()
+{
+    if (!FThread.joinable())
+        return;
+    {
+        std::lock_guard lock(FStopMutex);
+        FStop = true;
+    }
+    FStopSignal.notify_all();
+    FTerminal->Interrupt();
+    FThread.join();
+    FTerminal.reset();
+}
+
+QString TPtyModuleServer::DevicePath() const
+{
+    return FTerminal ? FTerminal->SlavePath() : QString();
+}
+
+void TPtyModuleServer::Serve()
+{
+    while (!StopRequested()) {
+        const int known = OnFrame ? FModule.FrameCount() : 0;
+        const bool waitingForRest = FModule.HasPartialFrame();
+        const QByteArray received = FTerminal->Read(waitingForRest ? PartialFrameTimeoutMs : -1);
+        if (!received.isEmpty())
+            Send(FModule.Receive(received));
+        else if (waitingForRest)
+            FModule.AbandonPartialFrame();
+        if (OnFrame) {
+            for (const TReceivedFrame &frame : FModule.FramesFrom(known))
+                OnFrame(frame);
+        }
+    }
+}
+
+void TPtyModuleServer::Send(const QByteArray &bytes)
+{
+    const std::chrono::milliseconds gap = FModule.Faults().TrickleGap;
+    if (gap.count() <= 0) {
+        FTerminal->Write(bytes);
+        return;
+    }
+    for (char byte : bytes) {
+        if (!WaitUnlessStopped(gap))
+            return;
+        FTerminal->Write(QByteArray(1, byte));
+    }
+}
+
+bool TPtyModuleServer::StopRequested()
+{
+    std::lock_guard lock(FStopMutex);
+    return FStop;
+}
+
+// Sleeps for `pause` unless a stop comes first; false when stopping.
+bool TPtyModuleServer::WaitUnlessStopped(std::chrono::milliseconds pause)
+{
+    std::unique_lock lock(FStopMutex);
+    return !FStopSignal.wait_for(lock, pause, [this] { return FStop; });
+}
