@@ -1,0 +1,56 @@
+#include "ApplicationImage.h"
+
+#include "Crc16.h"
+
+#include <numeric>
+#include <vector>
+
+namespace {
+
+quint16 headerWord(std::span<const quint8> header, int word)
+{
+    return quint16(header[2 * word] << 8 | header[2 * word + 1]);
+}
+
+// The stored body itself is never altered: the plain form exists only for this test.
+quint16 plainBodyCrc(std::span<const quint8> body, quint8 offset)
+{
+    std::vector<quint8> plain(body.begin(), body.end());
+    for (quint8 &byte : plain)
+        byte = quint8(byte - offset);
+    return Crc16(plain);
+}
+
+} // namespace
+
+quint8 ImageBodyOffset(std::span<const quint8> header)
+{
+    const quint8 sum = quint8(std::accumulate(header.begin(), header.end(), 0u));
+    return sum != 0 ? sum : ImageFallbackOffset;
+}
+
+TImageCheck CheckApplicationImage(std::span<const quint8> header, std::span<const quint8> body)
+{
+    if (header.size() != ImageHeaderSize)
+        return {TImageProblem::HeaderLength};
+    if (Crc16(header.data(), qsizetype(header.size())) != 0)
+        return {TImageProblem::HeaderCrc};
+    if (body.size() != headerWord(header, 0))
+        return {TImageProblem::BodyLength};
+    const quint8 offset = ImageBodyOffset(header);
+    if (plainBodyCrc(body, offset) != headerWord(header, 1))
+        return {TImageProblem::BodyCrc};
+    return {TImageProblem::None, offset};
+}
+
+QString DescribeImageProblem(TImageProblem problem)
+{
+    switch (problem) {
+    case TImageProblem::None: return QStringLiteral("the image is sound");
+    case TImageProblem::HeaderLength: return QStringLiteral("the image header is not 8 bytes long (missing or unreadable file?)");
+    case TImageProblem::HeaderCrc: return QStringLiteral("the image header fails its CRC test");
+    case TImageProblem::BodyLength: return QStringLiteral("the image body length differs from the header");
+    case TImageProblem::BodyCrc: return QStringLiteral("the image body fails its CRC test");
+    }
+    return {};
+}

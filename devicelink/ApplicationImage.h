@@ -1,0 +1,29 @@
+#pragma once
+// The checks an application image must pass before a single byte of it goes to a module, and the
+// body offset the module needs to undo the stored form.
+//
+// Header (8 bytes, words high byte first): word 0 body length, word 1 CRC-16 of the plain body,
+// word 2 passed to the module as it stands, word 3 CRC-16 of bytes 0..5. The body is stored with
+// every byte raised by the offset e (mod 256): e is the sum of the header bytes mod 256, or
+// ImageFallbackOffset when that sum is 0.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <span>
+
+// Producers of image files must use the same value.
+inline constexpr quint8 ImageFallbackOffset = 0xA5;
+inline constexpr int ImageHeaderSize = 8;
+
+enum class TImageProblem { None, HeaderLength, HeaderCrc, BodyLength, BodyCrc };
+
+struct TImageCheck {
+    TImageProblem Problem = TImageProblem::None;
+    quint8 Offset = 0;   // valid when Problem is None
+    bool Sound() const { return Problem == TImageProblem::None; }
+};
+
+TImageCheck CheckApplicationImage(std::span<const quint8> header, std::span<const quint8> body);
+quint8 ImageBodyOffset(std::span<const quint8> header);
+QString DescribeImageProblem(TImageProblem problem);

@@ -1,0 +1,53 @@
+#pragma once
+// The programmer over a serial port: holds the port, the bootloader connection and the eight
+// command objects, and runs whole operations (write an application image, read or write the
+// data segment). Results are plain success flags; only data-file errors raise EInOutError.
+
+#include "Programmator.h"
+
+#include <memory>
+
+class TCommPortDriver;
+class TCPPCommandConnect;
+class TCPPCommandSelectMCUIndex;
+class TCPPCommandDisconnect;
+class TCPPCommandFlashInit;
+class TCPPCommandFlashWrite;
+class TCPPCommandReadPSEG;
+class TCPPCommandWritePSEG;
+class TCPPCommandReadDSEG;
+class TKorvexFileConverter;
+
+class TComPortProgrammator : public TProgrammator {
+public:
+    TComPortProgrammator();
+    // For tests and tools that talk to a module some other way than a real serial device.
+    explicit TComPortProgrammator(std::unique_ptr<TCommPortDriver> portDriver);
+    ~TComPortProgrammator() override;
+
+    bool Connect(int portNumber) override;
+    bool SelectMcuIndex(int portNumber, quint8 index) override;
+    bool Disconnect() override;
+    bool WriteApplication(const QString &fileName) override;
+    bool ReadData(const QString &fileName) override;
+    bool WriteData(const QString &fileName) override;
+    bool OpenPort(int portNumber) override;
+    bool ClosePort() override;
+
+    std::unique_ptr<TCommPortDriver> PortDriver;
+    std::unique_ptr<TCPPCommandConnect> ConnectCommand;
+    std::unique_ptr<TCPPCommandSelectMCUIndex> SelectMcuIndexCommand;
+    std::unique_ptr<TCPPCommandDisconnect> DisconnectCommand;
+    std::unique_ptr<TCPPCommandFlashInit> FlashInitCommand;
+    std::unique_ptr<TCPPCommandFlashWrite> FlashWriteCommand;
+    std::unique_ptr<TCPPCommandReadPSEG> ReadPSEGCommand;
+    std::unique_ptr<TCPPCommandWritePSEG> WritePSEGCommand;
+    std::unique_ptr<TCPPCommandReadDSEG> ReadDSEGCommand;
+    std::unique_ptr<TKorvexFileConverter> Converter;
+
+private:
+    // Sends `content` in FlashWrite frames of up to 50 bytes; after each accepted frame calls
+    // `accepted` with the number of bytes sent so far. False at the first refused frame.
+    bool sendInFrames(const quint8 *content, qsizetype length,
+                      const std::function<void(qsizetype sent)> &accepted = {});
+};

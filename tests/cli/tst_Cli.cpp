@@ -1,0 +1,293 @@
+// korvex-cli: argument checking, exit statuses and messages in-process against the simulated
+// module, and the real program end to end over a pseudo-terminal.
+
+#include "ApplicationImageWriter.h"
+#include "CliOptions.h"
+#include "CliSession.h"
+#include "ComPortProgrammator.h"
+#include "FileIo.h"
+#include "PtyModuleServer.h"
+#include "SimulatedModule.h"
+#include "SimulatedPortDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray sampleBody(int size)
+{
+    QByteArray body(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        body[i] = char(i * 13 + 1);
+    return body;
+}
+
+struct CliRun {
+    TSimulatedModule module;
+    TSimulatedPortDriver *port = nullptr;
+    QTemporaryDir dir;
+    QString out, err;
+    int exitCode = -1;
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+    QString writeImage(int bodySize)
+    {
+        const TApplicationImage image = BuildApplicationImage(sampleBody(bodySize), 0x0100);
+        ReplaceFileContent(file("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+        return file("app.xml");
+    }
+
+    void run(QStringList arguments, const QString &openFailure = {})
+    {
+        arguments.prepend("korvex-cli");
+        const TCliParse parsed = ParseCliArguments(arguments);
+        QVERIFY2(parsed.Options, qPrintable(parsed.Output));
+        TCliOptions options = *parsed.Options;
+        if (!options.PortNumber)
+            options.PortNumber = 1;
+        auto driver = std::make_unique<TSimulatedPortDriver>(module);
+        driver->OpenFailure = openFailure;
+        port = driver.get();
+        TComPortProgrammator programmator(std::move(driver));
+        QTextStream outStream(&out), errStream(&err);
+        exitCode = RunCliSession(options, programmator, {outStream, errStream, false});
+    }
+};
+
+QList<char> codesOf(const std::vector<TReceivedFrame> &frames)
+{
+    QList<char> codes;
+    for (const TReceivedFrame &f : frames)
+        codes << char(f.Code);
+    return codes;
+}
+
+} // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void argumentErrors_data();
+    void argumentErrors();
+    void helpAndVersionAreNotErrors();
+    void writeApplicationReportsProgress();
+    void readAndWriteData();
+    void readDataRefusesToOverwriteWithoutForce();
+    void localProblemsSendNothing_data();
+    void localProblemsSendNothing();
+    void deviceFailuresExitWithOne_data();
+    void deviceFailuresExitWithOne();
+    void portThatCannotOpenExitsWithTwo();
+    void traceShowsTheFramesInHex();
+    void programOverAPseudoTerminal();
+};
+
+void CliTest::argumentErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("no file") << QStringList({"write-app"});
+    QTest::newRow("unknown command") << QStringList({"erase", "x"});
+    QTest::newRow("port 0") << QStringList({"--port", "0", "write-app", "x"});
+    QTest::newRow("port 256") << QStringList({"--port", "256", "write-app", "x"});
+    QTest::newRow("port text") << QStringList({"--port", "COM3", "write-app", "x"});
+    QTest::newRow("module 5") << QStringList({"--module", "5", "read-data", "x"});
+    QTest::newRow("module -1") << QStringList({"--module", "-1", "read-data", "x"});
+    QTest::newRow("unknown option") << QStringList({"--baud", "9600", "read-data", "x"});
+    QTest::newRow("extra argument") << QStringList({"read-data", "x", "y"});
+}
+
+void CliTest::argumentErrors()
+{
+    QFETCH(QStringList, arguments);
+    arguments.prepend("korvex-cli");
+    const TCliParse parsed = ParseCliArguments(arguments);
+    QVERIFY(!parsed.Options);
+    QVERIFY(parsed.IsError);
+    QVERIFY(parsed.Output.contains("--help"));
+}
+
+void CliTest::helpAndVersionAreNotErrors()
+{
+    for (const char *flag : {"--help", "--version"}) {
+        const TCliParse parsed = ParseCliArguments({"korvex-cli", flag});
+        QVERIFY(!parsed.Options);
+        QVERIFY(!parsed.IsError);
+        QVERIFY(parsed.Output.contains("korvex-cli"));
+    }
+    QVERIFY(ParseCliArguments({"korvex-cli", "--help"}).Output.contains("write-data"));
+}
+
+void CliTest::writeApplicationReportsProgress()
+{
+    CliRun cli;
+    cli.run({"--module", "3", "write-app", cli.writeImage(120)});
+    QCOMPARE(cli.exitCode, int(ExitSuccess));
+    QCOMPARE(cli.err, QStringLiteral("42%\n83%\n100%\n"));
+    QVERIFY(cli.out.contains("written"));
+    QCOMPARE(codesOf(cli.module.Frames()), QList<char>({'C', 'F', 'W', 'F', 'W', 'W', 'W', 'Q'}));
+    QCOMPARE(cli.module.Memory(3).Application.size(), 120);
+    QVERIFY(!cli.port->Connected());   // the port is closed at the end
+}
+
+void CliTest::readAndWriteData()
+{
+    CliRun cli;
+    const QByteArray segment = TSimulatedModule::DefaultDataSegment(0, 200);
+    cli.module.SetDataSegment(0, segment);
+    cli.run({"read-data", cli.file("out.bin")});
+    QCOMPARE(cli.exitCode, int(ExitSuccess));
+    QCOMPARE(ReadWholeFile(cli.file("out.bin")), segment);
+
+    CliRun writer;
+    ReplaceFileContent(writer.file("in.bin"), sampleBody(60));
+    writer.run({"write-data", writer.file("in.bin")});
+    QCOMPARE(writer.exitCode, int(ExitSuccess));
+    QCOMPARE(writer.module.Memory(0).DataSegment.left(60), sampleBody(60));
+}
+
+void CliTest::readDataRefusesToOverwriteWithoutForce()
+{
+    CliRun cli;
+    ReplaceFileContent(cli.file("out.bin"), "keep me");
+    cli.run({"read-data", cli.file("out.bin")});
+    QCOMPARE(cli.exitCode, int(ExitLocalProblem));
+    QVERIFY(cli.err.contains("--force"));
+    QCOMPARE(cli.module.FrameCount(), 0);
+    QCOMPARE(ReadWholeFile(cli.file("out.bin")), QByteArray("keep me"));
+
+    cli.run({"--force", "read-data", cli.file("out.bin")});
+    QCOMPARE(cli.exitCode, int(ExitSuccess));
+    QCOMPARE(ReadWholeFile(cli.file("out.bin")).size(), TSimulatedModule::DefaultDataSegmentSize);
+}
+
+void CliTest::localProblemsSendNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("content");   // null: no file at all
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing data file") << "write-data" << QByteArray() << "No such file";
+    QTest::newRow("missing image") << "write-app" << QByteArray() << "No such file";
+    QTest::newRow("foreign xml") << "write-app" << QByteArray("<config Application=\"Other\" Version=\"1\"/>")
+                                 << "not a valid application image";
+    QTest::newRow("bad hex") << "write-app"
+                             << QByteArray("<config Application=\"TarselKorvex\" Version=\"1\"><Profile>0X</Profile></config>")
+                             << "hex text";
+}
+
+void CliTest::localProblemsSendNothing()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    CliRun cli;
+    if (!content.isNull())
+        ReplaceFileContent(cli.file("input"), content);
+    cli.run({command, cli.file("input")});
+    QCOMPARE(cli.exitCode, int(ExitLocalProblem));
+    QVERIFY2(cli.err.contains(message), qPrintable(cli.err));
+    QCOMPARE(cli.module.FrameCount(), 0);
+}
+
+void CliTest::deviceFailuresExitWithOne_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("silentFrom");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("connect") << "write-app" << 0 << "Connect error";
+    QTest::newRow("write-app body") << "write-app" << 5 << "Write error\nwrite-app: the module stopped accepting the image at 50%";
+    QTest::newRow("read-data") << "read-data" << 2 << "Read error";
+    QTest::newRow("write-data") << "write-data" << 1 << "Write error";
+}
+
+void CliTest::deviceFailuresExitWithOne()
+{
+    QFETCH(QString, command);
+    QFETCH(int, silentFrom);
+    QFETCH(QString, message);
+    CliRun cli;
+    QString file = cli.file("target.bin");
+    if (command == "write-app")
+        file = cli.writeImage(100);
+    if (command == "write-data")
+        ReplaceFileContent(file, sampleBody(10));
+    cli.module.SetFaults({.SilentFrom = silentFrom});
+    cli.run({command, file});
+    QCOMPARE(cli.exitCode, int(ExitDeviceFailed));
+    QVERIFY2(cli.err.contains(message), qPrintable(cli.err));
+    if (command == "read-data")
+        QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(!cli.port->Connected());
+}
+
+void CliTest::portThatCannotOpenExitsWithTwo()
+{
+    CliRun cli;
+    cli.run({"--port", "7", "write-data", cli.file("x")}, {});   // file missing: stops first
+    QCOMPARE(cli.exitCode, int(ExitLocalProblem));
+    ReplaceFileContent(cli.file("x"), "abc");
+    cli.run({"--port", "7", "write-data", cli.file("x")}, "Permission denied");
+    QCOMPARE(cli.exitCode, int(ExitLocalProblem));
+    QVERIFY(cli.err.contains("Cannot open COM7: Permission denied"));
+    QCOMPARE(cli.module.FrameCount(), 0);
+}
+
+void CliTest::traceShowsTheFramesInHex()
+{
+    CliRun cli;
+    ReplaceFileContent(cli.file("in.bin"), {});
+    cli.run({"--trace", "write-data", cli.file("in.bin")});
+    QCOMPARE(cli.exitCode, int(ExitSuccess));
+    const QStringList lines = cli.err.split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.first().startsWith("> 32 43 00 01 02 03"));   // Connect, 50 data bytes
+    QVERIFY(lines.at(1).startsWith("< "));
+    QVERIFY(lines.contains("> 00 51 57 DB"));                   // Disconnect
+}
+
+void CliTest::programOverAPseudoTerminal()
+{
+    TSimulatedModule module;
+    TPtyModuleServer server(module);
+    QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
+    QTemporaryDir home;
+    QVERIFY(QDir().mkpath(home.filePath("korvex/ports")));
+    QVERIFY(QFile::link(server.DevicePath(), home.filePath("korvex/ports/com42")));
+
+    const TApplicationImage image = BuildApplicationImage(sampleBody(300), 0x0040);
+    ReplaceFileContent(home.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+
+    auto runCli = [&](const QStringList &arguments) {
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", home.path());
+        cli.setProcessEnvironment(environment);
+        cli.setWorkingDirectory(home.path());
+        cli.start(QStringLiteral(KORVEX_CLI_PATH), arguments);
+        if (!cli.waitForFinished(60000))
+            return -1;
+        return cli.exitCode();
+    };
+
+    QCOMPARE(runCli({"--port", "42", "--module", "2", "write-app", home.filePath("app.xml")}), 0);
+    QCOMPARE(module.Memory(2).Application, image.StoredBody);
+    QCOMPARE(runCli({"--port", "42", "--module", "2", "read-data", home.filePath("seg.bin")}), 0);
+    QCOMPARE(ReadWholeFile(home.filePath("seg.bin")), module.Memory(2).DataSegment);
+    QCOMPARE(runCli({"--port", "42", "read-data", home.filePath("seg.bin")}), 2);   // exists, no --force
+    QCOMPARE(runCli({"--port", "43", "read-data", home.filePath("other.bin")}), 2); // no such port
+
+    // Without --port the stored setting is used: index 41 is COM42.
+    ReplaceFileContent(home.filePath("Config.xml"),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<config Application=\"TarselKorvex\" Version=\"1\"><Port>41</Port></config>\n");
+    ReplaceFileContent(home.filePath("in.bin"), "fresh data");
+    QCOMPARE(runCli({"write-data", home.filePath("in.bin")}), 0);
+    QCOMPARE(module.Memory(0).DataSegment.left(10), QByteArray("fresh data"));
+}
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "tst_Cli.moc"

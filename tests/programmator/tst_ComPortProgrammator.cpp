@@ -1,0 +1,445 @@
+// Whole device operations against the simulated module, in-process: the frames on the wire,
+// the image checks, progress, the state table and the data-segment files.
+
+#include "ApplicationImage.h"
+#include "ApplicationImageWriter.h"
+#include "CPPCommands.h"
+#include "ComPortProgrammator.h"
+#include "Crc16.h"
+#include "FileIo.h"
+#include "McuIndex.h"
+#include "SimulatedModule.h"
+#include "SimulatedPortDriver.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray plainBody(int size)
+{
+    QByteArray body(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        body[i] = char((i * 7 + 3) & 0xFF);
+    return body;
+}
+
+QList<char> codesOf(const std::vector<TReceivedFrame> &frames)
+{
+    QList<char> codes;
+    for (const TReceivedFrame &f : frames)
+        codes << char(f.Code);
+    return codes;
+}
+
+QList<char> codes(const char *letters) { return QList<char>(letters, letters + qstrlen(letters)); }
+
+struct Bench {
+    TSimulatedModule module;
+    TSimulatedPortDriver *port = nullptr;
+    std::unique_ptr<TComPortProgrammator> programmator;
+    QList<int> notified;
+    QTemporaryDir dir;
+
+    Bench()
+    {
+        auto driver = std::make_unique<TSimulatedPortDriver>(module);
+        port = driver.get();
+        programmator = std::make_unique<TComPortProgrammator>(std::move(driver));
+        programmator->OnProgress = [this](TProgrammator *p) { notified << p->Progress; };
+        CurrentMcuIndex.Index = 0;
+    }
+
+    void connect()
+    {
+        QVERIFY(programmator->OpenPort(3));
+        QVERIFY(programmator->Connect(3));
+        module.ClearFrames();
+    }
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+    QString imageFile(const QByteArray &header, const QByteArray &storedBody, const QString &name = "app.xml")
+    {
+        ReplaceFileContent(file(name), ApplicationImageXml(header, storedBody));
+        return file(name);
+    }
+
+    QString imageFile(const TApplicationImage &image) { return imageFile(image.Header, image.StoredBody); }
+};
+
+// word 2 chosen so that the header bytes add up to 0 (mod 256): the fallback offset applies.
+TApplicationImage imageWithZeroHeaderSum(const QByteArray &body)
+{
+    for (int word2 = 0; word2 <= 0xFFFF; ++word2) {
+        TApplicationImage image = BuildApplicationImage(body, quint16(word2));
+        int sum = 0;
+        for (char b : image.Header)
+            sum += quint8(b);
+        if (sum % 256 == 0)
+            return image;
+    }
+    return {};
+}
+
+} // namespace
+
+class ComPortProgrammatorTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void writeApplicationPutsTheImageOnTheWire();
+    void progressRoundsHalvesToEven_data();
+    void progressRoundsHalvesToEven();
+    void emptyBodySendsDescriptorAndAnnouncementOnly();
+    void zeroHeaderSumUsesTheFallbackOffset();
+    void unsoundImagesSendNothing_data();
+    void unsoundImagesSendNothing();
+    void missingFileAfterAnEarlierWriteSendsNothing();
+    void moduleFallingSilentStopsTheBody();
+    void portAndConnectionStates();
+    void openPortUsesTheDeviceNamespaceName();
+    void openFailureLeavesThePortClosed();
+    void selectMcuIndexSequences();
+    void connectCarriesTheChosenModule();
+    void readDataWritesTheSegmentFile();
+    void readDataOfAnEmptySegment();
+    void failedReadLeavesTheFileAlone();
+    void unwritableDataFileRaises();
+    void writeDataSendsTheFileWhole();
+    void writeDataOfAnEmptyFile();
+    void unreadableDataFileRaisesBeforeSending();
+    void refusedDataFrameFailsTheWrite();
+};
+
+void ComPortProgrammatorTest::writeApplicationPutsTheImageOnTheWire()
+{
+    Bench bench;
+    bench.connect();
+    const TApplicationImage image = BuildApplicationImage(plainBody(120), 0x0200);
+    QVERIFY(bench.programmator->WriteApplication(bench.imageFile(image)));
+
+    const auto frames = bench.module.Frames();
+    QCOMPARE(codesOf(frames), codes("FWFWWW"));
+    QCOMPARE(frames[0].Data[TCPPCommandFlashInit::ModePosition], char(0));
+    QCOMPARE(frames[0].Data[TCPPCommandFlashInit::OffsetPosition], char(0));
+    QCOMPARE(frames[1].Data, image.Header);
+    const quint8 offset = ImageBodyOffset({reinterpret_cast<const quint8 *>(image.Header.data()), 8});
+    QCOMPARE(frames[2].Data[TCPPCommandFlashInit::ModePosition], char(2));
+    QCOMPARE(quint8(frames[2].Data[TCPPCommandFlashInit::OffsetPosition]), offset);
+    QCOMPARE(frames[3].Data.size(), 50);
+    QCOMPARE(frames[4].Data.size(), 50);
+    QCOMPARE(frames[5].Data.size(), 20);
+
+    const TModuleMemory memory = bench.module.Memory(0);
+    QCOMPARE(memory.Application, image.StoredBody);   // sent as stored, never the plain form
+    QCOMPARE(memory.ApplicationOffset, offset);
+    QCOMPARE(memory.Descriptor[2], quint16(0x0200));
+    QCOMPARE(bench.notified, QList<int>({42, 83, 100}));
+    QVERIFY(bench.programmator->Connected);
+}
+
+void ComPortProgrammatorTest::progressRoundsHalvesToEven_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("progress");
+    QTest::newRow("400 bytes") << 400 << QList<int>({12, 25, 38, 50, 62, 75, 88, 100});
+    QTest::newRow("one frame") << 50 << QList<int>({100});
+    QTest::newRow("one byte over") << 51 << QList<int>({98, 100});
+}
+
+void ComPortProgrammatorTest::progressRoundsHalvesToEven()
+{
+    QFETCH(int, size);
+    QFETCH(QList<int>, progress);
+    Bench bench;
+    bench.connect();
+    QVERIFY(bench.programmator->WriteApplication(bench.imageFile(BuildApplicationImage(plainBody(size), 0))));
+    QCOMPARE(bench.notified, progress);
+    QCOMPARE(bench.programmator->Progress, 100);
+}
+
+void ComPortProgrammatorTest::emptyBodySendsDescriptorAndAnnouncementOnly()
+{
+    Bench bench;
+    bench.connect();
+    bench.programmator->Progress = 77;
+    const TApplicationImage image = BuildApplicationImage({}, 0);
+    QCOMPARE(image.Header.left(4), QByteArray::fromHex("0000FFFF"));
+    QVERIFY(bench.programmator->WriteApplication(bench.imageFile(image)));
+    QCOMPARE(codesOf(bench.module.Frames()), codes("FWF"));
+    QCOMPARE(bench.programmator->Progress, 0);
+    QVERIFY(bench.notified.isEmpty());
+}
+
+void ComPortProgrammatorTest::zeroHeaderSumUsesTheFallbackOffset()
+{
+    Bench bench;
+    bench.connect();
+    const TApplicationImage image = imageWithZeroHeaderSum(plainBody(60));
+    QVERIFY(!image.Header.isEmpty());
+    QVERIFY(bench.programmator->WriteApplication(bench.imageFile(image)));
+    const auto frames = bench.module.Frames();
+    QCOMPARE(quint8(frames[2].Data[TCPPCommandFlashInit::OffsetPosition]), ImageFallbackOffset);
+    QCOMPARE(bench.module.Memory(0).Application, image.StoredBody);
+}
+
+void ComPortProgrammatorTest::unsoundImagesSendNothing_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("storedBody");
+    QTest::addColumn<bool>("connected");
+
+    const TApplicationImage sound = BuildApplicationImage(plainBody(100), 7);
+    QByteArray badHeaderCrc = sound.Header;
+    badHeaderCrc[7] = char(badHeaderCrc[7] ^ 0x01);
+    QByteArray badBody = sound.StoredBody;
+    badBody[40] = char(badBody[40] + 1);
+
+    QTest::newRow("header CRC wrong") << badHeaderCrc << sound.StoredBody << true;
+    QTest::newRow("body one byte longer") << sound.Header << sound.StoredBody + "x" << true;
+    QTest::newRow("body CRC wrong") << sound.Header << badBody << true;
+    QTest::newRow("header of 7 bytes") << sound.Header.left(7) << sound.StoredBody << true;
+    QTest::newRow("header of 10 bytes") << sound.Header + "ab" << sound.StoredBody << true;
+    QTest::newRow("sound image, not connected") << sound.Header << sound.StoredBody << false;
+}
+
+void ComPortProgrammatorTest::unsoundImagesSendNothing()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, storedBody);
+    QFETCH(bool, connected);
+    Bench bench;
+    if (connected)
+        bench.connect();
+    else
+        QVERIFY(bench.programmator->OpenPort(1));
+    QVERIFY(!bench.programmator->WriteApplication(bench.imageFile(header, storedBody)));
+    QCOMPARE(bench.module.FrameCount(), 0);
+}
+
+void ComPortProgrammatorTest::missingFileAfterAnEarlierWriteSendsNothing()
+{
+    Bench bench;
+    bench.connect();
+    QVERIFY(!bench.programmator->WriteApplication(bench.file("never-there.xml")));   // no header yet
+    QVERIFY(bench.programmator->WriteApplication(bench.imageFile(BuildApplicationImage(plainBody(80), 1))));
+    bench.module.ClearFrames();
+    // The converter keeps the earlier header but yields an empty body: the length test stops it.
+    QVERIFY(!bench.programmator->WriteApplication(bench.file("never-there.xml")));
+    ReplaceFileContent(bench.file("garbage.xml"), "<config Application=\"Other\"/>");
+    QVERIFY(!bench.programmator->WriteApplication(bench.file("garbage.xml")));
+    ReplaceFileContent(bench.file("badhex.xml"),
+                       "<config Application=\"TarselKorvex\" Version=\"1\"><FirmwareList><Item><Code>0G</Code></Item>"
+                       "</FirmwareList><Profile>0000FFFF00001D0F</Profile></config>");
+    QVERIFY(!bench.programmator->WriteApplication(bench.file("badhex.xml")));
+    QCOMPARE(bench.module.FrameCount(), 0);
+}
+
+void ComPortProgrammatorTest::moduleFallingSilentStopsTheBody()
+{
+    Bench bench;
+    bench.connect();
+    // F, W (descriptor), F, then body frames 3, 4, 5...: the third body frame gets no answer.
+    bench.module.SetFaults({.SilentFrom = 5});
+    QVERIFY(!bench.programmator->WriteApplication(bench.imageFile(BuildApplicationImage(plainBody(400), 0))));
+    QCOMPARE(bench.notified, QList<int>({12, 25}));
+    QCOMPARE(bench.programmator->Progress, 25);
+    QCOMPARE(bench.module.FrameCount(), 6);   // nothing after the unanswered frame
+    QVERIFY(bench.programmator->Connected);   // the flags stay; the user disconnects
+}
+
+void ComPortProgrammatorTest::portAndConnectionStates()
+{
+    Bench bench;
+    TComPortProgrammator &p = *bench.programmator;
+    // Port closed: everything but OpenPort refuses and changes nothing.
+    QVERIFY(!p.Connect(1));
+    QVERIFY(!p.SelectMcuIndex(1, 2));
+    QVERIFY(!p.Disconnect());
+    QVERIFY(!p.ClosePort());
+    QVERIFY(!p.IsPortOpened());
+    QVERIFY(!p.ReadData(bench.file("d.bin")));
+    QVERIFY(!p.WriteData(bench.file("d.bin")));
+    QCOMPARE(bench.module.FrameCount(), 0);
+
+    QVERIFY(p.OpenPort(1));
+    QVERIFY(!p.OpenPort(2));
+    QVERIFY(p.IsPortOpened());
+    QVERIFY(p.Disconnect());   // not connected: nothing sent
+    QCOMPARE(bench.module.FrameCount(), 0);
+
+    QVERIFY(p.Connect(1));
+    QVERIFY(p.Connect(1));     // connected: nothing sent
+    QCOMPARE(codesOf(bench.module.Frames()), codes("C"));
+
+    bench.module.SetFaults({.SilentFrom = 1});
+    QVERIFY(p.Disconnect());   // the frame fails, the session is over all the same
+    QVERIFY(!p.IsConnected());
+    QCOMPARE(codesOf(bench.module.Frames()), codes("CQ"));
+
+    bench.module.SetFaults({});
+    bench.module.ClearFrames();
+    bench.module.SetFaults({.SilentFrom = 0});
+    QVERIFY(!p.Connect(1));
+    QVERIFY(!p.IsConnected());
+    bench.module.SetFaults({});
+    QVERIFY(p.Connect(1));
+
+    QVERIFY(p.ClosePort());    // callers disconnect first; the flag is left as it was
+    QVERIFY(!p.IsPortOpened());
+    QVERIFY(p.IsConnected());
+}
+
+void ComPortProgrammatorTest::openPortUsesTheDeviceNamespaceName()
+{
+    Bench bench;
+    QVERIFY(bench.programmator->OpenPort(12));
+    QCOMPARE(bench.programmator->PortDriver->PortName(), QStringLiteral("\\\\.\\COM12"));
+    QVERIFY(!bench.programmator->OpenPort(3));
+    QCOMPARE(bench.programmator->PortDriver->PortName(), QStringLiteral("\\\\.\\COM12"));
+    QVERIFY(bench.programmator->PortDriver->Connected());
+}
+
+void ComPortProgrammatorTest::openFailureLeavesThePortClosed()
+{
+    Bench bench;
+    bench.port->OpenFailure = QStringLiteral("No such file or directory");
+    QVERIFY(!bench.programmator->OpenPort(4));
+    QVERIFY(!bench.programmator->IsPortOpened());
+    QVERIFY(bench.programmator->PortDriver->ErrorString().contains("No such file"));
+}
+
+void ComPortProgrammatorTest::selectMcuIndexSequences()
+{
+    Bench bench;
+    TComPortProgrammator &p = *bench.programmator;
+    QVERIFY(p.OpenPort(1));
+    QVERIFY(p.SelectMcuIndex(1, 3));
+    auto frames = bench.module.Frames();
+    QCOMPARE(codesOf(frames), codes("CIC"));
+    QCOMPARE(frames[1].Data, QByteArray(1, char(3)));
+    QVERIFY(p.IsConnected());
+
+    bench.module.ClearFrames();
+    QVERIFY(p.SelectMcuIndex(1, 2));   // already connected: no first Connect frame
+    QCOMPARE(codesOf(bench.module.Frames()), codes("IC"));
+
+    bench.module.ClearFrames();
+    bench.module.SetFaults({.SilentFrom = 1});
+    QVERIFY(!p.SelectMcuIndex(1, 4));  // the second Connect fails
+    QVERIFY(!p.IsConnected());
+}
+
+void ComPortProgrammatorTest::connectCarriesTheChosenModule()
+{
+    Bench bench;
+    CurrentMcuIndex.Index = 4;
+    QVERIFY(bench.programmator->OpenPort(1));
+    QVERIFY(bench.programmator->Connect(1));
+    CurrentMcuIndex.Index = 0;
+    const QByteArray data = bench.module.Frames().at(0).Data;
+    QCOMPARE(data.size(), 50);
+    QCOMPARE(quint8(data[0]), quint8(4));
+    QCOMPARE(quint8(data[49]), quint8(0x35));
+    QCOMPARE(bench.module.SelectedIndex(), 4);
+}
+
+void ComPortProgrammatorTest::readDataWritesTheSegmentFile()
+{
+    Bench bench;
+    CurrentMcuIndex.Index = 2;
+    bench.connect();
+    const QByteArray segment = TSimulatedModule::DefaultDataSegment(2, 300);
+    bench.module.SetDataSegment(2, segment);
+    ReplaceFileContent(bench.file("data.bin"), "previous content");
+    QVERIFY(bench.programmator->ReadData(bench.file("data.bin")));
+    QCOMPARE(ReadWholeFile(bench.file("data.bin")), segment);
+    QCOMPARE(codesOf(bench.module.Frames()), codes("PD"));
+    QVERIFY(bench.notified.isEmpty());
+}
+
+void ComPortProgrammatorTest::readDataOfAnEmptySegment()
+{
+    Bench bench;
+    bench.connect();
+    bench.module.SetDataSegment(0, {});
+    QVERIFY(bench.programmator->ReadData(bench.file("empty.bin")));
+    QVERIFY(QFileInfo::exists(bench.file("empty.bin")));
+    QCOMPARE(QFileInfo(bench.file("empty.bin")).size(), 0);
+}
+
+void ComPortProgrammatorTest::failedReadLeavesTheFileAlone()
+{
+    Bench bench;
+    bench.connect();
+    ReplaceFileContent(bench.file("keep.bin"), "user's data");
+    bench.module.SetFaults({.CorruptReplyTo = 1, .CorruptedByte = 3});   // the D reply
+    QVERIFY(!bench.programmator->ReadData(bench.file("keep.bin")));
+    QCOMPARE(ReadWholeFile(bench.file("keep.bin")), QByteArray("user's data"));
+
+    bench.module.ClearFrames();
+    bench.module.SetFaults({.SilentFrom = 0});   // the P exchange
+    QVERIFY(!bench.programmator->ReadData(bench.file("never.bin")));
+    QVERIFY(!QFileInfo::exists(bench.file("never.bin")));
+    QCOMPARE(codesOf(bench.module.Frames()), codes("P"));
+}
+
+void ComPortProgrammatorTest::unwritableDataFileRaises()
+{
+    Bench bench;
+    bench.connect();
+    try {
+        bench.programmator->ReadData(bench.file("no-such-folder/data.bin"));
+        QFAIL("an unwritable data file must raise");
+    } catch (const EInOutError &e) {
+        QVERIFY(!e.SystemMessage.isEmpty());
+    }
+    QVERIFY(bench.programmator->IsConnected());
+}
+
+void ComPortProgrammatorTest::writeDataSendsTheFileWhole()
+{
+    Bench bench;
+    CurrentMcuIndex.Index = 1;
+    bench.connect();
+    const QByteArray content = plainBody(130);
+    ReplaceFileContent(bench.file("in.bin"), content);
+    QVERIFY(bench.programmator->WriteData(bench.file("in.bin")));
+    const auto frames = bench.module.Frames();
+    QCOMPARE(codesOf(frames), codes("FWWW"));
+    QCOMPARE(frames[0].Data[TCPPCommandFlashInit::ModePosition], char(1));
+    QCOMPARE(frames[0].Data[TCPPCommandFlashInit::OffsetPosition], char(0));
+    QCOMPARE(frames[3].Data.size(), 30);
+    QCOMPARE(bench.module.Memory(1).DataSegment.left(130), content);
+    QVERIFY(bench.notified.isEmpty());
+}
+
+void ComPortProgrammatorTest::writeDataOfAnEmptyFile()
+{
+    Bench bench;
+    bench.connect();
+    ReplaceFileContent(bench.file("empty.bin"), {});
+    QVERIFY(bench.programmator->WriteData(bench.file("empty.bin")));
+    QCOMPARE(codesOf(bench.module.Frames()), codes("F"));
+}
+
+void ComPortProgrammatorTest::unreadableDataFileRaisesBeforeSending()
+{
+    Bench bench;
+    bench.connect();
+    QVERIFY_THROWS_EXCEPTION(EInOutError, bench.programmator->WriteData(bench.file("missing.bin")));
+    QCOMPARE(bench.module.FrameCount(), 0);
+}
+
+void ComPortProgrammatorTest::refusedDataFrameFailsTheWrite()
+{
+    Bench bench;
+    bench.connect();
+    ReplaceFileContent(bench.file("in.bin"), plainBody(200));
+    bench.module.SetFaults({.ShortReplyTo = 2});
+    QVERIFY(!bench.programmator->WriteData(bench.file("in.bin")));
+    QCOMPARE(bench.module.FrameCount(), 3);
+}
+
+QTEST_GUILESS_MAIN(ComPortProgrammatorTest)
+#include "tst_ComPortProgrammator.moc"

@@ -1,0 +1,27 @@
+#pragma once
+// The command line of korvex-cli, parsed and checked before anything touches a port or a file.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+enum class TCliCommand { WriteApplication, ReadData, WriteData };
+
+struct TCliOptions {
+    TCliCommand Command = TCliCommand::WriteApplication;
+    QString FileName;
+    std::optional<int> PortNumber;   // 1..255; unset: take the stored port setting
+    int Module = 0;                  // 0 = main module, 1..4
+    bool Force = false;
+    bool Trace = false;
+};
+
+struct TCliParse {
+    std::optional<TCliOptions> Options;   // unset when the program should stop
+    QString Output;                       // help or version text, or the usage error
+    bool IsError = false;
+};
+
+TCliParse ParseCliArguments(const QStringList &arguments);
+QString CliCommandName(TCliCommand command);

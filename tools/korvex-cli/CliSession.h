@@ -1,0 +1,20 @@
+#pragma once
+// One korvex-cli run: open the port, connect, run the command, disconnect, close. Everything it
+// says goes to the two streams, so the same code serves the program and its tests.
+
+#include "CliOptions.h"
+
+#include <QTextStream>
+
+class TComPortProgrammator;
+
+enum TCliExit { ExitSuccess = 0, ExitDeviceFailed = 1, ExitLocalProblem = 2 };
+
+struct TCliConsole {
+    QTextStream &Out;
+    QTextStream &Err;
+    bool ErrIsTerminal = false;   // draws a progress bar instead of percentage lines
+};
+
+// `options.PortNumber` must be set. The programmer must be fresh (port closed).
+int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator, TCliConsole console);

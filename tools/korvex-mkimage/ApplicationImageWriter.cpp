@@ -1,0 +1,59 @@
+#include "ApplicationImageWriter.h"
+
+#include "ApplicationImage.h"
+#include "Crc16.h"
+
+#include <QXmlStreamWriter>
+
+namespace {
+
+void appendWord(QByteArray &bytes, quint16 word)
+{
+    bytes.append(char(word >> 8));
+    bytes.append(char(word & 0xFF));
+}
+
+quint16 crcOf(const QByteArray &bytes)
+{
+    return Crc16(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
+}
+
+} // namespace
+
+TApplicationImage BuildApplicationImage(const QByteArray &plainBody, quint16 word2)
+{
+    Q_ASSERT(plainBody.size() <= 0xFFFF);
+    TApplicationImage image;
+    appendWord(image.Header, quint16(plainBody.size()));
+    appendWord(image.Header, crcOf(plainBody));
+    appendWord(image.Header, word2);
+    appendWord(image.Header, crcOf(image.Header));
+    const quint8 offset = ImageBodyOffset(
+        {reinterpret_cast<const quint8 *>(image.Header.constData()), size_t(image.Header.size())});
+    image.StoredBody = plainBody;
+    for (char &byte : image.StoredBody)
+        byte = char(quint8(byte) + offset);
+    return image;
+}
+
+QByteArray ApplicationImageXml(const QByteArray &header, const QByteArray &storedBody, int pieceSize)
+{
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement("config");
+    writer.writeAttribute("Application", "TarselKorvex");
+    writer.writeAttribute("Version", "1");
+    writer.writeStartElement("FirmwareList");
+    for (qsizetype at = 0; at < storedBody.size(); at += pieceSize) {
+        writer.writeStartElement("Item");
+        writer.writeTextElement("Code", QString::fromLatin1(storedBody.mid(at, pieceSize).toHex().toUpper()));
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    writer.writeTextElement("Profile", QString::fromLatin1(header.toHex().toUpper()));
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return xml;
+}
