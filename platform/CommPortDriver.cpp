@@ -77,9 +77,9 @@ int TCommPortDriver::ReadBytes(quint8 *buffer, int count)
 // reply to this frame.
 bool TCommPortDriver::FlushPendingOutput()
 {
-    DiscardLineInput();
     if (FPendingOutput.isEmpty())
         return true;
+    DiscardLineInput();
     Trace(Direction::Sent, FPendingOutput);
     const bool written = WriteLine(FPendingOutput);
     FPendingOutput.clear();

@@ -5,8 +5,9 @@
 //
 // Bytes given to SendByte are collected and leave as one write when the next read starts, so
 // a request frame reaches the line whole. Input nobody asked for (junk after a reply, a late
-// answer) is thrown away right before a frame goes out or a read begins: it can never count
-// as part of the next reply.
+// answer) is thrown away right before a frame goes out: it can never count as part of the
+// reply to that frame. A read that follows a read without a frame between continues where
+// the first one stopped.
 //
 // Tests put a simulated line in place of the device by overriding the protected line
 // operations; everything else (buffering, draining, tracing) stays shared.

@@ -3,7 +3,7 @@
 // as with hardware, minus the wire) and in-process (the protocol code alone), and sets the time
 // per exchange against the time the same bytes need on a 19200-baud line.
 //
-// Usage: korvex-bench-exchange [EXCHANGES]   (default 5000)
+// Usage: korvex-bench-exchange [EXCHANGES]   (per round, 5 rounds; default 2000)
 
 #include "CPPCommands.h"
 #include "CommPortDriver.h"
@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -34,18 +36,25 @@ struct TRun {
     double MicrosecondsEach;
 };
 
-// Times `count` executions of `command`; false if any of them failed.
+// Times `count` executions of `command` in each of several rounds and keeps the median
+// round, so one burst of other work on the machine does not decide the figure.
 bool Time(TCPPCommand &command, int count, double &microsecondsEach)
 {
+    constexpr int Rounds = 5;
     for (int i = 0; i < 100; ++i)   // warm-up: page faults, first allocations
         command.Execute();
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < count; ++i) {
-        if (!command.Execute())
-            return false;
+    std::array<double, Rounds> rounds{};
+    for (double &round : rounds) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < count; ++i) {
+            if (!command.Execute())
+                return false;
+        }
+        round = double(clock.nsecsElapsed()) / 1000.0 / count;
     }
-    microsecondsEach = double(clock.nsecsElapsed()) / 1000.0 / count;
+    std::sort(rounds.begin(), rounds.end());
+    microsecondsEach = rounds[Rounds / 2];
     return true;
 }
 
@@ -76,7 +85,7 @@ bool Measure(const char *line, TCommPortDriver &port, TSimulatedModule &module, 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 5000;
+    const int count = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 2000;
     std::vector<TRun> runs;
 
     TSimulatedModule module;
@@ -98,7 +107,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::printf("%d exchanges each, against the simulated module\n\n", count);
+    std::printf("%d exchanges per round, median of 5 rounds, against the simulated module\n\n", count);
     std::printf("%-16s %-27s %12s %14s %12s %11s\n", "line", "exchange", "us/exchange", "exchanges/s",
                 "wire at 19200", "host share");
     for (const TRun &run : runs) {

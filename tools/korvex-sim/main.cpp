@@ -104,13 +104,14 @@ QString DescribeFrame(int number, const TReceivedFrame &frame)
         verdict = frame.Answered ? QStringLiteral("answered") : QStringLiteral("no reply");
     const QChar letter = frame.Code >= 0x20 && frame.Code < 0x7F ? QChar(frame.Code) : QChar('?');
     const QByteArray shown = frame.LengthValid ? frame.Data : frame.Raw;
-    return QStringLiteral("#%1 %2 (%3) module %4, %5 byte(s): %6 -> %7")
+    const QString bytes = shown.isEmpty() ? QStringLiteral("no data")
+                                          : QStringLiteral("%1 byte(s) %2").arg(shown.size()).arg(QString::fromLatin1(shown.toHex(' ')));
+    return QStringLiteral("#%1 %2 (%3) module %4, %5 -> %6")
         .arg(number)
         .arg(letter)
         .arg(uint(frame.Code), 2, 16, QChar('0'))
         .arg(frame.ModuleIndex)
-        .arg(shown.size())
-        .arg(QString::fromLatin1(shown.toHex(' ')), verdict);
+        .arg(bytes, verdict);
 }
 
 // Replaces an earlier link (a stale one from a run that was killed), but never a file or

@@ -1,0 +1,254 @@
+// The serial port component on a real device: a pseudo-terminal with the simulated module
+// behind it. Replies that trickle, stop short or bring junk, failed opens, and the trace.
+
+#include "CPPCommands.h"
+#include "CommPortDriver.h"
+#include "ComPortNames.h"
+#include "Crc16.h"
+#include "PtyModuleServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Direction = TCommPortDriver::Direction;
+using TTraceLog = QList<QPair<Direction, QByteArray>>;
+
+constexpr int ProgrammerInputTimeout = 1000;
+// Far above any scheduling delay on a busy machine, and still a clear sign of a hang.
+constexpr int TimeoutSlack = 3000;
+
+const QByteArray DisconnectFrame = QByteArray::fromHex("005157DB");
+
+struct TPtyLine {
+    TSimulatedModule Module;
+    TPtyModuleServer Server{Module};
+    TCommPortDriver Port;
+    TTraceLog Trace;
+
+    TPtyLine()
+    {
+        Port.SetInputTimeout(ProgrammerInputTimeout);
+        Port.OnTrace = [this](Direction direction, const QByteArray &bytes) { Trace.append({direction, bytes}); };
+    }
+
+    bool Open()
+    {
+        if (!Server.Start())
+            return false;
+        Port.SetPortName(Server.DevicePath());
+        return Port.Connect();
+    }
+};
+
+QByteArray Reply(const QByteArray &bytes)
+{
+    const quint16 crc = Crc16(bytes);
+    return bytes + char(crc >> 8) + char(crc & 0xFF);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TFaultPlan)
+
+class CommPortDriverTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", FConfigHome.path().toLocal8Bit());
+    }
+
+    void exchangeThroughComName()
+    {
+        TPtyLine line;
+        QVERIFY(line.Server.Start());
+        QVERIFY(QDir().mkpath(ComPortDirectory()));
+        const QString link = ComPortDirectory() + "/com7";
+        QFile::remove(link);
+        QVERIFY(QFile::link(line.Server.DevicePath(), link));
+        line.Port.SetPortName(R"(\\.\COM7)");
+        QVERIFY2(line.Port.Connect(), qPrintable(line.Port.ErrorString()));
+        QVERIFY(line.Port.ErrorString().isEmpty());
+
+        TCPPCommandDisconnect disconnect(&line.Port);
+        QVERIFY(disconnect.Execute());
+        const auto frames = line.Module.Frames();
+        QCOMPARE(frames.size(), size_t(1));
+        QCOMPARE(frames[0].Raw, DisconnectFrame);
+    }
+
+    // Each gap is well under the time-out, the whole reply takes more than twice the time-out:
+    // the silence clock must restart after every byte.
+    void trickledReplyIsReadWhole()
+    {
+        TPtyLine line;
+        QVERIFY(line.Open());
+        line.Module.SetMemory(0, {.Descriptor = {0x1234, 0x0010, 0x0200, 0xABCD}});
+        line.Module.SetFaults({.TrickleGap = std::chrono::milliseconds(250)});
+        TCPPCommandReadPSEG read(&line.Port);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(read.Execute());
+        QVERIFY(clock.elapsed() > 2 * ProgrammerInputTimeout);
+        QCOMPARE(read.Info, (std::array<quint16, 4>{0x1234, 0x0010, 0x0200, 0xABCD}));
+    }
+
+    void incompleteReplyFailsAfterTimeout_data()
+    {
+        QTest::addColumn<TFaultPlan>("faults");
+        QTest::newRow("one byte short") << TFaultPlan{.ShortReplyTo = 0};
+        QTest::newRow("no reply") << TFaultPlan{.SilentFrom = 0};
+    }
+
+    void incompleteReplyFailsAfterTimeout()
+    {
+        QFETCH(TFaultPlan, faults);
+        TPtyLine line;
+        QVERIFY(line.Open());
+        line.Module.SetFaults(faults);
+        TCPPCommandDisconnect disconnect(&line.Port);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!disconnect.Execute());
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= ProgrammerInputTimeout, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < ProgrammerInputTimeout + TimeoutSlack, qPrintable(QString::number(elapsed)));
+    }
+
+    void corruptedReplyFails()
+    {
+        TPtyLine line;
+        QVERIFY(line.Open());
+        line.Module.SetFaults({.CorruptReplyTo = 0, .CorruptedByte = 2});
+        TCPPCommandDisconnect disconnect(&line.Port);
+        QVERIFY(!disconnect.Execute());
+        QVERIFY(disconnect.Execute());
+    }
+
+    // The junk arrives with the reply; the next frame's reply must still be read clean, also
+    // when the port was closed and opened again in between.
+    void junkAfterReplyIsDropped()
+    {
+        TPtyLine line;
+        QVERIFY(line.Open());
+        line.Module.SetFaults({.JunkAfterReplyTo = 0});
+        TCPPCommandDisconnect disconnect(&line.Port);
+        QVERIFY(disconnect.Execute());
+        QVERIFY(disconnect.Execute());
+        QCOMPARE(line.Trace[1].second, Reply("OK"));
+        QCOMPARE(line.Trace[3].second, Reply("OK"));
+
+        line.Module.SetFaults({.JunkAfterReplyTo = 2});
+        QVERIFY(disconnect.Execute());
+        line.Port.Disconnect();
+        QVERIFY(line.Port.Connect());
+        QVERIFY(disconnect.Execute());
+        QCOMPARE(line.Module.Frames().size(), size_t(4));
+    }
+
+    // The first read pulls the whole reply off the device; the second must find the rest there
+    // instead of waiting for bytes that will never come again.
+    void replyReadInTwoParts()
+    {
+        TPtyLine line;
+        QVERIFY(line.Open());
+        for (char byte : DisconnectFrame)
+            QVERIFY(line.Port.SendByte(quint8(byte)));
+        quint8 reply[4] = {};
+        QCOMPARE(line.Port.ReadBytes(reply, 2), 2);
+        QCOMPARE(line.Port.ReadBytes(reply + 2, 2), 2);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(reply), 4), Reply("OK"));
+    }
+
+    void traceShowsFramesAndReads()
+    {
+        TPtyLine line;
+        QVERIFY(line.Open());
+        line.Port.SetInputTimeout(100);
+        TCPPCommandDisconnect disconnect(&line.Port);
+        QVERIFY(disconnect.Execute());
+        line.Module.SetFaults({.ShortReplyTo = 1});
+        QVERIFY(!disconnect.Execute());
+        const TTraceLog expected{{Direction::Sent, DisconnectFrame},
+                                 {Direction::Received, Reply("OK")},
+                                 {Direction::Sent, DisconnectFrame},
+                                 {Direction::Received, Reply("OK").left(3)}};
+        QCOMPARE(line.Trace, expected);
+    }
+
+    void largestDataSegment()
+    {
+        TPtyLine line;
+        QVERIFY(line.Open());
+        const QByteArray content = TSimulatedModule::DefaultDataSegment(1, 65535);
+        line.Module.SetDataSegment(0, content);
+        TCPPCommandReadDSEG read(&line.Port);
+        read.SetSize(65535);
+        QVERIFY(read.Execute());
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(read.Buffer.data()) + 2, 65535), content);
+    }
+
+    void openFailuresSayWhy()
+    {
+        TCommPortDriver missing;
+        missing.SetPortName("/dev/korvex-no-such-device");
+        QVERIFY(!missing.Connect());
+        QVERIFY(!missing.Connected());
+        QVERIFY2(missing.ErrorString().contains("/dev/korvex-no-such-device"), qPrintable(missing.ErrorString()));
+
+        TCommPortDriver unmapped;
+        unmapped.SetPortName("COM97");
+        QVERIFY(!unmapped.Connect());
+        QVERIFY2(unmapped.ErrorString().contains("COM97"), qPrintable(unmapped.ErrorString()));
+
+        TPtyLine line;
+        QVERIFY(line.Open());
+        TCommPortDriver second;
+        second.SetPortName(line.Server.DevicePath());
+        QVERIFY(!second.Connect());
+        QVERIFY(!second.ErrorString().isEmpty());
+        TCPPCommandDisconnect disconnect(&line.Port);
+        QVERIFY(disconnect.Execute());
+    }
+
+    void connectWhileOpenKeepsThePort()
+    {
+        TPtyLine line;
+        QVERIFY(line.Open());
+        const QString device = line.Port.PortName();
+        line.Port.SetPortName("COM97");
+        QCOMPARE(line.Port.PortName(), device);
+        QVERIFY(line.Port.Connect());
+        TCPPCommandDisconnect disconnect(&line.Port);
+        QVERIFY(disconnect.Execute());
+
+        line.Port.Disconnect();
+        QVERIFY(!line.Port.Connected());
+        line.Port.SetPortName("COM97");
+        QCOMPARE(line.Port.PortName(), QString("COM97"));
+    }
+
+    void closedPortDoesNothing()
+    {
+        TCommPortDriver port;
+        quint8 buffer[4];
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!port.SendByte(0x51));
+        QCOMPARE(port.ReadBytes(buffer, 4), 0);
+        QVERIFY(clock.elapsed() < ProgrammerInputTimeout);
+        port.Disconnect();
+    }
+
+private:
+    QTemporaryDir FConfigHome;
+};
+
+QTEST_GUILESS_MAIN(CommPortDriverTest)
+#include "tst_CommPortDriver.moc"
