@@ -106,7 +106,7 @@ bool TCommPortDriver::OpenLine(QString &errorString)
     FPort->setStopBits(QSerialPort::OneStop);
     FPort->setFlowControl(QSerialPort::NoFlowControl);
     if (!FPort->open(QIODevice::ReadWrite)) {
-        errorString = QStringLiteral("%1 (%2): %3").arg(FPortName, device, FPort->errorString());
+        errorString = OpenFailure(device);
         FPort.reset();
         return false;
     }
@@ -115,6 +115,17 @@ bool TCommPortDriver::OpenLine(QString &errorString)
     FPort->setRequestToSend(true);
     FPort->clearError();
     return true;
+}
+
+// The serial port reports a busy port (locked by another program) and a refused one alike as
+// a permission error; the user is told both possibilities.
+QString TCommPortDriver::OpenFailure(const QString &device) const
+{
+    const QString port = device == FPortName ? device : QStringLiteral("%1 (%2)").arg(FPortName, device);
+    QString reason = FPort->errorString();
+    if (FPort->error() == QSerialPort::PermissionError)
+        reason += QStringLiteral(" (the port is in use by another program, or this user may not open it)");
+    return port + QStringLiteral(": ") + reason;
 }
 
 void TCommPortDriver::CloseLine()

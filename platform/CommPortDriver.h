@@ -84,6 +84,7 @@ protected:
 
 private:
     bool FlushPendingOutput();
+    QString OpenFailure(const QString &device) const;
     void Trace(Direction direction, const QByteArray &bytes) const;
 
     QString FPortName;
