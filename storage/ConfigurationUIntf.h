@@ -1,0 +1,15 @@
+#pragma once
+// The stored settings as the Options panel and the loading screen see them: the serial port
+// index (0 stands for COM1). Held by std::shared_ptr.
+
+#include <QtGlobal>
+
+class IConfigurationInterface {
+public:
+    virtual ~IConfigurationInterface() = default;
+
+    virtual qint32 GetPort() const = 0;
+    virtual void SetPort(qint32 value) = 0;   // in memory only; no range test
+    virtual bool Save() = 0;                  // true when the file was written
+    virtual bool Load() = 0;                  // true when the file was read
+};
