@@ -1,6 +1,6 @@
-// QtXml's DOM holds the document. Input is screened with QXmlStreamReader before the DOM sees
-// it: a DOCTYPE is refused before anything in it is expanded, and deep nesting is refused
-// because building a deep DOM tree takes time that grows with the square of the depth.
+// The tree is built in one pass of QXmlStreamReader, which reports a DOCTYPE before anything in
+// it is expanded, so the document is refused there. Text arrives in pieces; a run of pieces
+// between two pieces of markup makes one text node, and a run of whitespace makes none.
 
 #include "XmlDocument.h"
 
@@ -9,8 +9,36 @@
 #include <QIODevice>
 #include <QSaveFile>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+struct TXmlNodeData {
+    enum class Type { Element, Text, CData, Comment, ProcessingInstruction };
+
+    TXmlNodeData(Type kind, QString name, QString value = {})
+        : Kind(kind), Name(std::move(name)), Value(std::move(value)) {}
+
+    TXmlNodeData *Append(std::unique_ptr<TXmlNodeData> child)
+    {
+        child->Parent = this;
+        child->Index = Children.size();
+        Children.push_back(std::move(child));
+        return Children.back().get();
+    }
+
+    const Type Kind;
+    const QString Name;   // the element's name, the instruction's target, or the DOM's "#..." name
+    QString Value;        // text, CDATA, comment or instruction data
+    std::vector<std::pair<QString, QString>> Attributes;   // in the order they were set
+    std::vector<std::unique_ptr<TXmlNodeData>> Children;
+    TXmlNodeData *Parent = nullptr;
+    size_t Index = 0;     // position among the parent's children
+};
 
 namespace {
+
+using Type = TXmlNodeData::Type;
 
 constexpr int IndentWidth = 2;
 
@@ -24,31 +52,127 @@ constexpr int IndentWidth = 2;
     fail(fileName + QStringLiteral(": ") + file.errorString());
 }
 
-// Refuses what the DOM must never be given; also reports malformed input with its position.
-void screen(const QByteArray &content)
+std::unique_ptr<TXmlNodeData> newElement(const QString &name)
 {
-    QXmlStreamReader reader(content);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            fail(QStringLiteral("a document type declaration is not accepted"));
-        case QXmlStreamReader::StartElement:
-            if (++depth > TXmlDocument::MaxDepth)
-                fail(QStringLiteral("elements nested deeper than %1 levels").arg(TXmlDocument::MaxDepth));
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
+    return std::make_unique<TXmlNodeData>(Type::Element, name);
+}
+
+// Builds the tree while the reader walks the input.
+class TTreeBuilder {
+public:
+    explicit TTreeBuilder(const QByteArray &content) : Reader(content) { Reader.setNamespaceProcessing(false); }
+
+    std::unique_ptr<TXmlNodeData> Build()
+    {
+        while (!Reader.atEnd()) {
+            const QXmlStreamReader::TokenType token = Reader.readNext();
+            if (token != QXmlStreamReader::Characters || Reader.isCDATA())
+                FlushText();
+            switch (token) {
+            case QXmlStreamReader::DTD:
+                fail(QStringLiteral("a document type declaration is not accepted"));
+            case QXmlStreamReader::StartElement:
+                Open();
+                break;
+            case QXmlStreamReader::EndElement:
+                --Depth;
+                Current = Current->Parent;
+                break;
+            case QXmlStreamReader::Characters:
+                if (Reader.isCDATA())
+                    AppendChild(std::make_unique<TXmlNodeData>(Type::CData, QStringLiteral("#cdata-section"),
+                                                               Reader.text().toString()));
+                else
+                    PendingText += Reader.text();
+                break;
+            case QXmlStreamReader::Comment:
+                AppendChild(std::make_unique<TXmlNodeData>(Type::Comment, QStringLiteral("#comment"),
+                                                           Reader.text().toString()));
+                break;
+            case QXmlStreamReader::ProcessingInstruction:
+                AppendChild(std::make_unique<TXmlNodeData>(Type::ProcessingInstruction,
+                                                           Reader.processingInstructionTarget().toString(),
+                                                           Reader.processingInstructionData().toString()));
+                break;
+            default:
+                break;
+            }
+        }
+        if (Reader.hasError())
+            fail(QStringLiteral("line %1, column %2: %3")
+                     .arg(Reader.lineNumber())
+                     .arg(Reader.columnNumber())
+                     .arg(Reader.errorString()));
+        return std::move(Root);
+    }
+
+private:
+    void Open()
+    {
+        if (++Depth > TXmlDocument::MaxDepth)
+            fail(QStringLiteral("elements nested deeper than %1 levels").arg(TXmlDocument::MaxDepth));
+        auto element = newElement(Reader.qualifiedName().toString());
+        for (const QXmlStreamAttribute &attribute : Reader.attributes())
+            element->Attributes.emplace_back(attribute.qualifiedName().toString(), attribute.value().toString());
+        if (Current) {
+            Current = Current->Append(std::move(element));
+        } else {
+            Root = std::move(element);
+            Current = Root.get();
         }
     }
-    if (reader.hasError())
-        fail(QStringLiteral("line %1, column %2: %3")
-                 .arg(reader.lineNumber())
-                 .arg(reader.columnNumber())
-                 .arg(reader.errorString()));
+
+    // Nodes outside the root element (comments, instructions, whitespace) are not kept.
+    void AppendChild(std::unique_ptr<TXmlNodeData> node)
+    {
+        if (Current)
+            Current->Append(std::move(node));
+    }
+
+    void FlushText()
+    {
+        const auto isXmlSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+        if (!std::all_of(PendingText.cbegin(), PendingText.cend(), isXmlSpace))
+            AppendChild(std::make_unique<TXmlNodeData>(Type::Text, QStringLiteral("#text"), PendingText));
+        PendingText.clear();
+    }
+
+    QXmlStreamReader Reader;
+    std::unique_ptr<TXmlNodeData> Root;
+    TXmlNodeData *Current = nullptr;
+    QString PendingText;
+    int Depth = 0;
+};
+
+std::unique_ptr<TXmlNodeData> parse(const QByteArray &content)
+{
+    return TTreeBuilder(content).Build();
+}
+
+void write(QXmlStreamWriter &writer, const TXmlNodeData &node)
+{
+    switch (node.Kind) {
+    case Type::Element:
+        writer.writeStartElement(node.Name);
+        for (const auto &[name, value] : node.Attributes)
+            writer.writeAttribute(name, value);
+        for (const auto &child : node.Children)
+            write(writer, *child);
+        writer.writeEndElement();
+        break;
+    case Type::Text:
+        writer.writeCharacters(node.Value);
+        break;
+    case Type::CData:
+        writer.writeCDATA(node.Value);
+        break;
+    case Type::Comment:
+        writer.writeComment(node.Value);
+        break;
+    case Type::ProcessingInstruction:
+        writer.writeProcessingInstruction(node.Name, node.Value);
+        break;
+    }
 }
 
 QByteArray readBounded(QIODevice &device, const QString &what)
@@ -79,57 +203,93 @@ void replaceFile(const QString &fileName, const QByteArray &content)
 
 } // namespace
 
+TXmlNode::TXmlNode(const std::shared_ptr<TXmlNodeData> &tree, TXmlNodeData *node)
+    : Data(node ? std::shared_ptr<TXmlNodeData>(tree, node) : nullptr)
+{
+}
+
+QString TXmlNode::Name() const
+{
+    return Data ? Data->Name : QString();
+}
+
 std::optional<QString> TXmlNode::Attribute(const QString &name) const
 {
-    const QDomElement element = Node.toElement();
-    if (!element.hasAttribute(name))
-        return std::nullopt;
-    return element.attribute(name);
+    if (Data)
+        for (const auto &[attributeName, value] : Data->Attributes)
+            if (attributeName == name)
+                return value;
+    return std::nullopt;
 }
 
 void TXmlNode::SetAttribute(const QString &name, const QString &value)
 {
-    Node.toElement().setAttribute(name, value);
+    for (auto &[attributeName, attributeValue] : Data->Attributes)
+        if (attributeName == name) {
+            attributeValue = value;
+            return;
+        }
+    Data->Attributes.emplace_back(name, value);
+}
+
+bool TXmlNode::HasChildNodes() const
+{
+    return Data && !Data->Children.empty();
+}
+
+TXmlNode TXmlNode::FirstChild() const
+{
+    return TXmlNode(Data, HasChildNodes() ? Data->Children.front().get() : nullptr);
+}
+
+TXmlNode TXmlNode::NextSibling() const
+{
+    if (!Data || !Data->Parent || Data->Index + 1 >= Data->Parent->Children.size())
+        return {};
+    return TXmlNode(Data, Data->Parent->Children[Data->Index + 1].get());
 }
 
 TXmlNode TXmlNode::ChildElement(const QString &name) const
 {
-    for (QDomNode child = Node.firstChild(); !child.isNull(); child = child.nextSibling())
-        if (child.isElement() && child.nodeName() == name)
-            return TXmlNode(child);
+    if (Data)
+        for (const auto &child : Data->Children)
+            if (child->Kind == Type::Element && child->Name == name)
+                return TXmlNode(Data, child.get());
     return {};
 }
 
 TXmlNode TXmlNode::AppendElement(const QString &name)
 {
-    return TXmlNode(Node.appendChild(Node.ownerDocument().createElement(name)));
+    return TXmlNode(Data, Data->Append(newElement(name)));
 }
 
 QString TXmlNode::Text() const
 {
-    const QDomNode first = Node.firstChild();
-    if (first.isNull())
+    if (!HasChildNodes())
         return {};
-    if (first.isText() && first.nextSibling().isNull())   // isText() covers CDATA sections too
-        return first.nodeValue();
+    const TXmlNodeData &first = *Data->Children.front();
+    if (Data->Children.size() == 1 && (first.Kind == Type::Text || first.Kind == Type::CData))
+        return first.Value;
     fail(QStringLiteral("element %1 holds more than text").arg(Name()));
 }
 
 void TXmlNode::SetText(const QString &text)
 {
     if (!text.isEmpty())
-        Node.appendChild(Node.ownerDocument().createTextNode(text));
+        Data->Append(std::make_unique<TXmlNodeData>(Type::Text, QStringLiteral("#text"), text));
 }
 
-TXmlDocument::TXmlDocument()
-{
-    Document.appendChild(
-        Document.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral(R"(version="1.0" encoding="UTF-8")")));
-}
+TXmlDocument::TXmlDocument() = default;
+TXmlDocument::~TXmlDocument() = default;
+TXmlDocument::TXmlDocument(TXmlDocument &&) noexcept = default;
+TXmlDocument &TXmlDocument::operator=(TXmlDocument &&) noexcept = default;
 
 TXmlNode TXmlDocument::AddDocumentElement(const QString &name)
 {
-    return TXmlNode(Document.appendChild(Document.createElement(name)));
+    if (Root)
+        fail(QStringLiteral("the document has its element already"));
+    Root = newElement(name);
+    return TXmlNode(Root, Root.get());
 }
 
 void TXmlDocument::LoadFromFile(const QString &fileName)
@@ -155,22 +315,25 @@ void TXmlDocument::LoadFromStream(QIODevice &stream)
 
 void TXmlDocument::Parse(const QByteArray &content)
 {
-    screen(content);
-    QDomDocument parsed;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!parsed.setContent(content, false, &message, &line, &column))
-        fail(QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(message));
-    Document = parsed;
+    Root = parse(content);
 }
 
 QByteArray TXmlDocument::Serialized() const
 {
-    QByteArray content = Document.toByteArray(AutoIndent ? IndentWidth : -1);
-    // The DOM writes names and text as given; reading the result back is the one check that
-    // covers every way it could come out unreadable.
-    screen(content);
+    if (!Root)
+        fail(QStringLiteral("the document has no element"));
+    QByteArray content;
+    QXmlStreamWriter writer(&content);
+    writer.setAutoFormatting(AutoIndent);
+    writer.setAutoFormattingIndent(IndentWidth);
+    writer.writeStartDocument(QStringLiteral("1.0"));
+    write(writer, *Root);
+    writer.writeEndDocument();
+    // The writer leaves out characters XML cannot carry (and says so), and takes names as
+    // given; reading the result back covers the names.
+    if (writer.hasError())
+        fail(QStringLiteral("the document holds characters XML cannot carry"));
+    parse(content);
     return content;
 }
 

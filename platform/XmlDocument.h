@@ -1,42 +1,54 @@
 #pragma once
-// The XML document layer that object storage works on: a small DOM over QtXml with only the
-// operations storage needs. Files come from users, so a document is accepted only when it is
-// plain data: no document type declaration (no entities, no external files), at most
-// MaxInputSize bytes and at most MaxDepth levels of elements. Everything else fails like any
-// malformed file, with EXmlError.
+// The XML document layer that object storage works on: a small DOM with only the operations
+// storage needs, read with QXmlStreamReader and written with QXmlStreamWriter. (QtXml's DOM
+// keeps attributes in a hash, so it writes them in a different order in every process, and it
+// takes time growing with the square of the nesting depth.)
 //
-// A document is always written as UTF-8 with the declaration version "1.0", encoding "UTF-8";
-// saving to a file replaces the file atomically, so a failed save leaves the old file whole.
+// Files come from users, so a document is accepted only when it is plain data: no document type
+// declaration (no entities, no external files), at most MaxInputSize bytes and at most MaxDepth
+// levels of elements. Everything else fails like any malformed file, with EXmlError.
+// Whitespace-only text is dropped when a document is read; it never becomes a node.
+//
+// A document is always written as UTF-8 with the declaration version "1.0", encoding "UTF-8",
+// and attributes in the order they were set. Saving to a file replaces the file atomically, so
+// a failed save leaves the old file whole.
 
-#include <QDomDocument>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 class QIODevice;
+class QXmlStreamReader;
+class QXmlStreamWriter;
 
 class EXmlError : public std::runtime_error {
 public:
     explicit EXmlError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
-// A node of a TXmlDocument: an element, or text, a comment, ... when walking siblings.
-// A handle: copies refer to the same node. A null node stands for "none".
+struct TXmlNodeData;
+
+// A node of a TXmlDocument: an element, or text, a comment, ... when walking siblings. A handle
+// that keeps the node's tree alive; copies refer to the same node. A null node stands for
+// "none". Names follow the DOM: "#text", "#cdata-section", "#comment" for those nodes.
 class TXmlNode {
 public:
     TXmlNode() = default;
 
-    bool IsNull() const { return Node.isNull(); }
-    QString Name() const { return Node.nodeName(); }
+    bool IsNull() const { return !Data; }
+    QString Name() const;
 
     std::optional<QString> Attribute(const QString &name) const;
     void SetAttribute(const QString &name, const QString &value);
 
-    bool HasChildNodes() const { return Node.hasChildNodes(); }
-    TXmlNode FirstChild() const { return TXmlNode(Node.firstChild()); }
+    bool HasChildNodes() const;
+    TXmlNode FirstChild() const;
+    TXmlNode NextSibling() const;
     TXmlNode ChildElement(const QString &name) const;   // the first one of that name
-    TXmlNode NextSibling() const { return TXmlNode(Node.nextSibling()); }
     TXmlNode AppendElement(const QString &name);
 
     // No content gives the empty text; content other than one text or CDATA node throws.
@@ -45,9 +57,9 @@ public:
 
 private:
     friend class TXmlDocument;
-    explicit TXmlNode(QDomNode node) : Node(std::move(node)) {}
+    TXmlNode(const std::shared_ptr<TXmlNodeData> &tree, TXmlNodeData *node);
 
-    QDomNode Node;
+    std::shared_ptr<TXmlNodeData> Data;   // shares the ownership of the whole tree
 };
 
 class TXmlDocument {
@@ -56,19 +68,22 @@ public:
     static constexpr int MaxDepth = 256;
 
     TXmlDocument();
+    ~TXmlDocument();
+    TXmlDocument(TXmlDocument &&) noexcept;
+    TXmlDocument &operator=(TXmlDocument &&) noexcept;
 
     bool AutoIndent = false;   // when written, every element on its own line, indented by depth
 
-    TXmlNode AddDocumentElement(const QString &name);
-    TXmlNode DocumentElement() const { return TXmlNode(Document.documentElement()); }
+    TXmlNode AddDocumentElement(const QString &name);   // throws when there is one already
+    TXmlNode DocumentElement() const { return TXmlNode(Root, Root.get()); }
 
     // Replace the document with the one read; throw EXmlError when it cannot be read or is not
     // accepted.
     void LoadFromFile(const QString &fileName);
     void LoadFromStream(QIODevice &stream);
 
-    // Throw EXmlError when the document cannot be written, or would not read back (text with
-    // characters XML cannot carry, an invalid element name).
+    // Throw EXmlError when there is nothing to write, when writing fails, or when the result
+    // would not read back (text with characters XML cannot carry, an invalid element name).
     void SaveToFile(const QString &fileName) const;
     void SaveToStream(QIODevice &stream) const;
 
@@ -76,5 +91,5 @@ private:
     void Parse(const QByteArray &content);
     QByteArray Serialized() const;
 
-    QDomDocument Document;
+    std::shared_ptr<TXmlNodeData> Root;
 };

@@ -1,0 +1,251 @@
+// The XML document layer: what it refuses to read, how it reads element text, and that a
+// failed save leaves the previous file whole.
+
+#include "StorageTestSupport.h"
+#include "XmlDocument.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+TXmlDocument parsed(const QByteArray &content)
+{
+    QBuffer buffer;
+    buffer.setData(content);
+    buffer.open(QIODevice::ReadOnly);
+    TXmlDocument document;
+    document.LoadFromStream(buffer);
+    return document;
+}
+
+QByteArray nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
+
+// A well-formed document of exactly `size` bytes.
+QByteArray paddedTo(qint64 size)
+{
+    const QByteArray head = "<config><!--";
+    const QByteArray tail = "--></config>";
+    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
+} // namespace
+
+class TestXmlDocument : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void refusedInput_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("entity expansion") << readFile(fixture("xml/billion-laughs.xml"));
+        QTest::newRow("external entity") << readFile(fixture("xml/external-entity.xml"));
+        QTest::newRow("harmless doctype") << readFile(fixture("xml/doctype-only.xml"));
+        QTest::newRow("over the size limit") << paddedTo(TXmlDocument::MaxInputSize + 1);
+        QTest::newRow("nested too deep") << nested(TXmlDocument::MaxDepth + 1);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("unclosed element") << QByteArray("<config><Port>3</config>");
+        QTest::newRow("two roots") << QByteArray("<a/><b/>");
+        QTest::newRow("undeclared entity") << QByteArray("<a>&nothing;</a>");
+        QTest::newRow("text only") << QByteArray("hello");
+    }
+
+    void refusedInput()
+    {
+        QFETCH(QByteArray, content);
+        QVERIFY(!content.isNull() || QTest::currentDataTag() == QLatin1String("empty"));
+        QVERIFY_THROWS_EXCEPTION(EXmlError, parsed(content));
+
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath("input.xml");
+        QVERIFY(writeFile(fileName, content));
+        TXmlDocument document;
+        QVERIFY_THROWS_EXCEPTION(EXmlError, document.LoadFromFile(fileName));
+    }
+
+    void acceptedAtTheLimits()
+    {
+        QCOMPARE(parsed(paddedTo(TXmlDocument::MaxInputSize)).DocumentElement().Name(), QStringLiteral("config"));
+        QCOMPARE(parsed(nested(TXmlDocument::MaxDepth)).DocumentElement().Name(), QStringLiteral("a"));
+        TXmlDocument document;
+        document.LoadFromFile(fixture("xml/plain.xml"));
+        QCOMPARE(document.DocumentElement().ChildElement("Port").Text(), QStringLiteral("3"));
+    }
+
+    void onlyRegularFilesAreRead()
+    {
+        QTemporaryDir folder;
+        TXmlDocument document;
+        QVERIFY_THROWS_EXCEPTION(EXmlError, document.LoadFromFile(folder.path()));
+        QVERIFY_THROWS_EXCEPTION(EXmlError, document.LoadFromFile(folder.filePath("missing.xml")));
+    }
+
+    void elementText_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no content") << QByteArray("<v/>") << true << "";
+        QTest::newRow("open and close") << QByteArray("<v></v>") << true << "";
+        QTest::newRow("text") << QByteArray("<v>0A1b</v>") << true << "0A1b";
+        QTest::newRow("spaces kept around text") << QByteArray("<v> 01 </v>") << true << " 01 ";
+        QTest::newRow("only spaces") << QByteArray("<v>   </v>") << true << "";
+        QTest::newRow("character data") << QByteArray("<v><![CDATA[<b>]]></v>") << true << "<b>";
+        QTest::newRow("escaped") << QByteArray("<v>A&amp;B&#x41;</v>") << true << "A&BA";
+        QTest::newRow("escaped between spaces") << QByteArray("<v> A &amp; B </v>") << true << " A & B ";
+        QTest::newRow("no-break space is text") << QByteArray("<v>\xC2\xA0</v>") << true << "\u00A0";
+        QTest::newRow("element inside") << QByteArray("<v><b/></v>") << false << "";
+        QTest::newRow("text and element") << QByteArray("<v>01<b/></v>") << false << "";
+        QTest::newRow("text around a comment") << QByteArray("<v>01<!--c-->02</v>") << false << "";
+        QTest::newRow("text and character data") << QByteArray("<v>01<![CDATA[02]]></v>") << false << "";
+    }
+
+    void elementText()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(bool, readable);
+        const TXmlDocument document = parsed("<r>" + element + "</r>");
+        const TXmlNode value = document.DocumentElement().ChildElement("v");
+        QVERIFY(!value.IsNull());
+        if (readable)
+            QTEST(value.Text(), "text");
+        else
+            QVERIFY_THROWS_EXCEPTION(EXmlError, value.Text());
+    }
+
+    void walkingNodes()
+    {
+        const TXmlDocument document = parsed("<r a=\"1\" e=\"\">\n  <x>1</x>\n  <!-- c -->\n  <x>2</x>\n  <y/>\n</r>");
+        const TXmlNode root = document.DocumentElement();
+        QCOMPARE(root.Attribute("a"), std::optional<QString>("1"));
+        QCOMPARE(root.Attribute("e"), std::optional<QString>(""));
+        QCOMPARE(root.Attribute("A"), std::nullopt);   // names match with their letter case
+
+        // Whitespace between elements is no node; comments are.
+        QStringList names;
+        for (TXmlNode node = root.FirstChild(); !node.IsNull(); node = node.NextSibling())
+            names << node.Name();
+        QCOMPARE(names, QStringList({"x", "#comment", "x", "y"}));
+        QCOMPARE(root.ChildElement("x").Text(), QStringLiteral("1"));
+        QVERIFY(root.ChildElement("X").IsNull());
+        QVERIFY(!root.ChildElement("y").HasChildNodes());
+    }
+
+    void writtenDocument()
+    {
+        TXmlDocument document;
+        TXmlNode root = document.AddDocumentElement("config");
+        root.SetAttribute("Application", "A \"quoted\" <name> & more");
+        root.AppendElement("Name").SetText(QStringLiteral("Grüße ✓ <&>"));
+        root.AppendElement("Empty").SetText(QString());
+        QBuffer flat;
+        flat.open(QIODevice::WriteOnly);
+        document.SaveToStream(flat);
+        QCOMPARE(flat.data(),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                            "<config Application=\"A &quot;quoted&quot; &lt;name&gt; &amp; more\">"
+                            "<Name>Grüße ✓ &lt;&amp;&gt;</Name><Empty/></config>\n"));
+
+        document.AutoIndent = true;
+        QBuffer indented;
+        indented.open(QIODevice::WriteOnly);
+        document.SaveToStream(indented);
+        QVERIFY(indented.data().contains("\n  <Name>"));
+        const TXmlNode back = parsed(indented.data()).DocumentElement();
+        QCOMPARE(back.Attribute("Application"), std::optional<QString>("A \"quoted\" <name> & more"));
+        QCOMPARE(back.ChildElement("Name").Text(), QStringLiteral("Grüße ✓ <&>"));
+    }
+
+    // What XML cannot carry would make a file that never reads back (or drop an element): the
+    // save fails instead.
+    void unwritableDocument_data()
+    {
+        QTest::addColumn<QString>("elementName");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("control character") << "Name" << QStringLiteral("a\x01z");
+        QTest::newRow("name with a space") << "Two words" << "x";
+        QTest::newRow("name starting with a digit") << "1st" << "x";
+        QTest::newRow("empty name") << "" << "x";
+    }
+
+    void unwritableDocument()
+    {
+        QFETCH(QString, elementName);
+        QFETCH(QString, text);
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath("doc.xml");
+        QVERIFY(writeFile(fileName, "previous"));
+        const auto buildAndSave = [&] {
+            TXmlDocument document;
+            document.AddDocumentElement("config").AppendElement(elementName).SetText(text);
+            document.SaveToFile(fileName);
+        };
+        QVERIFY_THROWS_EXCEPTION(EXmlError, buildAndSave());
+        QCOMPARE(readFile(fileName), QByteArray("previous"));
+        QCOMPARE(filesIn(folder.path()), QStringList("doc.xml"));
+    }
+
+    void saveReplacesTheFileWhole()
+    {
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath("doc.xml");
+        QVERIFY(writeFile(fileName, "previous"));
+        TXmlDocument document;
+        document.AddDocumentElement("config");
+        document.SaveToFile(fileName);
+        QCOMPARE(readFile(fileName), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><config/>\n"));
+        QCOMPARE(filesIn(folder.path()), QStringList("doc.xml"));
+    }
+
+    void fullDiskKeepsThePreviousFile()
+    {
+#ifdef Q_OS_UNIX
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath("doc.xml");
+        const QByteArray previous = "<config>previous, longer than the limit below</config>";
+        QVERIFY(writeFile(fileName, previous));
+        TXmlDocument document;
+        document.AddDocumentElement("config").AppendElement("Text").SetText(QString(4000, 'x'));
+        bool failed = false;
+        {
+            TFileSizeLimit limit(1000);
+            QVERIFY(limit.Active);
+            try {
+                document.SaveToFile(fileName);
+            } catch (const EXmlError &) {
+                failed = true;
+            }
+        }
+        QVERIFY(failed);
+        QCOMPARE(readFile(fileName), previous);
+        QCOMPARE(filesIn(folder.path()), QStringList("doc.xml"));
+#else
+        QSKIP("needs a per-process file size limit");
+#endif
+    }
+
+    void missingFolderFails()
+    {
+        QTemporaryDir folder;
+        TXmlDocument document;
+        document.AddDocumentElement("config");
+        QVERIFY_THROWS_EXCEPTION(EXmlError, document.SaveToFile(folder.filePath("no/such/folder/doc.xml")));
+    }
+
+    void fullDeviceStreamFails()
+    {
+        QFile full("/dev/full");
+        if (!full.open(QIODevice::WriteOnly))
+            QSKIP("no /dev/full here");
+        TXmlDocument document;
+        document.AddDocumentElement("config");
+        QVERIFY_THROWS_EXCEPTION(EXmlError, document.SaveToStream(full));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXmlDocument)
+#include "tst_XmlDocument.moc"
