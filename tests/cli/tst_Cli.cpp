@@ -114,13 +114,15 @@ void CliTest::argumentErrors()
 
 void CliTest::helpAndVersionAreNotErrors()
 {
-    for (const char *flag : {"--help", "--version"}) {
-        const TCliParse parsed = ParseCliArguments({"korvex-cli", flag});
-        QVERIFY(!parsed.Options);
-        QVERIFY(!parsed.IsError);
-        QVERIFY(parsed.Output.contains("korvex-cli"));
-    }
-    QVERIFY(ParseCliArguments({"korvex-cli", "--help"}).Output.contains("write-data"));
+    const TCliParse help = ParseCliArguments({"korvex-cli", "--help", "write-app"});
+    QVERIFY(!help.Options);
+    QVERIFY(!help.IsError);
+    QVERIFY(help.Output.contains("write-data FILE"));
+    QVERIFY(help.Output.contains("Exit status"));
+    const TCliParse version = ParseCliArguments({"korvex-cli", "--version"});
+    QVERIFY(!version.Options);
+    QVERIFY(!version.IsError);
+    QVERIFY(version.Output.startsWith("korvex-cli "));
 }
 
 void CliTest::writeApplicationReportsProgress()
