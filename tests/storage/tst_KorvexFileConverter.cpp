@@ -1,0 +1,230 @@
+// The application image file: hex decoding, the failure table over fixture files, the body
+// length limit, and a bounded fuzz run over damaged files.
+
+#include "KorvexFileConverter.h"
+#include "StorageTestSupport.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray hexOf(const TByteDinamicalArray &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.Data()), bytes.Length()).toHex();
+}
+
+const QByteArray ValidHeader = "00030a0b0c0d0e0f";
+const QByteArray ValidBody = "010203";
+
+// An image whose body is `length` bytes counting up, in pieces of 32 bytes.
+QByteArray imageWithBody(qsizetype length)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<config Application=\"TarselKorvex\" Version=\"1\">\n  <FirmwareList>\n";
+    for (qsizetype at = 0; at < length; at += 32) {
+        QByteArray piece;
+        for (qsizetype i = at; i < std::min(length, at + 32); ++i)
+            piece.append(char(i));
+        xml += "    <Item>\n      <Code>" + piece.toHex().toUpper() + "</Code>\n    </Item>\n";
+    }
+    return xml + "  </FirmwareList>\n  <Profile>" + ValidHeader + "</Profile>\n</config>\n";
+}
+
+// One random damage: a byte changed, inserted or removed, a run removed or doubled, or the end cut.
+QByteArray mutated(QByteArray content, QRandomGenerator &random)
+{
+    const int edits = 1 + random.bounded(3);
+    for (int e = 0; e < edits && !content.isEmpty(); ++e) {
+        const qsizetype at = random.bounded(content.size());
+        const qsizetype run = std::min<qsizetype>(content.size() - at, 1 + random.bounded(16));
+        switch (random.bounded(6)) {
+        case 0:
+            content[at] = char(random.bounded(256));
+            break;
+        case 1:
+            content.insert(at, char(random.bounded(256)));
+            break;
+        case 2:
+            content.remove(at, 1);
+            break;
+        case 3:
+            content.remove(at, run);
+            break;
+        case 4:
+            content.insert(at, content.mid(at, run));
+            break;
+        case 5:
+            content.truncate(at);
+            break;
+        }
+    }
+    return content;
+}
+
+} // namespace
+
+class TestKorvexFileConverter : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hexToBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QByteArray>("dest");
+        QTest::newRow("lower case") << "0a" << 0 << 1 << true << QByteArray("0a");
+        QTest::newRow("upper case") << "0A" << 0 << 1 << true << QByteArray("0a");
+        QTest::newRow("every digit") << "0123456789abcdefABCDEF" << 0 << 11 << true
+                                     << QByteArray("0123456789abcdefabcdef");
+        QTest::newRow("at an offset") << "0a1B" << 1 << 3 << true << QByteArray("ee0a1b");
+        QTest::newRow("empty") << "" << 0 << 1 << true << QByteArray("ee");
+        QTest::newRow("odd length writes nothing") << "0a1" << 0 << 2 << false << QByteArray("eeee");
+        QTest::newRow("bad pair keeps the bytes before it") << "01zz03" << 0 << 3 << false << QByteArray("01eeee");
+        QTest::newRow("space") << " 1" << 0 << 1 << false << QByteArray("ee");
+        QTest::newRow("sign") << "+1" << 0 << 1 << false << QByteArray("ee");
+        QTest::newRow("prefix") << "0x01" << 0 << 2 << false << QByteArray("eeee");
+        QTest::newRow("full-width digits") << QStringLiteral("\uFF10\uFF11") << 0 << 1 << false << QByteArray("ee");
+        QTest::newRow("does not fit writes nothing") << "0102" << 1 << 2 << false << QByteArray("eeee");
+    }
+
+    void hexToBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, offset);
+        QFETCH(int, length);
+        TByteDinamicalArray dest;
+        dest.SetLength(length);
+        std::fill(dest.Data(), dest.Data() + length, quint8(0xEE));
+        QTEST(HexToBytes(text, dest, quint16(offset)), "result");
+        QTEST(hexOf(dest), "dest");
+    }
+
+    // Each row starts from a converter that has read valid.xml, to show what a load keeps.
+    void failureTable_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("decoded");
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("valid") << "image/valid.xml" << true << true << ValidHeader << ValidBody;
+        QTest::newRow("any order, lower case") << "image/profile-first.xml" << true << true << ValidHeader << ValidBody;
+        QTest::newRow("any version") << "image/version-any.xml" << true << true << ValidHeader << ValidBody;
+        QTest::newRow("no file") << "image/missing.xml" << false << true << ValidHeader << QByteArray();
+        QTest::newRow("not well-formed") << "image/not-well-formed.xml" << false << true << ValidHeader << QByteArray();
+        QTest::newRow("root named otherwise") << "image/root-other.xml" << false << true << ValidHeader << QByteArray();
+        QTest::newRow("Application missing") << "image/application-missing.xml" << false << true << ValidHeader << QByteArray();
+        QTest::newRow("Application other") << "image/application-other.xml" << false << true << ValidHeader << QByteArray();
+        QTest::newRow("Version missing") << "image/version-missing.xml" << false << true << ValidHeader << QByteArray();
+        QTest::newRow("Version not a number") << "image/version-text.xml" << false << true << ValidHeader << QByteArray();
+        QTest::newRow("document type") << "xml/billion-laughs.xml" << false << true << ValidHeader << QByteArray();
+        QTest::newRow("Code holding markup") << "image/code-with-markup.xml" << false << true << ValidHeader << QByteArray();
+        QTest::newRow("Profile odd") << "image/profile-odd.xml" << true << false << QByteArray() << QByteArray();
+        QTest::newRow("Code odd") << "image/code-odd.xml" << true << false << QByteArray() << QByteArray();
+        QTest::newRow("Code not hex") << "image/code-not-hex.xml" << true << false << QByteArray() << QByteArray();
+        QTest::newRow("Code with spaces") << "image/code-with-spaces.xml" << true << false << QByteArray() << QByteArray();
+        QTest::newRow("Code with sign") << "image/code-with-sign.xml" << true << false << QByteArray() << QByteArray();
+        QTest::newRow("Item without Code") << "image/item-without-code.xml" << true << true << ValidHeader << ValidBody;
+        QTest::newRow("Item with empty Code") << "image/item-with-empty-code.xml" << true << true << ValidHeader << ValidBody;
+        QTest::newRow("Profile short") << "image/profile-short.xml" << true << true << QByteArray("000102030405") << ValidBody;
+        QTest::newRow("Profile missing keeps the last one") << "image/profile-missing.xml" << true << true << ValidHeader
+                                                           << QByteArray("aabb");
+    }
+
+    void failureTable()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, decoded);
+        TKorvexFileConverter converter;
+        QVERIFY(converter.LoadFromFile(fixture("image/valid.xml")));
+        QVERIFY(converter.Decode());
+
+        QTEST(converter.LoadFromFile(fixture(file)), "loaded");
+        QCOMPARE(converter.Decode(), decoded);
+        if (decoded) {
+            QTEST(hexOf(converter.Header), "header");
+            QTEST(hexOf(converter.Body), "body");
+        }
+    }
+
+    void loadingTwiceGivesTheSameImage()
+    {
+        TKorvexFileConverter converter;
+        QVERIFY(converter.LoadFromFile(fixture("image/valid.xml")));
+        QVERIFY(converter.Decode());
+        const TByteDinamicalArray header = converter.Header;
+        const TByteDinamicalArray body = converter.Body;
+        QVERIFY(converter.LoadFromFile(fixture("image/valid.xml")));
+        QVERIFY(converter.Decode());
+        QCOMPARE(converter.Header, header);
+        QCOMPARE(converter.Body, body);
+        QCOMPARE(converter.Store->FirmwareList->Count(), 2);
+    }
+
+    void emptyProfileDecodesToAnEmptyHeader()
+    {
+        TKorvexFileConverter converter;
+        QVERIFY(!converter.LoadFromFile(fixture("image/missing.xml")));
+        QVERIFY(converter.Decode());
+        QCOMPARE(converter.Header.Length(), 0);
+        QCOMPARE(converter.Body.Length(), 0);
+    }
+
+    void bodyLengthLimit_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("decoded");
+        QTest::newRow("largest body") << int(TKorvexFileConverter::MaxBodyLength) << true;
+        QTest::newRow("one byte more") << int(TKorvexFileConverter::MaxBodyLength) + 1 << false;
+    }
+
+    void bodyLengthLimit()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, decoded);
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath("image.xml");
+        QVERIFY(writeFile(fileName, imageWithBody(length)));
+        TKorvexFileConverter converter;
+        converter.Body = {9, 9};
+        QVERIFY(converter.LoadFromFile(fileName));
+        QCOMPARE(converter.Decode(), decoded);
+        if (decoded) {
+            QCOMPARE(converter.Body.Length(), length);
+            QCOMPARE(converter.Body[length - 1], quint8((length - 1) & 0xFF));
+            QCOMPARE(converter.Body[256], quint8(0));
+        } else {
+            QCOMPARE(converter.Body, TByteDinamicalArray({9, 9}));   // refused before it was touched
+        }
+    }
+
+    // Damaged image files must load or fail, never crash or hang; what decodes stays within the
+    // format's limits.
+    void damagedFilesAreHandled()
+    {
+        const QByteArray seeds[] = {readFile(fixture("image/valid.xml")), imageWithBody(200)};
+        QVERIFY(!seeds[0].isEmpty());
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath("damaged.xml");
+        QRandomGenerator random(20240611);
+        TKorvexFileConverter converter;
+        int decodedImages = 0;
+        for (int round = 0; round < 3000; ++round) {
+            QVERIFY(writeFile(fileName, mutated(seeds[round % 2], random)));
+            converter.LoadFromFile(fileName);
+            if (converter.Decode()) {
+                ++decodedImages;
+                QVERIFY(converter.Body.Length() <= TKorvexFileConverter::MaxBodyLength);
+                QCOMPARE(converter.Header.Length() * 2, converter.Store->Profile.size());
+            }
+        }
+        QVERIFY(decodedImages > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKorvexFileConverter)
+#include "tst_KorvexFileConverter.moc"
