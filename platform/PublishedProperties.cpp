@@ -6,21 +6,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-bool TPropertyInfo::IsOrdinal() const
-{
-    switch (Kind) {
-    case TPropertyKind::Integer:
-    case TPropertyKind::Char:
-    case TPropertyKind::WChar:
-    case TPropertyKind::Set:
-    case TPropertyKind::Boolean:
-    case TPropertyKind::Enumeration:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool TPropertyInfo::IsIgnored() const
 {
     return Kind == TPropertyKind::Method || Kind == TPropertyKind::Int64 || Kind == TPropertyKind::Variant;

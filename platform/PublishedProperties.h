@@ -57,14 +57,13 @@ using TPropertyValue = std::variant<std::monostate, qint32, double, QString, TPe
 struct TPropertyInfo {
     QString Name;
     TPropertyKind Kind = TPropertyKind::Integer;
-    qint32 MinValue = 0;   // ordinal kinds only
+    qint32 MinValue = 0;   // ordinal kinds only; 0 for the others
     qint32 MaxValue = 0;
     std::function<TPropertyValue(const TPersistent &)> Get;
     std::function<void(TPersistent &, const TPropertyValue &)> Set;   // empty for read-only
 
     bool IsReadOnly() const { return !Set; }
-    bool IsOrdinal() const;
-    bool IsIgnored() const;
+    bool IsIgnored() const;   // a kind storage writes as empty and never reads
 };
 
 class TPropertyTable {

@@ -110,10 +110,8 @@ private Q_SLOTS:
             property = find(accessed.PublishedProperties(), name);
         QVERIFY(property);
         QCOMPARE(property->Kind, kind);
-        if (property->IsOrdinal()) {
-            QTEST(property->MinValue, "minValue");
-            QTEST(property->MaxValue, "maxValue");
-        }
+        QTEST(property->MinValue, "minValue");
+        QTEST(property->MaxValue, "maxValue");
         QTEST(property->IsReadOnly(), "readOnly");
     }
 
