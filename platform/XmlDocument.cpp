@@ -4,10 +4,11 @@
 
 #include "XmlDocument.h"
 
+#include "FileIo.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -183,24 +184,6 @@ QByteArray readBounded(QIODevice &device, const QString &what)
     return content;
 }
 
-// QSaveFile writes beside the target and renames over it. Unbuffered, because a buffered
-// QSaveFile (Qt 6.4) commits a truncated file when the disk fills during its final flush;
-// here every short write shows at once and the next attempt brings out the reason.
-void replaceFile(const QString &fileName, const QByteArray &content)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        failOn(file, fileName);
-    for (qint64 written = 0; written < content.size();) {
-        const qint64 step = file.write(content.constData() + written, content.size() - written);
-        if (step <= 0)
-            failOn(file, fileName);
-        written += step;
-    }
-    if (!file.commit())
-        failOn(file, fileName);
-}
-
 } // namespace
 
 TXmlNode::TXmlNode(const std::shared_ptr<TXmlNodeData> &tree, TXmlNodeData *node)
@@ -339,7 +322,12 @@ QByteArray TXmlDocument::Serialized() const
 
 void TXmlDocument::SaveToFile(const QString &fileName) const
 {
-    replaceFile(fileName, Serialized());
+    const QByteArray content = Serialized();
+    try {
+        ReplaceFileContent(fileName, content);
+    } catch (const EInOutError &e) {
+        fail(e.message());
+    }
 }
 
 void TXmlDocument::SaveToStream(QIODevice &stream) const
