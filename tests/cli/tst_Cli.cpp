@@ -28,7 +28,8 @@ QByteArray sampleBody(int size)
 
 struct CliRun {
     TSimulatedModule module;
-    TSimulatedPortDriver *port = nullptr;
+    TSimulatedPortDriver *port = nullptr;   // owned by the programmer of the last run
+    std::unique_ptr<TComPortProgrammator> programmator;
     QTemporaryDir dir;
     QString out, err;
     int exitCode = -1;
@@ -53,9 +54,9 @@ struct CliRun {
         auto driver = std::make_unique<TSimulatedPortDriver>(module);
         driver->OpenFailure = openFailure;
         port = driver.get();
-        TComPortProgrammator programmator(std::move(driver));
+        programmator = std::make_unique<TComPortProgrammator>(std::move(driver));
         QTextStream outStream(&out), errStream(&err);
-        exitCode = RunCliSession(options, programmator, {outStream, errStream, false});
+        exitCode = RunCliSession(options, *programmator, {outStream, errStream, false});
     }
 };
 
