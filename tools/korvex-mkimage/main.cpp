@@ -16,7 +16,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription("Makes a Korvex application image (.xml) from a plain firmware binary.");
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption word2("word2", "Header word 2, passed to the module unchanged (default 0).", "N", "0");
+    const QCommandLineOption word2("word2", "Header word 2, passed to the module unchanged; modules take it as the size of their data segment (default 0).", "N", "0");
     parser.addOption(word2);
     parser.addPositionalArgument("INPUT", "The plain firmware body, at most 65535 bytes.");
     parser.addPositionalArgument("OUTPUT", "The image file to write.");
