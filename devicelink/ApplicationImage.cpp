@@ -7,11 +7,6 @@
 
 namespace {
 
-quint16 headerWord(std::span<const quint8> header, int word)
-{
-    return quint16(header[2 * word] << 8 | header[2 * word + 1]);
-}
-
 // The stored body itself is never altered: the plain form exists only for this test.
 quint16 plainBodyCrc(std::span<const quint8> body, quint8 offset)
 {
@@ -22,6 +17,11 @@ quint16 plainBodyCrc(std::span<const quint8> body, quint8 offset)
 }
 
 } // namespace
+
+quint16 ImageHeaderWord(std::span<const quint8> header, int word)
+{
+    return quint16(header[2 * word] << 8 | header[2 * word + 1]);
+}
 
 quint8 ImageBodyOffset(std::span<const quint8> header)
 {
@@ -35,10 +35,10 @@ TImageCheck CheckApplicationImage(std::span<const quint8> header, std::span<cons
         return {TImageProblem::HeaderLength};
     if (Crc16(header.data(), qsizetype(header.size())) != 0)
         return {TImageProblem::HeaderCrc};
-    if (body.size() != headerWord(header, 0))
+    if (body.size() != ImageHeaderWord(header, 0))
         return {TImageProblem::BodyLength};
     const quint8 offset = ImageBodyOffset(header);
-    if (plainBodyCrc(body, offset) != headerWord(header, 1))
+    if (plainBodyCrc(body, offset) != ImageHeaderWord(header, 1))
         return {TImageProblem::BodyCrc};
     return {TImageProblem::None, offset};
 }

@@ -26,4 +26,5 @@ struct TImageCheck {
 
 TImageCheck CheckApplicationImage(std::span<const quint8> header, std::span<const quint8> body);
 quint8 ImageBodyOffset(std::span<const quint8> header);
+quint16 ImageHeaderWord(std::span<const quint8> header, int word);   // word 0..3, high byte first
 QString DescribeImageProblem(TImageProblem problem);

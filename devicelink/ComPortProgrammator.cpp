@@ -23,11 +23,6 @@ qint32 percentage(qsizetype sent, qsizetype total)
     return qint32(whole);
 }
 
-std::span<const quint8> bytesOf(const TByteDinamicalArray &array)
-{
-    return {array.Data(), size_t(array.Length())};
-}
-
 } // namespace
 
 TComPortProgrammator::TComPortProgrammator()
@@ -147,12 +142,12 @@ bool TComPortProgrammator::WriteApplication(const QString &fileName)
         return false;
     const TByteDinamicalArray &header = Converter->Header;
     const TByteDinamicalArray &body = Converter->Body;
-    const TImageCheck image = CheckApplicationImage(bytesOf(header), bytesOf(body));
+    const TImageCheck image = CheckApplicationImage(header.View(), body.View());
     if (!image.Sound())
         return false;
 
     for (int k = 0; k < 4; ++k)
-        WritePSEGCommand->Header[k] = quint16(header.Data()[2 * k] << 8 | header.Data()[2 * k + 1]);
+        WritePSEGCommand->Header[k] = ImageHeaderWord(header.View(), k);
     if (!WritePSEGCommand->Execute())
         return false;
 

@@ -23,3 +23,11 @@ quint16 Crc16(const QByteArray &data)
 {
     return Crc16(reinterpret_cast<const quint8 *>(data.constData()), data.size());
 }
+
+QByteArray WithCrc16(QByteArray block)
+{
+    const quint16 crc = Crc16(block);
+    block.append(char(crc >> 8));
+    block.append(char(crc & 0xFF));
+    return block;
+}

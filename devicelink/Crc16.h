@@ -11,3 +11,6 @@
 quint16 Crc16(const quint8 *data, qsizetype length);
 quint16 Crc16(std::span<const quint8> data);
 quint16 Crc16(const QByteArray &data);
+
+// The block followed by its CRC, high byte first: how replies travel on the line.
+QByteArray WithCrc16(QByteArray block);

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 class TByteDinamicalArray {
@@ -17,6 +18,7 @@ public:
 
     quint8 *Data() { return Bytes.data(); }
     const quint8 *Data() const { return Bytes.data(); }
+    std::span<const quint8> View() const { return Bytes; }
     quint8 &operator[](qsizetype index) { return Bytes[size_t(index)]; }
     quint8 operator[](qsizetype index) const { return Bytes[size_t(index)]; }
 

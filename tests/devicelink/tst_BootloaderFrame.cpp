@@ -12,12 +12,6 @@ namespace {
 
 constexpr quint8 Disconnect = 0x51;   // a command answered with 2 reply bytes
 
-QByteArray Reply(const QByteArray &bytes)
-{
-    const quint16 crc = Crc16(bytes);
-    return bytes + char(crc >> 8) + char(crc & 0xFF);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(TFaultPlan)
@@ -52,7 +46,7 @@ private Q_SLOTS:
             QByteArray block(length, Qt::Uninitialized);
             for (char &byte : block)
                 byte = char(random.bounded(256));
-            QCOMPARE(Crc16(Reply(block)), quint16(0));
+            QCOMPARE(Crc16(WithCrc16(block)), quint16(0));
         }
     }
 
@@ -145,7 +139,7 @@ private Q_SLOTS:
         TCPPCommand command(&line.Port);
         command.SetBufferSize(100);
         QVERIFY(command.Exchange(0x50, 0, 8));
-        const QByteArray reply = Reply(QByteArray::fromHex("1234001002 00abcd"));
+        const QByteArray reply = WithCrc16(QByteArray::fromHex("1234001002 00abcd"));
         for (int i = 0; i < reply.size(); ++i)
             QCOMPARE(command.GetByte(i), quint8(reply[i]));
     }

@@ -45,12 +45,6 @@ struct TPtyLine {
     }
 };
 
-QByteArray Reply(const QByteArray &bytes)
-{
-    const quint16 crc = Crc16(bytes);
-    return bytes + char(crc >> 8) + char(crc & 0xFF);
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(TFaultPlan)
@@ -141,8 +135,8 @@ private Q_SLOTS:
         TCPPCommandDisconnect disconnect(&line.Port);
         QVERIFY(disconnect.Execute());
         QVERIFY(disconnect.Execute());
-        QCOMPARE(line.Trace[1].second, Reply("OK"));
-        QCOMPARE(line.Trace[3].second, Reply("OK"));
+        QCOMPARE(line.Trace[1].second, WithCrc16("OK"));
+        QCOMPARE(line.Trace[3].second, WithCrc16("OK"));
 
         line.Module.SetFaults({.JunkAfterReplyTo = 2});
         QVERIFY(disconnect.Execute());
@@ -163,7 +157,7 @@ private Q_SLOTS:
         quint8 reply[4] = {};
         QCOMPARE(line.Port.ReadBytes(reply, 2), 2);
         QCOMPARE(line.Port.ReadBytes(reply + 2, 2), 2);
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(reply), 4), Reply("OK"));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(reply), 4), WithCrc16("OK"));
     }
 
     void traceShowsFramesAndReads()
@@ -176,9 +170,9 @@ private Q_SLOTS:
         line.Module.SetFaults({.ShortReplyTo = 1});
         QVERIFY(!disconnect.Execute());
         const TTraceLog expected{{Direction::Sent, DisconnectFrame},
-                                 {Direction::Received, Reply("OK")},
+                                 {Direction::Received, WithCrc16("OK")},
                                  {Direction::Sent, DisconnectFrame},
-                                 {Direction::Received, Reply("OK").left(3)}};
+                                 {Direction::Received, WithCrc16("OK").left(3)}};
         QCOMPARE(line.Trace, expected);
     }
 

@@ -40,9 +40,7 @@ QString localProblem(const TCliOptions &options)
             if (!converter.Decode())
                 return QStringLiteral("%1 is not a valid application image: its hex text is damaged.")
                     .arg(options.FileName);
-            const TImageCheck check = CheckApplicationImage(
-                {converter.Header.Data(), size_t(converter.Header.Length())},
-                {converter.Body.Data(), size_t(converter.Body.Length())});
+            const TImageCheck check = CheckApplicationImage(converter.Header.View(), converter.Body.View());
             if (!check.Sound())
                 return QStringLiteral("%1 is not a valid application image: %2.")
                     .arg(options.FileName, DescribeImageProblem(check.Problem));

@@ -13,11 +13,6 @@ void appendWord(QByteArray &bytes, quint16 word)
     bytes.append(char(word & 0xFF));
 }
 
-quint16 crcOf(const QByteArray &bytes)
-{
-    return Crc16(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
-}
-
 } // namespace
 
 TApplicationImage BuildApplicationImage(const QByteArray &plainBody, quint16 word2)
@@ -25,9 +20,9 @@ TApplicationImage BuildApplicationImage(const QByteArray &plainBody, quint16 wor
     Q_ASSERT(plainBody.size() <= 0xFFFF);
     TApplicationImage image;
     appendWord(image.Header, quint16(plainBody.size()));
-    appendWord(image.Header, crcOf(plainBody));
+    appendWord(image.Header, Crc16(plainBody));
     appendWord(image.Header, word2);
-    appendWord(image.Header, crcOf(image.Header));
+    appendWord(image.Header, Crc16(image.Header));
     const quint8 offset = ImageBodyOffset(
         {reinterpret_cast<const quint8 *>(image.Header.constData()), size_t(image.Header.size())});
     image.StoredBody = plainBody;

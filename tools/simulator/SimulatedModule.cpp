@@ -12,14 +12,6 @@ namespace {
 
 constexpr quint8 ErasedByte = 0xFF;
 
-QByteArray WithCrc(QByteArray reply)
-{
-    const quint16 crc = Crc16(reply);
-    reply.append(char(crc >> 8));
-    reply.append(char(crc & 0xFF));
-    return reply;
-}
-
 quint8 ByteAt(const QByteArray &bytes, int position)
 {
     return quint8(bytes.at(position));
@@ -118,7 +110,7 @@ void TSimulatedModule::RecordFrame(TReceivedFrame frame)
     QByteArray reply;
     if (frame.LengthValid && frame.CrcValid && !silenced && Answer(frame, reply)) {
         frame.Answered = true;
-        FOutput.append(ApplyReplyFaults(number, WithCrc(reply)));
+        FOutput.append(ApplyReplyFaults(number, WithCrc16(reply)));
     }
     frame.ModuleIndex = FSelected;
     FFrames.push_back(std::move(frame));
