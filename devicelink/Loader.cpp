@@ -57,3 +57,4 @@ bool TLoader::WriteData(const QString &fileName)
 bool TLoader::OpenPort(int portNumber) { return FProgrammator && FProgrammator->OpenPort(portNumber); }
 bool TLoader::ClosePort() { return FProgrammator && FProgrammator->ClosePort(); }
 bool TLoader::IsPortOpened() { return FProgrammator && FProgrammator->IsPortOpened(); }
+TDeviceFailure TLoader::LastFailure() { return FProgrammator ? FProgrammator->LastFailure : TDeviceFailure{}; }

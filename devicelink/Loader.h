@@ -33,6 +33,7 @@ public:
     bool OpenPort(int portNumber) override;
     bool ClosePort() override;
     bool IsPortOpened() override;
+    TDeviceFailure LastFailure() override;
 
 private:
     TProgrammator *FProgrammator = nullptr;

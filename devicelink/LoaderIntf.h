@@ -2,6 +2,8 @@
 // The one service through which the user interface drives the device link. Callers hold it by
 // std::shared_ptr and never see the programmer behind it.
 
+#include "DeviceFailure.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -20,4 +22,7 @@ public:
     virtual bool OpenPort(int portNumber) = 0;
     virtual bool ClosePort() = 0;
     virtual bool IsPortOpened() = 0;
+
+    // Why the last operation that returned false failed; no failure after a success.
+    virtual TDeviceFailure LastFailure() = 0;
 };

@@ -3,6 +3,8 @@
 // connection and port flags they share. The operations answer with a plain success flag; they
 // show nothing and keep no error code, so the presenters decide what the user is told.
 
+#include "DeviceFailure.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -34,4 +36,5 @@ public:
     qint32 Progress = 0;    // percentage of the image body written by the current or last write
     TProgressEvent OnProgress;
     bool PortOpened = false;
+    TDeviceFailure LastFailure;   // why the last operation that returned false failed
 };

@@ -1,0 +1,48 @@
+#pragma once
+// Why the last device operation failed: the step it had reached, what went wrong there and one
+// sentence for the user that says both and what to check. The operations themselves still
+// answer with a plain success flag; this is offered beside them so that a window or the
+// command line can tell the user more than "Write error".
+
+#include <QString>
+
+enum class TFailureStep {
+    None,
+    OpenPort,                // opening the serial port
+    ConnectFrame,            // the Connect frame
+    SelectFrame,             // the Select frame
+    ImageFile,               // loading and checking the application image file
+    ImageDescriptor,         // writing the image's segment descriptor
+    FlashInit,               // the FlashInit frame announcing the body or the data
+    BodyFrame,               // body frame Frame of Frames
+    SegmentDescriptorRead,   // reading the segment descriptor
+    DataSegmentRead,         // reading the data segment
+    DataFile,                // reading or writing the data-segment file
+    DataFrame,               // data frame Frame of Frames
+};
+
+enum class TFailureCause {
+    None,
+    NotConnected,    // the operation needs a bootloader connection, and there is none
+    PortNotOpen,     // the port is not open, or went away during the exchange
+    PortMissing,     // the device the port name stands for does not exist
+    PortBusy,        // another program holds the device
+    PortNoPermission,
+    PortOther,       // any other refusal to open; Text carries the system's reason
+    WriteFailed,     // the frame could not be written to the line
+    NoReply,         // nothing came back within the silence time-out
+    ShortReply,      // part of the reply came, then silence
+    BadCrc,          // a complete reply failed its CRC check
+    BadImage,        // the image file is missing, unreadable or breaks a rule of the format
+    FileError,       // the data-segment file could not be read or written
+};
+
+struct TDeviceFailure {
+    TFailureStep Step = TFailureStep::None;
+    TFailureCause Cause = TFailureCause::None;
+    int Frame = 0;    // 1-based frame number for BodyFrame and DataFrame
+    int Frames = 0;   // how many frames the transfer has
+    QString Text;     // one sentence for the user: what happened, and what to check
+
+    bool IsFailure() const { return Cause != TFailureCause::None; }
+};
