@@ -1,0 +1,63 @@
+// The line that tells the user where a COM number leads: a link in the port directory (alive
+// or dangling), an entry that is not a link, a standard device, and a number with no device.
+
+#include "ComPortDescription.h"
+#include "ComPortNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+class ComPortDescriptionTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir FConfigHome;
+
+    QString Entry(int port) const { return ComPortDirectory() + QStringLiteral("/com%1").arg(port); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(FConfigHome.isValid());
+        qputenv("XDG_CONFIG_HOME", FConfigHome.path().toLocal8Bit());
+        QVERIFY(QDir().mkpath(ComPortDirectory()));
+    }
+
+    void linkedPorts()
+    {
+        const QString device = FConfigHome.filePath("fake-tty");
+        QFile file(device);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(device, Entry(7)));
+        QCOMPARE(ComPortDescription(7), "COM7 is the link com7 to " + device);
+
+        const QString gone = FConfigHome.filePath("unplugged");
+        QVERIFY(QFile::link(gone, Entry(12)));   // points nowhere: still what an open would use
+        QCOMPARE(ComPortDescription(12), "COM12 is the link com12 to " + gone + ": not present");
+    }
+
+    void entryThatIsNotALink()
+    {
+        QFile file(Entry(5));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(ComPortDescription(5), "COM5 is " + Entry(5) + " here");
+    }
+
+    void standardDeviceThatIsMissing()
+    {
+        if (QFileInfo::exists("/dev/ttyACM31"))
+            QSKIP("this machine has /dev/ttyACM31");
+        QCOMPARE(ComPortDescription(96), QStringLiteral("COM96 is /dev/ttyACM31 here: not present"));
+    }
+
+    void numberWithoutDevice()
+    {
+        QCOMPARE(ComPortDescription(200),
+                 "COM200 has no device here; a link com200 in " + ComPortDirectory() + " gives it one");
+    }
+};
+
+QTEST_GUILESS_MAIN(ComPortDescriptionTest)
+#include "tst_ComPortDescription.moc"
