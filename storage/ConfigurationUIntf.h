@@ -2,7 +2,7 @@
 // The stored settings as the Options panel and the loading screen see them: the serial port
 // index (0 stands for COM1). Held by std::shared_ptr.
 
-#include <QtGlobal>
+#include <QString>
 
 class IConfigurationInterface {
 public:
@@ -11,5 +11,6 @@ public:
     virtual qint32 GetPort() const = 0;
     virtual void SetPort(qint32 value) = 0;   // in memory only; no range test
     virtual bool Save() = 0;                  // true when the file was written
+    virtual QString SaveError() const = 0;    // why the last Save failed; empty after a success
     virtual bool Load() = 0;                  // true when the file was read
 };

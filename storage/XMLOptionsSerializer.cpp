@@ -53,6 +53,7 @@ bool TXMLOptionsSerializer::AcceptsRoot(const TXmlNode &root)
 
 bool TXMLOptionsSerializer::Save()
 {
+    LastSaveError.clear();
     if (!XMLObject)
         return false;
     try {
@@ -66,7 +67,8 @@ bool TXMLOptionsSerializer::Save()
         SaveObject(XMLObject, root, ItemNodeCaption);
         Write(document);
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        LastSaveError = QString::fromStdString(error.what());
         return false;
     }
 }

@@ -33,9 +33,13 @@ public:
     TXMLClass *XMLObject = nullptr;  // what is loaded and saved; not owned; unset: nothing happens
     QIODevice *Stream = nullptr;     // when set, used instead of XMLFilePath; not owned
 
+    // Why the last save failed, with the operating system's reason where there is one; empty
+    // after a save that succeeded.
+    QString LastSaveError;
+
     // True when the object was filled from the document. Every load first resets the object.
     bool Load();
-    // True when the whole document was written.
+    // True when the whole document was written; otherwise LastSaveError says why.
     bool Save();
     bool LoadFromFile();   // unsets Stream, then Load
     bool SaveToFile();     // unsets Stream, then Save

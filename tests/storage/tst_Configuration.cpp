@@ -158,6 +158,10 @@ private Q_SLOTS:
         QVERIFY(!saved);
         QCOMPARE(readFile(fileName), configFile(3));
         QCOMPARE(filesIn(folder.path()), QStringList("Config.xml"));
+        QVERIFY2(configuration.SaveError().contains("File too large"), qPrintable(configuration.SaveError()));
+
+        QVERIFY(configuration.Save());
+        QVERIFY(configuration.SaveError().isEmpty());
 #else
         QSKIP("needs a per-process file size limit");
 #endif
