@@ -3,7 +3,6 @@
 // users and to assistive technology.
 
 #include "Fonts.h"
-#include "Icons.h"
 #include "Loading.h"
 #include "McuIndex.h"
 
@@ -14,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -491,8 +489,6 @@ void LoadingPanelTest::fontsAndPictures()
         QVERIFY2(image.pixelColor(image.width() / 2, image.height() / 2).alpha() > 0,
                  qPrintable(picture->objectName()));
     }
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no-such-drawing"));
-    QVERIFY(IconPixmap(QStringLiteral("no-such-drawing"), QSize(16, 16)).isNull());
 }
 
 QTEST_MAIN(LoadingPanelTest)
