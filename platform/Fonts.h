@@ -4,5 +4,5 @@
 
 #include <QFont>
 
-QFont MonospaceFont(int pixelSize);   // Consolas, Inconsolata, DejaVu Sans Mono
-QFont SansFont(int pixelSize);        // Tahoma, DejaVu Sans
+QFont MonospaceFont(int pixelSize, bool bold = false);   // Consolas, Inconsolata, DejaVu Sans Mono
+QFont SansFont(int pixelSize, bool bold = false);        // Tahoma, DejaVu Sans
