@@ -1,0 +1,48 @@
+#include "ModelU.h"
+
+#include "ComPortProgrammator.h"
+#include "ConfigurationU.h"
+#include "Loader.h"
+
+TModelDM *ModelDM = nullptr;
+
+TModelDM::TModelDM(const QString &configurationFile)
+{
+    // Set before the services exist, as the views built later reach the model by this name.
+    ModelDM = this;
+    DataModuleCreate(configurationFile);
+}
+
+TModelDM::~TModelDM()
+{
+    DataModuleDestroy();
+    if (ModelDM == this)
+        ModelDM = nullptr;
+}
+
+void TModelDM::DataModuleCreate(const QString &configurationFile)
+{
+    FConfigurationUntilTaken = std::make_shared<TConfiguration>(configurationFile);
+    Configuration = FConfigurationUntilTaken.get();
+    Configuration->Load();   // a missing or unreadable file leaves the defaults
+    Programmator = std::make_unique<TComPortProgrammator>();   // opens nothing
+    FLoaderUntilTaken = std::make_shared<TLoader>();
+    Loader = FLoaderUntilTaken.get();
+    Loader->SetProgrammator(Programmator.get());
+}
+
+void TModelDM::DataModuleDestroy()
+{
+    // Normally the presenters have released the loader and the configuration by now. Whatever
+    // is still held goes first, so that the loader never outlives the programmer it calls.
+    FLoaderUntilTaken.reset();
+    FConfigurationUntilTaken.reset();
+    Programmator.reset();
+}
+
+std::shared_ptr<TLoader> TModelDM::TakeLoader() { return std::exchange(FLoaderUntilTaken, nullptr); }
+
+std::shared_ptr<TConfiguration> TModelDM::TakeConfiguration()
+{
+    return std::exchange(FConfigurationUntilTaken, nullptr);
+}
