@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake
-  qt6-base-dev qt6-serialport-dev qt6-svg-dev
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev libxcb1-dev
   fonts-inconsolata fonts-dejavu-core
 )
 

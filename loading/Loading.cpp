@@ -1,0 +1,292 @@
+#include "Loading.h"
+
+#include "Fonts.h"
+#include "Icons.h"
+#include "McuIndex.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <iterator>
+
+namespace {
+
+const QColor CaptionColour(81, 81, 81);
+
+template <class Control>
+Control *Named(Control *control, const char *name)
+{
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+
+template <class Control>
+Control *Placed(Control *control, const char *name, const QRect &geometry)
+{
+    Named(control, name)->setGeometry(geometry);
+    return control;
+}
+
+QLabel *Caption(QWidget *parent, const char *name, const QPoint &at, const QString &text,
+                QWidget *describes)
+{
+    auto *label = Named(new QLabel(text, parent), name);
+    label->setFont(MonospaceFont(19, true));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, CaptionColour);
+    label->setPalette(palette);
+    label->move(at);
+    label->adjustSize();
+    label->setBuddy(describes);   // gives the described control the caption as its name
+    return label;
+}
+
+// The pictures only decorate; assistive technology still learns what they show.
+QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const QString &icon,
+                const QString &shows)
+{
+    auto *picture = Placed(new QLabel(parent), name, geometry);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setPixmap(IconPixmap(icon, geometry.size(), qGuiApp->devicePixelRatio()));
+    picture->setAccessibleName(shows);
+    picture->setAccessibleDescription(QStringLiteral("Decorative picture"));
+    return picture;
+}
+
+QPushButton *Button(QWidget *parent, const char *name, const QRect &geometry, const QString &text)
+{
+    return Placed(new QPushButton(text, parent), name, geometry);
+}
+
+// "..." says nothing to a screen reader or in a tool tip, so these buttons say what they do.
+QPushButton *ChooseButton(QWidget *parent, const char *name, const QPoint &at,
+                          const QString &does)
+{
+    auto *button = Button(parent, name, QRect(at, QSize(22, 22)), QStringLiteral("..."));
+    button->setFont(SansFont(12));
+    button->setAccessibleName(does);
+    button->setToolTip(does);
+    return button;
+}
+
+QLineEdit *FileNameBox(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *box = Placed(new QLineEdit(parent), name, geometry);
+    box->setEnabled(false);   // display only; names come from the file dialogs
+    return box;
+}
+
+} // namespace
+
+TdlgLoading::TdlgLoading(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dlgLoading"));
+    setWindowTitle(QStringLiteral("Load"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    setFont(MonospaceFont(12));
+    resize(604, 342);
+    CreateControls();
+    BindEvents();
+    FormCreate();
+}
+
+TdlgLoading::~TdlgLoading() = default;
+
+void TdlgLoading::CreateControls()
+{
+    Panel3 = Named(new QFrame(this), "Panel3");
+    auto *formLayout = new QVBoxLayout(this);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->addWidget(Panel3);
+
+    // The bevel takes the left edge first and the background fills the rest; both are created
+    // before the controls so that they stay underneath them.
+    Bevel1 = Named(new QFrame(Panel3), "Bevel1");
+    Bevel1->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    Bevel1->setFixedWidth(2);
+    jvShape3 = Named(new QWidget(Panel3), "jvShape3");
+    jvShape3->setAutoFillBackground(true);
+    QPalette white = jvShape3->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    jvShape3->setPalette(white);
+    auto *panelLayout = new QHBoxLayout(Panel3);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    panelLayout->addWidget(Bevel1);
+    panelLayout->addWidget(jvShape3, 1);
+
+    Image1 = Picture(Panel3, "Image1", QRect(20, 32, 52, 52), QStringLiteral("chip"),
+                     QStringLiteral("Microcontroller chip"));
+    cbMCU = Placed(new QComboBox(Panel3), "cbMCU", QRect(96, 56, 129, 21));
+    cbMCU->addItems({QStringLiteral("MAIN"), QStringLiteral("ID #1"), QStringLiteral("ID #2"),
+                     QStringLiteral("ID #3"), QStringLiteral("ID #4")});
+    Label1 = Caption(Panel3, "Label1", QPoint(96, 34), QStringLiteral("MCU"), cbMCU);
+    chbHoldPort = Placed(new QCheckBox(QStringLiteral("Holded Port"), Panel3), "chbHoldPort",
+                         QRect(232, 24, 169, 25));
+    btnConnect = Button(Panel3, "btnConnect", QRect(232, 56, 89, 21), QStringLiteral("Connect"));
+    btnDisconnect = Button(Panel3, "btnDisconnect", QRect(328, 56, 89, 21),
+                           QStringLiteral("Disconnect"));
+
+    Image2 = Picture(Panel3, "Image2", QRect(24, 124, 48, 48), QStringLiteral("gears"),
+                     QStringLiteral("Gear wheels"));
+    edtAppFileName = FileNameBox(Panel3, "edtAppFileName", QRect(96, 152, 433, 22));
+    Label2 = Caption(Panel3, "Label2", QPoint(96, 130), QStringLiteral("Application file"),
+                     edtAppFileName);
+    btnOpenAppFile = ChooseButton(Panel3, "btnOpenAppFile", QPoint(529, 152),
+                                  QStringLiteral("Choose application file"));
+    btnWriteApp = Button(Panel3, "btnWriteApp", QRect(462, 180, 89, 21), QStringLiteral("Write"));
+    btnWriteApp->setAccessibleDescription(QStringLiteral("Write the application file to the module"));
+
+    Image3 = Picture(Panel3, "Image3", QRect(24, 213, 48, 48), QStringLiteral("binary-page"),
+                     QStringLiteral("Page of binary digits"));
+    edtDataFileName = FileNameBox(Panel3, "edtDataFileName", QRect(96, 240, 433, 22));
+    Label3 = Caption(Panel3, "Label3", QPoint(96, 218), QStringLiteral("DSEG file"),
+                     edtDataFileName);
+    btnOpenDataFile = ChooseButton(Panel3, "btnOpenDataFile", QPoint(529, 240),
+                                   QStringLiteral("Choose data file"));
+    btnReadData = Button(Panel3, "btnReadData", QRect(366, 268, 89, 21), QStringLiteral("Read"));
+    btnReadData->setAccessibleDescription(
+        QStringLiteral("Read the module's data segment into the data file"));
+    btnWriteData = Button(Panel3, "btnWriteData", QRect(462, 268, 89, 21), QStringLiteral("Write"));
+    btnWriteData->setAccessibleDescription(
+        QStringLiteral("Write the data file to the module's data segment"));
+
+    QWidget *tabOrder[] = {cbMCU, btnConnect, btnDisconnect, btnOpenAppFile, edtAppFileName,
+                           btnOpenDataFile, edtDataFileName, btnWriteApp, btnReadData,
+                           btnWriteData, chbHoldPort};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+void TdlgLoading::BindEvents()
+{
+    connect(btnConnect, &QPushButton::clicked, this, &TdlgLoading::btnConnectClick);
+    connect(btnDisconnect, &QPushButton::clicked, this, &TdlgLoading::btnDisconnectClick);
+    connect(btnOpenAppFile, &QPushButton::clicked, this, &TdlgLoading::btnOpenAppFileClick);
+    connect(btnWriteApp, &QPushButton::clicked, this, &TdlgLoading::btnWriteAppClick);
+    connect(btnOpenDataFile, &QPushButton::clicked, this, &TdlgLoading::btnOpenDataFileClick);
+    connect(btnReadData, &QPushButton::clicked, this, &TdlgLoading::btnReadDataClick);
+    connect(btnWriteData, &QPushButton::clicked, this, &TdlgLoading::btnWriteDataClick);
+    // Only the user's choices count: programmatic selections never reach the presenter.
+    connect(cbMCU, &QComboBox::activated, this, &TdlgLoading::cbMCUChange);
+    // clicked, unlike toggled, is not raised again when the handler sets the check mark, so a
+    // port that fails to open is tried once per click, not twice.
+    connect(chbHoldPort, &QCheckBox::clicked, this, &TdlgLoading::chbHoldPortClick);
+}
+
+// Runs before any presenter exists, so it reaches none.
+void TdlgLoading::FormCreate()
+{
+    cbMCU->setCurrentIndex(0);
+    CurrentMcuIndex.Index = 0;   // the module shown and the module addressed agree from the start
+    // The presenter applies its status as soon as it exists; until then the panel shows the
+    // same disconnected state, so it can stand on its own.
+    ApplyStatus(TStatusView());
+}
+
+void TdlgLoading::SetPresenter(std::shared_ptr<ILoadingViewPresenterInterface> presenter)
+{
+    Presenter = std::move(presenter);
+}
+
+void TdlgLoading::ApplyStatus(const TStatusView &status)
+{
+    const bool connected = status.Connected;
+    const bool hasAppFile = !status.AppFileName.isEmpty();
+    const bool hasDataFile = !status.DataFileName.isEmpty();
+    const bool portHeld = chbHoldPort->isChecked();
+
+    cbMCU->setEnabled(!connected);
+    btnOpenAppFile->setEnabled(connected);
+    btnOpenDataFile->setEnabled(connected);
+    btnWriteApp->setEnabled(connected && hasAppFile);
+    btnReadData->setEnabled(connected && hasDataFile);
+    btnWriteData->setEnabled(connected && hasDataFile);
+    chbHoldPort->setEnabled(!connected);
+    btnConnect->setEnabled(portHeld && !connected);
+    btnDisconnect->setEnabled(portHeld && connected);
+}
+
+void TdlgLoading::SetAppFileName(const QString &value)
+{
+    edtAppFileName->setText(value);
+}
+
+void TdlgLoading::SetDataFileName(const QString &value)
+{
+    edtDataFileName->setText(value);
+}
+
+void TdlgLoading::btnConnectClick()
+{
+    if (Presenter)
+        Presenter->Connect();
+}
+
+void TdlgLoading::btnDisconnectClick()
+{
+    if (Presenter)
+        Presenter->Disconnect();
+}
+
+void TdlgLoading::btnOpenAppFileClick()
+{
+    if (Presenter)
+        Presenter->OpenApplicationFile();
+}
+
+void TdlgLoading::btnWriteAppClick()
+{
+    if (Presenter)
+        Presenter->WriteApplication();
+}
+
+void TdlgLoading::btnOpenDataFileClick()
+{
+    if (Presenter)
+        Presenter->OpenDataFile();
+}
+
+void TdlgLoading::btnReadDataClick()
+{
+    if (Presenter)
+        Presenter->ReadData();
+}
+
+void TdlgLoading::btnWriteDataClick()
+{
+    if (Presenter)
+        Presenter->WriteData();
+}
+
+// The Connect command reads the module from CurrentMcuIndex, so it is written on every choice.
+void TdlgLoading::cbMCUChange(int index)
+{
+    if (Presenter)
+        Presenter->SelectMcu(static_cast<quint8>(index));
+    CurrentMcuIndex.Index = index;
+}
+
+void TdlgLoading::chbHoldPortClick()
+{
+    if (!Presenter) {   // nothing can open a port yet: the box must not claim one is held
+        chbHoldPort->setChecked(false);
+        return;
+    }
+    if (Presenter->IsPortOpened())
+        Presenter->ClosePort();
+    else
+        Presenter->OpenPort();
+    // The click has toggled the mark already; show the real port state whatever it did.
+    chbHoldPort->setChecked(Presenter->IsPortOpened());
+    chbHoldPort->setText(QStringLiteral("Holded Port #%1").arg(Presenter->GetPortNumber()));
+    Presenter->UpdateView();
+}

@@ -1,0 +1,120 @@
+#include "ProgressU.h"
+
+#include "Fonts.h"
+#include "Gauge.h"
+#include "GradientShape.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QScreen>
+
+TProgressDlg *ProgressDlg = nullptr;
+
+namespace {
+
+QFrame *NewPanel(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setGeometry(geometry);
+    return panel;
+}
+
+QLabel *NewTitleLabel(QWidget *parent, const char *name, const QString &text, const QPoint &at)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    QFont font = MonospaceFont(19);
+    font.setBold(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+TProgressDlg::TProgressDlg(QWidget *owner, Clock clock)
+    : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint), FClock(std::move(clock))
+{
+    setObjectName(QStringLiteral("ProgressDlg"));
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(448, 110);
+    setFont(MonospaceFont(19));
+
+    Panel2 = NewPanel(this, "Panel2", QRect(0, 0, 448, 33));
+    jvShape1 = new TjvShape(Panel2);
+    jvShape1->setObjectName(QStringLiteral("jvShape1"));
+    jvShape1->setGeometry(1, 1, 446, 30);
+    jvShape1->SetGradient(true);
+    jvShape1->SetBrushColor(QColor(118, 185, 0));
+    jvShape1->SetGradientColor(QColor(98, 171, 0));
+    jvShape1->SetFillDirection(jgdUp);
+    Label1 = NewTitleLabel(Panel2, "Label1", QStringLiteral("Processing:"), QPoint(32, 4));
+    lbProcess = NewTitleLabel(Panel2, "lbProcess", QStringLiteral("0%"), QPoint(152, 4));
+
+    Panel1 = NewPanel(this, "Panel1", QRect(0, 33, 448, 77));
+    Progress = new TGauge(Panel1);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setGeometry(24, 24, 401, 28);
+    Progress->SetForeColor(QColor(0, 128, 192));
+    Progress->SetShowText(false);
+    Progress->SetProgress(50);
+    Progress->setAccessibleName(tr("Progress of the write"));
+
+    FormCreate();
+}
+
+TProgressDlg::~TProgressDlg()
+{
+    if (ProgressDlg == this)
+        ProgressDlg = nullptr;
+}
+
+void TProgressDlg::FormCreate()
+{
+    LastUpdate = FClock();
+}
+
+void TProgressDlg::SetProgress(int percent)
+{
+    const auto now = FClock();
+    if (std::chrono::duration_cast<std::chrono::milliseconds>(now - LastUpdate) <= MinRedrawInterval)
+        return;
+    lbProcess->setText(QStringLiteral("%1%").arg(percent));
+    lbProcess->adjustSize();
+    LastUpdate = now;
+    Progress->SetProgress(percent);
+    QApplication::processEvents();
+}
+
+void TProgressDlg::showEvent(QShowEvent *event)
+{
+    PlaceCentred();
+    QWidget::showEvent(event);
+}
+
+void TProgressDlg::closeEvent(QCloseEvent *event)
+{
+    // Only the program takes the overlay down (with hide()); a close request from the user
+    // would uncover the main window in the middle of a write.
+    event->ignore();
+}
+
+void TProgressDlg::PlaceCentred()
+{
+    QRect area;
+    if (parentWidget())
+        area = parentWidget()->window()->frameGeometry();
+    else if (const QScreen *screen = this->screen())
+        area = screen->availableGeometry();
+    else
+        return;
+    move(area.center() - rect().center());
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The progress overlay of an application write: a borderless box with a green title bar
+// ("Processing:" and the percentage) and a bar. The program shows it with show() and hides it
+// with hide(); while shown it is application-modal, so the events it lets run while drawing can
+// never reach the main window and start a second device action.
+
+#include <QWidget>
+#include <chrono>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class TGauge;
+class TjvShape;
+
+class TProgressDlg : public QWidget {
+    Q_OBJECT
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // owner: the window to centre over (none: the screen). clock: tests give their own.
+    explicit TProgressDlg(QWidget *owner = nullptr, Clock clock = std::chrono::steady_clock::now);
+    ~TProgressDlg() override;
+
+    // Draws Percent unless the last drawing was 100 ms ago or less; a dropped value is not kept.
+    // After drawing it lets pending events run, so the screen stays painted during a write.
+    void SetProgress(int percent);
+
+    static constexpr std::chrono::milliseconds MinRedrawInterval{100};
+
+    QFrame *Panel2;
+    TjvShape *jvShape1;
+    QLabel *Label1;
+    QLabel *lbProcess;
+    QFrame *Panel1;
+    TGauge *Progress;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void PlaceCentred();
+
+    Clock FClock;
+    std::chrono::steady_clock::time_point LastUpdate;
+};
+
+extern TProgressDlg *ProgressDlg;   // made at start-up after the main window; null until then

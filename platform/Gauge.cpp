@@ -1,0 +1,43 @@
+#include "Gauge.h"
+
+#include <QPainter>
+
+TGauge::TGauge(QWidget *parent) : QProgressBar(parent)
+{
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(true);
+}
+
+void TGauge::SetProgress(int percent)
+{
+    setValue(qBound(0, percent, 100));
+}
+
+void TGauge::SetForeColor(const QColor &color)
+{
+    FForeColor = color;
+    update();
+}
+
+void TGauge::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect field = rect().adjusted(1, 1, -1, -1);
+    painter.fillRect(rect(), Qt::white);
+    QRect bar = field;
+    bar.setWidth(field.width() * value() / 100);
+    painter.fillRect(bar, FForeColor);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (!isTextVisible())
+        return;
+    // White over the bar and black over the empty field, so the text reads on both.
+    const QString text = QStringLiteral("%1%").arg(value());
+    painter.setClipRect(bar);
+    painter.setPen(Qt::white);
+    painter.drawText(field, Qt::AlignCenter, text);
+    painter.setClipRect(field.adjusted(bar.width(), 0, 0, 0));
+    painter.setPen(Qt::black);
+    painter.drawText(field, Qt::AlignCenter, text);
+}

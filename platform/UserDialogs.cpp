@@ -1,0 +1,78 @@
+#include "UserDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace {
+
+// "Description|*.a;*.b|..." pairs become Qt's "Description (*.a *.b);;..." entries. A
+// description that already ends in its patterns keeps its own wording.
+QString QtNameFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        const QString suffix = QStringLiteral("(%1)").arg(patterns);
+        entries << (description.endsWith(suffix) ? description : description + QLatin1Char(' ') + suffix);
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+class TQtUserDialogs : public IUserDialogs {
+public:
+    std::optional<QString> OpenFileName(const QString &filter, const QString &defaultSuffix) override
+    {
+        // An open dialog that takes any name: the plain open mode would refuse a file that is
+        // still to be created, such as the destination of a data-segment read.
+        QFileDialog dialog(QApplication::activeWindow());
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(QtNameFilters(filter));
+        dialog.setDefaultSuffix(defaultSuffix);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    }
+
+    void ShowMessage(const QString &text, const QString &informativeText) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+                        QMessageBox::Ok, QApplication::activeWindow());
+        box.setInformativeText(informativeText);
+        box.exec();
+    }
+
+    bool Confirm(const QString &question) override
+    {
+        // No is the default, so a stray Enter never overwrites anything.
+        QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), question,
+                        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+};
+
+std::shared_ptr<IUserDialogs> &Installed()
+{
+    static std::shared_ptr<IUserDialogs> dialogs;
+    return dialogs;
+}
+
+} // namespace
+
+std::shared_ptr<IUserDialogs> UserDialogs()
+{
+    auto &dialogs = Installed();
+    if (!dialogs)
+        dialogs = std::make_shared<TQtUserDialogs>();
+    return dialogs;
+}
+
+void SetUserDialogs(std::shared_ptr<IUserDialogs> dialogs)
+{
+    Installed() = std::move(dialogs);
+}

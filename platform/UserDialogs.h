@@ -1,0 +1,19 @@
+#pragma once
+// The file-open dialog, the message box and the yes/no question behind one seam, so that
+// presenters can be tested with scripted answers. Every call blocks until the user answers.
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class IUserDialogs {
+public:
+    virtual ~IUserDialogs() = default;
+    // filter in the form "Description|*.ext"; a name that does not exist yet is accepted.
+    virtual std::optional<QString> OpenFileName(const QString &filter, const QString &defaultSuffix) = 0;
+    virtual void ShowMessage(const QString &text, const QString &informativeText = {}) = 0;   // one OK button
+    virtual bool Confirm(const QString &question) = 0;   // Yes / No; true only for Yes
+};
+
+std::shared_ptr<IUserDialogs> UserDialogs();              // the Qt dialogs unless replaced
+void SetUserDialogs(std::shared_ptr<IUserDialogs> dialogs); // tests script answers; nullptr restores the Qt ones

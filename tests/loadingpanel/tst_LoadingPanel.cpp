@@ -1,0 +1,495 @@
+// The Load panel against a fake presenter that records every call and answers as told: the
+// state table, the port check box, the module choice, the buttons and how the panel looks to
+// users and to assistive technology.
+
+#include "Fonts.h"
+#include "Loading.h"
+#include "McuIndex.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// Behaves like the real presenter where the panel can see it (the status it applies, the port
+// it reports) and records each call in order.
+class FakePresenter : public ILoadingViewPresenterInterface {
+public:
+    explicit FakePresenter(ILoadingViewInterface *view)
+        : View(view)
+    {
+    }
+
+    QStringList Calls;
+    bool PortOpens = true;      // what the port does when opened
+    bool PortOpen = false;
+    int PortNumber = 1;
+    int ModuleAtConnect = -1;   // CurrentMcuIndex as the Connect command would read it
+    TStatusView Status;
+
+    void SelectMcu(quint8 index) override { Calls << QStringLiteral("SelectMcu %1").arg(index); }
+    void Connect() override
+    {
+        Calls << QStringLiteral("Connect");
+        ModuleAtConnect = CurrentMcuIndex.Index;
+        Status.Connected = PortOpen;
+        View->ApplyStatus(Status);
+    }
+    void Disconnect() override
+    {
+        Calls << QStringLiteral("Disconnect");
+        Status.Connected = false;
+        View->ApplyStatus(Status);
+    }
+    void OpenApplicationFile() override
+    {
+        Calls << QStringLiteral("OpenApplicationFile");
+        Status.AppFileName = QStringLiteral("/firmware/app.xml");
+        View->SetAppFileName(Status.AppFileName);
+        View->ApplyStatus(Status);
+    }
+    void WriteApplication() override { Calls << QStringLiteral("WriteApplication"); }
+    void OpenDataFile() override
+    {
+        Calls << QStringLiteral("OpenDataFile");
+        Status.DataFileName = QStringLiteral("/data/dseg.bin");
+        View->SetDataFileName(Status.DataFileName);
+        View->ApplyStatus(Status);
+    }
+    void ReadData() override { Calls << QStringLiteral("ReadData"); }
+    void WriteData() override { Calls << QStringLiteral("WriteData"); }
+    void UpdateView() override
+    {
+        Calls << QStringLiteral("UpdateView");
+        View->ApplyStatus(Status);
+    }
+    bool OpenPort() override
+    {
+        Calls << QStringLiteral("OpenPort");
+        PortOpen = PortOpens;
+        return PortOpen;
+    }
+    bool ClosePort() override
+    {
+        Calls << QStringLiteral("ClosePort");
+        PortOpen = false;
+        return true;
+    }
+    bool IsPortOpened() override
+    {
+        Calls << QStringLiteral("IsPortOpened");
+        return PortOpen;
+    }
+    int GetPortNumber() override
+    {
+        Calls << QStringLiteral("GetPortNumber");
+        return PortNumber;
+    }
+
+private:
+    ILoadingViewInterface *View;
+};
+
+struct PanelFixture {
+    TdlgLoading Panel;
+    std::shared_ptr<FakePresenter> Presenter = std::make_shared<FakePresenter>(&Panel);
+    PanelFixture() { Panel.SetPresenter(Presenter); }
+};
+
+// The controls a user can operate, in the order the state table lists them; the edit boxes
+// are here too so that a box that wrongly becomes enabled shows up.
+QStringList EnabledControls(const TdlgLoading &panel)
+{
+    const QWidget *controls[] = {panel.chbHoldPort, panel.cbMCU, panel.btnConnect,
+                                 panel.btnDisconnect, panel.btnOpenAppFile,
+                                 panel.btnOpenDataFile, panel.btnWriteApp, panel.btnReadData,
+                                 panel.btnWriteData, panel.edtAppFileName,
+                                 panel.edtDataFileName};
+    QStringList enabled;
+    for (const QWidget *control : controls) {
+        if (control->isEnabled())
+            enabled << control->objectName();
+    }
+    return enabled;
+}
+
+const QStringList PortClosed{"chbHoldPort", "cbMCU"};
+const QStringList PortOpenNotConnected{"chbHoldPort", "cbMCU", "btnConnect"};
+const QStringList ConnectedNoFiles{"btnDisconnect", "btnOpenAppFile", "btnOpenDataFile"};
+
+} // namespace
+
+class LoadingPanelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startsDisconnectedWithMainChosen();
+    void statusDecidesWhatIsEnabled_data();
+    void statusDecidesWhatIsEnabled();
+    void userWalksThroughTheThreeStates();
+    void portBoxShowsTheRealPortState_data();
+    void portBoxShowsTheRealPortState();
+    void moduleChoiceReachesTheNextConnect();
+    void eachButtonCallsItsOperation_data();
+    void eachButtonCallsItsOperation();
+    void withoutPresenterNothingClaimsAPort();
+    void panelHoldsThePresentersOnlyReference();
+    void tabOrder();
+    void accessibleNames_data();
+    void accessibleNames();
+    void placesAndSizes_data();
+    void placesAndSizes();
+    void fontsAndPictures();
+};
+
+void LoadingPanelTest::startsDisconnectedWithMainChosen()
+{
+    CurrentMcuIndex.Index = 3;   // left over from an earlier choice
+    PanelFixture f;
+    f.Panel.show();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(EnabledControls(f.Panel), PortClosed);
+    QVERIFY(!f.Panel.chbHoldPort->isChecked());
+    QCOMPARE(f.Panel.chbHoldPort->text(), QStringLiteral("Holded Port"));
+    QCOMPARE(f.Panel.windowTitle(), QStringLiteral("Load"));
+    QCOMPARE(f.Panel.cbMCU->count(), 5);
+    const QStringList items{"MAIN", "ID #1", "ID #2", "ID #3", "ID #4"};
+    for (int i = 0; i < items.size(); ++i)
+        QCOMPARE(f.Panel.cbMCU->itemText(i), items.at(i));
+    QCOMPARE(f.Panel.cbMCU->currentIndex(), 0);
+    QCOMPARE(CurrentMcuIndex.Index, 0);
+    QVERIFY2(f.Presenter->Calls.isEmpty(), qPrintable(f.Presenter->Calls.join(", ")));
+    QVERIFY(f.Panel.edtAppFileName->text().isEmpty());
+    QVERIFY(f.Panel.edtDataFileName->text().isEmpty());
+}
+
+void LoadingPanelTest::statusDecidesWhatIsEnabled_data()
+{
+    QTest::addColumn<bool>("portHeld");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("appFile");
+    QTest::addColumn<QString>("dataFile");
+    QTest::addColumn<QStringList>("enabled");
+
+    const QString app = QStringLiteral("a.xml");
+    const QString data = QStringLiteral("d.bin");
+    QTest::newRow("port closed") << false << false << "" << "" << PortClosed;
+    QTest::newRow("port open") << true << false << "" << "" << PortOpenNotConnected;
+    QTest::newRow("port open, files chosen") << true << false << app << data
+                                             << PortOpenNotConnected;
+    QTest::newRow("connected") << true << true << "" << "" << ConnectedNoFiles;
+    QTest::newRow("connected, application file")
+        << true << true << app << "" << (ConnectedNoFiles + QStringList{"btnWriteApp"});
+    QTest::newRow("connected, data file")
+        << true << true << "" << data
+        << (ConnectedNoFiles + QStringList{"btnReadData", "btnWriteData"});
+    QTest::newRow("connected, both files")
+        << true << true << app << data
+        << (ConnectedNoFiles + QStringList{"btnWriteApp", "btnReadData", "btnWriteData"});
+    // Connect and Disconnect follow the box itself, not the status.
+    QTest::newRow("connected, box clear")
+        << false << true << "" << "" << QStringList{"btnOpenAppFile", "btnOpenDataFile"};
+}
+
+void LoadingPanelTest::statusDecidesWhatIsEnabled()
+{
+    QFETCH(bool, portHeld);
+    QFETCH(bool, connected);
+    QFETCH(QString, appFile);
+    QFETCH(QString, dataFile);
+    QFETCH(QStringList, enabled);
+
+    TdlgLoading panel;
+    panel.chbHoldPort->setChecked(portHeld);
+    TStatusView status;
+    status.Connected = connected;
+    status.AppFileName = appFile;
+    status.DataFileName = dataFile;
+    panel.ApplyStatus(status);
+
+    QCOMPARE(EnabledControls(panel), enabled);
+}
+
+void LoadingPanelTest::userWalksThroughTheThreeStates()
+{
+    PanelFixture f;
+    f.Panel.chbHoldPort->click();
+    QCOMPARE(EnabledControls(f.Panel), PortOpenNotConnected);
+
+    QTest::mouseClick(f.Panel.btnConnect, Qt::LeftButton);
+    QCOMPARE(EnabledControls(f.Panel), ConnectedNoFiles);
+    QVERIFY(f.Panel.chbHoldPort->isChecked());
+
+    // One data file serves both directions, so both buttons come on together.
+    QTest::mouseClick(f.Panel.btnOpenDataFile, Qt::LeftButton);
+    QCOMPARE(f.Panel.edtDataFileName->text(), QStringLiteral("/data/dseg.bin"));
+    QCOMPARE(EnabledControls(f.Panel),
+             (ConnectedNoFiles + QStringList{"btnReadData", "btnWriteData"}));
+    QTest::mouseClick(f.Panel.btnOpenAppFile, Qt::LeftButton);
+    QCOMPARE(f.Panel.edtAppFileName->text(), QStringLiteral("/firmware/app.xml"));
+    QCOMPARE(EnabledControls(f.Panel),
+             (ConnectedNoFiles + QStringList{"btnWriteApp", "btnReadData", "btnWriteData"}));
+
+    QTest::mouseClick(f.Panel.btnDisconnect, Qt::LeftButton);
+    QCOMPARE(EnabledControls(f.Panel), PortOpenNotConnected);
+    QCOMPARE(f.Panel.edtAppFileName->text(), QStringLiteral("/firmware/app.xml"));
+}
+
+void LoadingPanelTest::portBoxShowsTheRealPortState_data()
+{
+    QTest::addColumn<bool>("openBefore");
+    QTest::addColumn<bool>("portOpens");
+    QTest::addColumn<int>("portNumber");
+    QTest::addColumn<bool>("tickedAfter");
+    QTest::addColumn<QStringList>("calls");
+
+    const QStringList opening{"IsPortOpened", "OpenPort", "IsPortOpened", "GetPortNumber",
+                              "UpdateView"};
+    QTest::newRow("port opens") << false << true << 3 << true << opening;
+    // Tried once per click: setting the mark back does not click the box again.
+    QTest::newRow("port refuses") << false << false << 7 << false << opening;
+    QTest::newRow("port closes") << true << true << 12 << false
+                                 << QStringList{"IsPortOpened", "ClosePort", "IsPortOpened",
+                                                "GetPortNumber", "UpdateView"};
+}
+
+void LoadingPanelTest::portBoxShowsTheRealPortState()
+{
+    QFETCH(bool, openBefore);
+    QFETCH(bool, portOpens);
+    QFETCH(int, portNumber);
+    QFETCH(bool, tickedAfter);
+    QFETCH(QStringList, calls);
+
+    PanelFixture f;
+    f.Presenter->PortOpen = openBefore;
+    f.Presenter->PortOpens = portOpens;
+    f.Presenter->PortNumber = portNumber;
+    f.Panel.chbHoldPort->setChecked(openBefore);
+
+    f.Panel.chbHoldPort->click();
+
+    QCOMPARE(f.Presenter->Calls, calls);
+    QCOMPARE(f.Panel.chbHoldPort->isChecked(), tickedAfter);
+    QCOMPARE(f.Panel.chbHoldPort->text(), QStringLiteral("Holded Port #%1").arg(portNumber));
+    QCOMPARE(f.Panel.btnConnect->isEnabled(), tickedAfter);
+}
+
+void LoadingPanelTest::moduleChoiceReachesTheNextConnect()
+{
+    PanelFixture f;
+    f.Panel.chbHoldPort->click();
+    f.Presenter->Calls.clear();
+
+    QTest::keyClick(f.Panel.cbMCU, Qt::Key_Down);
+    QTest::keyClick(f.Panel.cbMCU, Qt::Key_Down);
+    QCOMPARE(f.Panel.cbMCU->currentText(), QStringLiteral("ID #2"));
+    QCOMPARE(CurrentMcuIndex.Index, 2);
+    QTest::mouseClick(f.Panel.btnConnect, Qt::LeftButton);
+
+    QCOMPARE(f.Presenter->Calls, (QStringList{"SelectMcu 1", "SelectMcu 2", "Connect"}));
+    QCOMPARE(f.Presenter->ModuleAtConnect, 2);
+}
+
+void LoadingPanelTest::eachButtonCallsItsOperation_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("Connect") << "btnConnect" << "Connect";
+    QTest::newRow("Disconnect") << "btnDisconnect" << "Disconnect";
+    QTest::newRow("application ...") << "btnOpenAppFile" << "OpenApplicationFile";
+    QTest::newRow("application Write") << "btnWriteApp" << "WriteApplication";
+    QTest::newRow("data ...") << "btnOpenDataFile" << "OpenDataFile";
+    QTest::newRow("data Read") << "btnReadData" << "ReadData";
+    QTest::newRow("data Write") << "btnWriteData" << "WriteData";
+}
+
+void LoadingPanelTest::eachButtonCallsItsOperation()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, operation);
+
+    PanelFixture f;
+    auto *control = f.Panel.findChild<QPushButton *>(button);
+    QVERIFY(control);
+    control->setEnabled(true);
+    QTest::mouseClick(control, Qt::LeftButton);
+
+    QCOMPARE(f.Presenter->Calls.value(0), operation);
+}
+
+void LoadingPanelTest::withoutPresenterNothingClaimsAPort()
+{
+    TdlgLoading panel;
+    panel.chbHoldPort->click();
+    QVERIFY(!panel.chbHoldPort->isChecked());
+    QCOMPARE(EnabledControls(panel), PortClosed);
+
+    QTest::keyClick(panel.cbMCU, Qt::Key_End);   // the module choice is the panel's own
+    QCOMPARE(CurrentMcuIndex.Index, 4);
+}
+
+void LoadingPanelTest::panelHoldsThePresentersOnlyReference()
+{
+    std::weak_ptr<FakePresenter> presenter;
+    {
+        TdlgLoading panel;
+        auto counted = std::make_shared<FakePresenter>(&panel);
+        presenter = counted;
+        panel.SetPresenter(std::move(counted));
+        QVERIFY(!presenter.expired());
+    }
+    QVERIFY(presenter.expired());
+}
+
+void LoadingPanelTest::tabOrder()
+{
+    TdlgLoading panel;
+    const QStringList expected{"cbMCU", "btnConnect", "btnDisconnect", "btnOpenAppFile",
+                               "edtAppFileName", "btnOpenDataFile", "edtDataFileName",
+                               "btnWriteApp", "btnReadData", "btnWriteData", "chbHoldPort"};
+    QStringList order{panel.cbMCU->objectName()};
+    for (QWidget *w = panel.cbMCU->nextInFocusChain(); w != panel.cbMCU;
+         w = w->nextInFocusChain()) {
+        if (expected.contains(w->objectName()))
+            order << w->objectName();
+    }
+    QCOMPARE(order, expected);
+}
+
+void LoadingPanelTest::accessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("labelledBy");   // the caption read with it, if any
+
+    const int button = QAccessible::Button;
+    // A list's name is its current item; its caption comes with it as its label.
+    QTest::newRow("module list") << "cbMCU" << "MAIN" << int(QAccessible::ComboBox) << "MCU";
+    QTest::newRow("port box") << "chbHoldPort" << "Holded Port" << int(QAccessible::CheckBox)
+                              << "";
+    QTest::newRow("Connect") << "btnConnect" << "Connect" << button << "";
+    QTest::newRow("Disconnect") << "btnDisconnect" << "Disconnect" << button << "";
+    QTest::newRow("application box") << "edtAppFileName" << "Application file"
+                                     << int(QAccessible::EditableText) << "Application file";
+    QTest::newRow("application ...") << "btnOpenAppFile" << "Choose application file" << button
+                                     << "";
+    QTest::newRow("application Write") << "btnWriteApp" << "Write" << button << "";
+    QTest::newRow("data box") << "edtDataFileName" << "DSEG file"
+                              << int(QAccessible::EditableText) << "DSEG file";
+    QTest::newRow("data ...") << "btnOpenDataFile" << "Choose data file" << button << "";
+    QTest::newRow("data Read") << "btnReadData" << "Read" << button << "";
+    QTest::newRow("data Write") << "btnWriteData" << "Write" << button << "";
+    QTest::newRow("caption") << "Label3" << "DSEG file" << int(QAccessible::StaticText) << "";
+    const int picture = QAccessible::Graphic;
+    QTest::newRow("chip") << "Image1" << "Microcontroller chip" << picture << "";
+    QTest::newRow("gears") << "Image2" << "Gear wheels" << picture << "";
+    QTest::newRow("binary page") << "Image3" << "Page of binary digits" << picture << "";
+}
+
+void LoadingPanelTest::accessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    QFETCH(QString, labelledBy);
+
+    TdlgLoading panel;
+    auto *widget = panel.findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(int(accessible->role()), role);
+
+    QStringList labels;
+    for (const auto &[label, relation] : accessible->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name);
+    QCOMPARE(labels, labelledBy.isEmpty() ? QStringList() : QStringList{labelledBy});
+}
+
+void LoadingPanelTest::placesAndSizes_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("place");   // in the form's client area
+
+    QTest::newRow("chip") << "Image1" << QRect(20, 32, 52, 52);
+    QTest::newRow("port box") << "chbHoldPort" << QRect(232, 24, 169, 25);
+    QTest::newRow("Connect") << "btnConnect" << QRect(232, 56, 89, 21);
+    QTest::newRow("Disconnect") << "btnDisconnect" << QRect(328, 56, 89, 21);
+    QTest::newRow("gears") << "Image2" << QRect(24, 124, 48, 48);
+    QTest::newRow("application box") << "edtAppFileName" << QRect(96, 152, 433, 22);
+    QTest::newRow("application ...") << "btnOpenAppFile" << QRect(529, 152, 22, 22);
+    QTest::newRow("application Write") << "btnWriteApp" << QRect(462, 180, 89, 21);
+    QTest::newRow("binary page") << "Image3" << QRect(24, 213, 48, 48);
+    QTest::newRow("data box") << "edtDataFileName" << QRect(96, 240, 433, 22);
+    QTest::newRow("data ...") << "btnOpenDataFile" << QRect(529, 240, 22, 22);
+    QTest::newRow("data Read") << "btnReadData" << QRect(366, 268, 89, 21);
+    QTest::newRow("data Write") << "btnWriteData" << QRect(462, 268, 89, 21);
+}
+
+void LoadingPanelTest::placesAndSizes()
+{
+    QFETCH(QString, control);
+    QFETCH(QRect, place);
+
+    TdlgLoading panel;
+    panel.show();
+    QCoreApplication::processEvents();
+    auto *widget = panel.findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QCOMPARE(QRect(widget->mapTo(&panel, QPoint(0, 0)), widget->size()), place);
+}
+
+void LoadingPanelTest::fontsAndPictures()
+{
+    TdlgLoading panel;
+    panel.show();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(panel.size(), QSize(604, 342));
+    QCOMPARE(panel.cbMCU->pos(), QPoint(96, 56));
+    QCOMPARE(panel.cbMCU->width(), 129);
+    QCOMPARE(panel.Label1->pos(), QPoint(96, 34));
+    QCOMPARE(panel.Label2->pos(), QPoint(96, 130));
+    QCOMPARE(panel.Label3->pos(), QPoint(96, 218));
+    // The bevel runs down the whole left edge, the white background fills the rest.
+    QCOMPARE(panel.Bevel1->geometry(), QRect(0, 0, 2, 342));
+    QCOMPARE(panel.jvShape3->geometry(), QRect(2, 0, 602, 342));
+    QCOMPARE(panel.jvShape3->palette().color(QPalette::Window), QColor(Qt::white));
+
+    QCOMPARE(panel.font().families().value(0), QStringLiteral("Consolas"));
+    QCOMPARE(panel.font().pixelSize(), 12);
+    // Without Consolas a free monospaced face stands in.
+    const QStringList monospaced{"Consolas", "Inconsolata", "DejaVu Sans Mono"};
+    QVERIFY2(monospaced.contains(QFontInfo(panel.font()).family()),
+             qPrintable(QFontInfo(panel.font()).family()));
+    for (QLabel *caption : {panel.Label1, panel.Label2, panel.Label3}) {
+        QCOMPARE(caption->font().pixelSize(), 19);
+        QVERIFY(caption->font().bold());
+        QCOMPARE(caption->palette().color(QPalette::WindowText), QColor(81, 81, 81));
+        QVERIFY(!caption->autoFillBackground());
+    }
+    for (QPushButton *choose : {panel.btnOpenAppFile, panel.btnOpenDataFile}) {
+        QCOMPARE(choose->text(), QStringLiteral("..."));
+        QCOMPARE(choose->font().families().value(0), QStringLiteral("Tahoma"));
+        QCOMPARE(choose->font().pixelSize(), 12);
+    }
+
+    for (QLabel *picture : {panel.Image1, panel.Image2, panel.Image3}) {
+        const QImage image = picture->pixmap().toImage();
+        QCOMPARE(picture->pixmap().deviceIndependentSize().toSize(), picture->size());
+        QVERIFY2(image.pixelColor(image.width() / 2, image.height() / 2).alpha() > 0,
+                 qPrintable(picture->objectName()));
+    }
+}
+
+QTEST_MAIN(LoadingPanelTest)
+#include "tst_LoadingPanel.moc"

@@ -1,0 +1,108 @@
+// The Load panel's presenter with the model's real loader and programmer, against the simulated
+// module behind a real pseudo-terminal reached as COM42: what a user does, end to end.
+
+#include "ApplicationImageWriter.h"
+#include "ConfigurationU.h"
+#include "CountDown.h"
+#include "FileIo.h"
+#include "Loader.h"
+#include "LoadingViewPresenter.h"
+#include "ModelU.h"
+#include "ProgressU.h"
+#include "PtyModuleServer.h"
+#include "UserDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct SilentView : ILoadingViewInterface {
+    TStatusView last;
+    void ApplyStatus(const TStatusView &status) override { last = status; }
+    void SetAppFileName(const QString &) override {}
+    void SetDataFileName(const QString &) override {}
+};
+
+struct ChoosingDialogs : IUserDialogs {
+    QString next;
+    QStringList messages;
+    std::optional<QString> OpenFileName(const QString &, const QString &) override { return next; }
+    void ShowMessage(const QString &text, const QString &informativeText) override
+    {
+        messages << text + " | " + informativeText;
+    }
+    bool Confirm(const QString &) override { return true; }
+};
+
+QByteArray sampleBody(int size)
+{
+    QByteArray body(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        body[i] = char(i * 7 + 3);
+    return body;
+}
+
+} // namespace
+
+class LoadingOverSimulatedLineTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void writeAnImageAndReadTheDataSegment()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QDir::setCurrent(home.path());
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+
+        TSimulatedModule module;
+        TPtyModuleServer server(module);
+        QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
+        QVERIFY(QDir().mkpath(home.filePath("korvex/ports")));
+        QVERIFY(QFile::link(server.DevicePath(), home.filePath("korvex/ports/com42")));
+
+        const TApplicationImage image = BuildApplicationImage(sampleBody(300), 0x0200);
+        ReplaceFileContent(home.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+
+        TProgressDlg progress;
+        TCountDownDlg countDown;
+        ProgressDlg = &progress;
+        CountDownDlg = &countDown;
+        auto dialogs = std::make_shared<ChoosingDialogs>();
+        SetUserDialogs(dialogs);
+        {
+            TModelDM model(QStringLiteral("Config.xml"));
+            model.Configuration->SetPort(41);   // COM42
+            SilentView view;
+            TLoadingViewPresenter presenter(&view, model.TakeLoader());
+
+            QVERIFY(presenter.OpenPort());
+            presenter.Connect();
+            QVERIFY(view.last.Connected);
+
+            dialogs->next = home.filePath("app.xml");
+            presenter.OpenApplicationFile();
+            presenter.WriteApplication();
+            QCOMPARE(module.Memory(0).Application, image.StoredBody);
+
+            dialogs->next = home.filePath("segment.bin");
+            presenter.OpenDataFile();
+            presenter.ReadData();
+            QCOMPARE(ReadWholeFile(home.filePath("segment.bin")), module.Memory(0).DataSegment);
+            QCOMPARE(module.Memory(0).DataSegment.size(), 0x0200);
+
+            presenter.Disconnect();
+            QVERIFY(!view.last.Connected);
+            QVERIFY(presenter.ClosePort());
+        }
+        QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->messages.join('\n')));
+        SetUserDialogs(nullptr);
+        ProgressDlg = nullptr;
+        CountDownDlg = nullptr;
+    }
+};
+
+QTEST_MAIN(LoadingOverSimulatedLineTest)
+#include "tst_LoadingOverSimulatedLine.moc"

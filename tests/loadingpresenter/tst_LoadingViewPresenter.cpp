@@ -1,0 +1,357 @@
+// The Load panel's presenter against a view and a programmer that only record, behind the
+// model's real loader, with scripted dialogs and the real overlays under the offscreen platform.
+
+#include "ConfigurationU.h"
+#include "CountDown.h"
+#include "IoError.h"
+#include "Loader.h"
+#include "LoadingViewPresenter.h"
+#include "ModelU.h"
+#include "ProgressU.h"
+#include "Programmator.h"
+#include "UserDialogs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct RecordingView : ILoadingViewInterface {
+    QStringList calls;
+    TStatusView last;
+    void ApplyStatus(const TStatusView &status) override
+    {
+        last = status;
+        calls << QStringLiteral("ApplyStatus connected=%1").arg(status.Connected);
+    }
+    void SetAppFileName(const QString &value) override { calls << "SetAppFileName " + value; }
+    void SetDataFileName(const QString &value) override { calls << "SetDataFileName " + value; }
+};
+
+// Answers as scripted and notes what the user was shown, and what was on screen meanwhile.
+struct ScriptedDialogs : IUserDialogs {
+    std::optional<QString> fileAnswer;
+    bool confirmAnswer = false;
+    QStringList shown;
+    bool progressVisibleAtMessage = false;
+
+    std::optional<QString> OpenFileName(const QString &filter, const QString &suffix) override
+    {
+        shown << QStringLiteral("open %1 %2").arg(filter, suffix);
+        return fileAnswer;
+    }
+    void ShowMessage(const QString &text, const QString &informativeText) override
+    {
+        progressVisibleAtMessage = ProgressDlg && ProgressDlg->isVisible();
+        shown << (informativeText.isEmpty() ? text : text + " | " + informativeText);
+    }
+    bool Confirm(const QString &question) override
+    {
+        shown << "confirm " + question;
+        return confirmAnswer;
+    }
+};
+
+class RecordingProgrammator : public TProgrammator {
+public:
+    QStringList calls;
+    bool answer = true;
+    bool connects = true;
+    std::function<void()> duringOperation;   // runs inside a device operation
+
+    bool Connect(int port) override
+    {
+        calls << QStringLiteral("Connect %1").arg(port);
+        Connected = connects;
+        return fail(connects);
+    }
+    bool Disconnect() override
+    {
+        calls << "Disconnect";
+        Connected = false;
+        return true;
+    }
+    bool OpenPort(int port) override
+    {
+        calls << QStringLiteral("OpenPort %1").arg(port);
+        PortOpened = answer;
+        return answer;
+    }
+    bool ClosePort() override
+    {
+        calls << "ClosePort";
+        PortOpened = false;
+        return true;
+    }
+    bool WriteApplication(const QString &file) override
+    {
+        calls << "WriteApplication " + file;
+        for (int percent : {10, 50, 100}) {
+            Progress = percent;
+            if (OnProgress)
+                OnProgress(this);
+        }
+        return operation();
+    }
+    bool ReadData(const QString &file) override
+    {
+        calls << QStringLiteral("ReadData %1 after %2 count-down steps").arg(file).arg(countDownSteps());
+        return operation();
+    }
+    bool WriteData(const QString &file) override
+    {
+        calls << "WriteData " + file;
+        return operation();
+    }
+
+private:
+    static int countDownSteps() { return CountDownDlg->RoundRobin->Position; }
+    bool operation()
+    {
+        if (duringOperation)
+            duringOperation();
+        return fail(answer);
+    }
+    bool fail(bool ok)
+    {
+        LastFailure = ok ? TDeviceFailure{}
+                         : TDeviceFailure{TFailureStep::BodyFrame, TFailureCause::NoReply, 28, 101,
+                                          QStringLiteral("no reply to body frame 28 of 101")};
+        return ok;
+    }
+};
+
+} // namespace
+
+class LoadingViewPresenterTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<TModelDM> model;
+    std::unique_ptr<RecordingProgrammator> programmator;
+    std::shared_ptr<ScriptedDialogs> dialogs;
+    RecordingView view;
+    std::unique_ptr<TLoadingViewPresenter> presenter;
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QDir::setCurrent(dir.path());   // the model's settings file lives in the current folder
+        ProgressDlg = new TProgressDlg();
+        CountDownDlg = new TCountDownDlg();
+    }
+    void cleanupTestCase()
+    {
+        delete CountDownDlg;
+        delete ProgressDlg;
+        CountDownDlg = nullptr;
+        ProgressDlg = nullptr;
+    }
+    void init()
+    {
+        model = std::make_unique<TModelDM>(QStringLiteral("Config.xml"));
+        programmator = std::make_unique<RecordingProgrammator>();
+        model->Loader->SetProgrammator(programmator.get());
+        dialogs = std::make_shared<ScriptedDialogs>();
+        SetUserDialogs(dialogs);
+        view = {};
+        presenter = std::make_unique<TLoadingViewPresenter>(&view, model->TakeLoader());
+    }
+    void cleanup()
+    {
+        presenter.reset();   // releases the loader, which lets go of the programmer
+        model.reset();
+        programmator.reset();
+        SetUserDialogs(nullptr);
+    }
+
+    void startsDisconnectedWithNoFiles()
+    {
+        QCOMPARE(view.calls, QStringList{"ApplyStatus connected=0"});
+        QVERIFY(view.last.AppFileName.isEmpty() && view.last.DataFileName.isEmpty());
+    }
+
+    void connectPausesThenTakesTheLoadersWord_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("module answers") << true;
+        QTest::newRow("module silent") << false;
+    }
+    void connectPausesThenTakesTheLoadersWord()
+    {
+        QFETCH(bool, answers);
+        programmator->connects = answers;
+        QElapsedTimer clock;
+        clock.start();
+        presenter->Connect();
+        QVERIFY(clock.elapsed() >= TLoadingViewPresenter::ConnectPauseMs);
+        QCOMPARE(programmator->calls, QStringList{"Connect 1"});
+        QCOMPARE(view.calls.last(), QStringLiteral("ApplyStatus connected=%1").arg(answers));
+        QVERIFY(dialogs->shown.isEmpty());   // a failed connect shows no message
+    }
+
+    void portNumberFollowsTheOptionsChoiceAtTheClick()
+    {
+        model->Configuration->SetPort(6);
+        QCOMPARE(presenter->GetPortNumber(), 7);
+        QVERIFY(presenter->OpenPort());
+        presenter->Connect();
+        QCOMPARE(programmator->calls, (QStringList{"OpenPort 7", "Connect 7"}));
+    }
+
+    void fileChoice_data()
+    {
+        QTest::addColumn<bool>("application");
+        QTest::newRow("application") << true;
+        QTest::newRow("data") << false;
+    }
+    void fileChoice()
+    {
+        QFETCH(bool, application);
+        dialogs->fileAnswer = file("not-yet-there.bin");   // a new name is accepted as it is
+        application ? presenter->OpenApplicationFile() : presenter->OpenDataFile();
+        QCOMPARE(dialogs->shown, QStringList{application ? "open Tarsel MCU Application|*.xml xml"
+                                                         : "open Binary (*.bin)|*.bin bin"});
+        QCOMPARE(view.calls.mid(1), (QStringList{(application ? "SetAppFileName " : "SetDataFileName ")
+                                                     + *dialogs->fileAnswer,
+                                                 "ApplyStatus connected=0"}));
+        QCOMPARE(application ? view.last.AppFileName : view.last.DataFileName, *dialogs->fileAnswer);
+
+        dialogs->fileAnswer.reset();   // cancelled: nothing changes
+        view.calls.clear();
+        application ? presenter->OpenApplicationFile() : presenter->OpenDataFile();
+        QVERIFY(view.calls.isEmpty());
+    }
+
+    void failedApplicationWriteSaysWhyOverTheProgressOverlay()
+    {
+        chooseFiles();
+        programmator->answer = false;
+        presenter->WriteApplication();
+        QCOMPARE(programmator->calls, QStringList{"WriteApplication " + file("app.xml")});
+        QCOMPARE(dialogs->shown, QStringList{"Write error | no reply to body frame 28 of 101"});
+        QVERIFY(dialogs->progressVisibleAtMessage);
+        QVERIFY(!ProgressDlg->isVisible());
+    }
+
+    void applicationWriteMovesTheProgressOverlay()
+    {
+        chooseFiles();
+        QList<int> seen;
+        TSubjectObserver spy;
+        spy.OnNotify = [&](TObserver *) { seen << model->Loader->GetProgress(); };
+        model->Loader->Observer().Attach(&spy);
+        presenter->WriteApplication();
+        QCOMPARE(seen, (QList<int>{10, 50, 100}));
+        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(!ProgressDlg->isVisible());
+        // The overlay drew the first value at least; later ones within 100 ms are dropped.
+        QVERIFY(ProgressDlg->lbProcess->text().endsWith('%'));
+    }
+
+    void readAsksBeforeReplacingAFile_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("reads");
+        const QString question = "confirm File exists.  Overwrite?";
+        QTest::newRow("new file") << false << false << QStringList{} << true;
+        QTest::newRow("existing, yes") << true << true << QStringList{question} << true;
+        QTest::newRow("existing, no") << true << false << QStringList{question} << false;
+    }
+    void readAsksBeforeReplacingAFile()
+    {
+        QFETCH(bool, exists);
+        QFETCH(bool, yes);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, reads);
+        chooseFiles();
+        if (exists)
+            QVERIFY(QFile(file("data.bin")).open(QIODevice::WriteOnly));
+        dialogs->confirmAnswer = yes;
+        const int position = CountDownDlg->RoundRobin->Position;
+        presenter->ReadData();
+        QCOMPARE(dialogs->shown, asked);
+        const int after = (position + 10) % 8;
+        QCOMPARE(programmator->calls, reads ? QStringList{QStringLiteral("ReadData %1 after %2 count-down steps")
+                                                             .arg(file("data.bin")).arg(after)}
+                                           : QStringList{});
+        QCOMPARE(CountDownDlg->RoundRobin->Position, reads ? after : position);
+        QFile::remove(file("data.bin"));
+    }
+
+    void dataActionsSayWhyTheyFailed_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::newRow("read") << true;
+        QTest::newRow("write") << false;
+    }
+    void dataActionsSayWhyTheyFailed()
+    {
+        QFETCH(bool, read);
+        chooseFiles();
+        QVERIFY(QFile(file("data.bin")).open(QIODevice::WriteOnly));
+        dialogs->confirmAnswer = true;
+        programmator->answer = false;
+        read ? presenter->ReadData() : presenter->WriteData();
+        const QString message = (read ? "Read error" : "Write error") + QStringLiteral(" | no reply to body frame 28 of 101");
+        // A data write never asks, even over an existing file.
+        QCOMPARE(dialogs->shown, read ? QStringList{"confirm File exists.  Overwrite?", message} : QStringList{message});
+        QVERIFY(!CountDownDlg->isVisible());
+        QFile::remove(file("data.bin"));
+    }
+
+    void aFileErrorTakesTheOverlaysDownBeforeItsMessage()
+    {
+        chooseFiles();
+        programmator->duringOperation = [] { throw EInOutError("/full/data.bin", "No space left on device"); };
+        bool overlayUpAtMessage = true;
+        dialogs->shown.clear();
+        presenter->WriteApplication();
+        overlayUpAtMessage = dialogs->progressVisibleAtMessage;
+        QCOMPARE(dialogs->shown, QStringList{"/full/data.bin: No space left on device"});
+        QVERIFY(!overlayUpAtMessage);
+        QVERIFY(!ProgressDlg->isVisible());
+
+        dialogs->shown.clear();
+        presenter->WriteData();
+        QCOMPARE(dialogs->shown, QStringList{"/full/data.bin: No space left on device"});
+        QVERIFY(!CountDownDlg->isVisible());
+    }
+
+    void noSecondActionWhileOneRuns()
+    {
+        chooseFiles();
+        programmator->duringOperation = [this] {
+            presenter->WriteData();
+            presenter->Connect();
+            QVERIFY(!presenter->OpenPort());
+        };
+        presenter->WriteApplication();
+        QCOMPARE(programmator->calls, QStringList{"WriteApplication " + file("app.xml")});
+        programmator->duringOperation = nullptr;
+        presenter->WriteData();   // and the next action after it runs as usual
+        QCOMPARE(programmator->calls.last(), "WriteData " + file("data.bin"));
+    }
+
+private:
+    void chooseFiles()
+    {
+        dialogs->fileAnswer = file("app.xml");
+        presenter->OpenApplicationFile();
+        dialogs->fileAnswer = file("data.bin");
+        presenter->OpenDataFile();
+        dialogs->shown.clear();
+        programmator->calls.clear();
+    }
+};
+
+QTEST_MAIN(LoadingViewPresenterTest)
+#include "tst_LoadingViewPresenter.moc"

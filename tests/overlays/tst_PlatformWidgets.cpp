@@ -1,0 +1,271 @@
+// The platform controls the overlays and panels are drawn with, the dialog seam, and the
+// translucency question, under the offscreen platform.
+
+#include "Gauge.h"
+#include "GradientShape.h"
+#include "Translucency.h"
+#include "UserDialogs.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Answers the next modal dialog as soon as it is up.
+void AnswerNextDialog(const std::function<void(QWidget *dialog)> &answer)
+{
+    QTimer::singleShot(0, qApp, [answer] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            answer(dialog);
+        else
+            AnswerNextDialog(answer);
+    });
+}
+
+// 'R' red, 'B' blue, 'G' the green behind the control, '?' anything else (a blend).
+char Classify(QRgb pixel)
+{
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    if (g > 200 && r < 50 && b < 50)
+        return 'G';
+    if (r > b + 60)
+        return 'R';
+    if (b > r + 60)
+        return 'B';
+    return '?';
+}
+
+class ScriptedDialogs : public IUserDialogs {
+public:
+    std::optional<QString> OpenFileName(const QString &, const QString &) override { return {}; }
+    void ShowMessage(const QString &, const QString &) override {}
+    bool Confirm(const QString &) override { return true; }
+};
+
+} // namespace
+
+class PlatformWidgetsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void shapeFill_data();
+    void shapeFill();
+    void gaugeBarAndValue();
+    void dialogSeamCanBeReplacedAndRestored();
+    void openFileNameAcceptsANewName_data();
+    void openFileNameAcceptsANewName();
+    void openFileNameCancelled();
+    void showMessageHasTextAndCause();
+    void confirmIsTrueOnlyForYes_data();
+    void confirmIsTrueOnlyForYes();
+    void noTranslucencyOffscreen();
+};
+
+void PlatformWidgetsTest::shapeFill_data()
+{
+    QTest::addColumn<TjvShapeType>("shape");
+    QTest::addColumn<bool>("gradient");
+    QTest::addColumn<TjvGradientDirection>("direction");
+    QTest::addColumn<QByteArray>("expected");   // top-left, top-right, bottom-left, bottom-right, centre
+
+    QTest::newRow("plain rectangle") << jstRectangle << false << jgdUp << QByteArray("RRRRR");
+    QTest::newRow("rectangle up") << jstRectangle << true << jgdUp << QByteArray("BBRR?");
+    QTest::newRow("rectangle left") << jstRectangle << true << jgdLeft << QByteArray("BRBR?");
+    QTest::newRow("rectangle SW to NE") << jstRectangle << true << jgdSWNE << QByteArray("?BR??");
+    QTest::newRow("plain circle") << jstCircle << false << jgdUp << QByteArray("GGGGR");
+    QTest::newRow("circle SW to NE") << jstCircle << true << jgdSWNE << QByteArray("GGGG?");
+}
+
+void PlatformWidgetsTest::shapeFill()
+{
+    QFETCH(TjvShapeType, shape);
+    QFETCH(bool, gradient);
+    QFETCH(TjvGradientDirection, direction);
+    QFETCH(QByteArray, expected);
+
+    QWidget background;
+    background.setAutoFillBackground(true);
+    QPalette palette = background.palette();
+    palette.setColor(QPalette::Window, Qt::green);
+    background.setPalette(palette);
+    background.resize(60, 60);
+    TjvShape control(&background);
+    control.setGeometry(10, 10, 40, 40);
+    control.SetShape(shape);
+    control.SetBrushColor(Qt::red);
+    control.SetGradientColor(Qt::blue);
+    control.SetGradient(gradient);
+    control.SetFillDirection(direction);
+
+    const QImage image = background.grab().toImage();
+    const QPoint points[] = {{12, 12}, {47, 12}, {12, 47}, {47, 47}, {30, 30}};
+    QByteArray seen;
+    for (const QPoint &p : points)
+        seen += Classify(image.pixel(p));
+    for (int i = 0; i < expected.size(); ++i)
+        if (expected[i] == '?')
+            seen[i] = '?';
+    QCOMPARE(seen, expected);
+}
+
+void PlatformWidgetsTest::gaugeBarAndValue()
+{
+    TGauge gauge;
+    gauge.resize(200, 20);
+    gauge.SetForeColor(QColor(0, 128, 192));
+    gauge.SetShowText(false);
+
+    gauge.SetProgress(-5);
+    QCOMPARE(gauge.Progress(), 0);
+    gauge.SetProgress(150);
+    QCOMPARE(gauge.Progress(), 100);
+    gauge.SetProgress(37);
+    QCOMPARE(gauge.Progress(), 37);
+
+    const QImage image = gauge.grab().toImage();
+    QCOMPARE(image.pixelColor(60, 10), QColor(0, 128, 192));   // 30 % along
+    QCOMPARE(image.pixelColor(90, 10), QColor(Qt::white));      // 45 % along
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&gauge);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::ProgressBar);
+    QVERIFY(accessible->valueInterface());
+    QCOMPARE(accessible->valueInterface()->currentValue().toInt(), 37);
+}
+
+void PlatformWidgetsTest::dialogSeamCanBeReplacedAndRestored()
+{
+    const std::shared_ptr<IUserDialogs> qtDialogs = UserDialogs();
+    QVERIFY(qtDialogs);
+    auto scripted = std::make_shared<ScriptedDialogs>();
+    SetUserDialogs(scripted);
+    QCOMPARE(UserDialogs(), std::shared_ptr<IUserDialogs>(scripted));
+    SetUserDialogs(nullptr);
+    QVERIFY(UserDialogs());
+    QVERIFY(UserDialogs() != std::shared_ptr<IUserDialogs>(scripted));
+}
+
+void PlatformWidgetsTest::openFileNameAcceptsANewName_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("shownFilter");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("application") << "Tarsel MCU Application|*.xml" << "xml"
+                                 << "Tarsel MCU Application (*.xml)" << "firmware.xml";
+    QTest::newRow("data, suffix added") << "Binary (*.bin)|*.bin" << "bin" << "Binary (*.bin)"
+                                        << "segment.bin";
+}
+
+void PlatformWidgetsTest::openFileNameAcceptsANewName()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, suffix);
+    QFETCH(QString, shownFilter);
+    QFETCH(QString, fileName);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString typed = QDir(folder.path()).absoluteFilePath(QFileInfo(fileName).completeBaseName());
+
+    QStringList filters;
+    bool opensAnyName = false;   // the plain open mode would stop at a missing file
+    AnswerNextDialog([&](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (!dialog)
+        {
+            widget->close();   // not the expected dialog: let the call return, the checks fail
+            return;
+        }
+        filters = dialog->nameFilters();
+        opensAnyName = dialog->fileMode() == QFileDialog::AnyFile
+                       && dialog->acceptMode() == QFileDialog::AcceptOpen;
+        dialog->selectFile(typed);   // without its suffix
+        static_cast<QDialog *>(dialog)->accept();   // as the Open button does
+    });
+    const std::optional<QString> chosen = UserDialogs()->OpenFileName(filter, suffix);
+
+    QCOMPARE(filters, QStringList{shownFilter});
+    QVERIFY(opensAnyName);
+    QVERIFY(chosen.has_value());
+    QCOMPARE(QFileInfo(*chosen).absoluteFilePath(), QDir(folder.path()).absoluteFilePath(fileName));
+    QVERIFY(!QFileInfo::exists(*chosen));
+}
+
+void PlatformWidgetsTest::openFileNameCancelled()
+{
+    AnswerNextDialog([](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
+    QVERIFY(!UserDialogs()->OpenFileName(QStringLiteral("Binary (*.bin)|*.bin"), QStringLiteral("bin")));
+}
+
+void PlatformWidgetsTest::showMessageHasTextAndCause()
+{
+    QString text, informative;
+    QList<QAbstractButton *> buttons;
+    AnswerNextDialog([&](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box)
+        {
+            widget->close();   // not the expected dialog: let the call return, the checks fail
+            return;
+        }
+        text = box->text();
+        informative = box->informativeText();
+        buttons = box->buttons();
+        box->button(QMessageBox::Ok)->click();
+    });
+    UserDialogs()->ShowMessage(QStringLiteral("Write error"),
+                               QStringLiteral("The module did not answer frame 28."));
+    QCOMPARE(text, QStringLiteral("Write error"));
+    QCOMPARE(informative, QStringLiteral("The module did not answer frame 28."));
+    QCOMPARE(buttons.size(), 1);
+}
+
+void PlatformWidgetsTest::confirmIsTrueOnlyForYes_data()
+{
+    QTest::addColumn<int>("answer");   // a button, or 0 for Escape
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("no") << int(QMessageBox::No) << false;
+    QTest::newRow("escape") << 0 << false;
+}
+
+void PlatformWidgetsTest::confirmIsTrueOnlyForYes()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, expected);
+    QString text;
+    bool noIsDefault = false;
+    AnswerNextDialog([&](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box)
+        {
+            widget->close();   // not the expected dialog: let the call return, the checks fail
+            return;
+        }
+        text = box->text();
+        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        if (answer)
+            box->button(QMessageBox::StandardButton(answer))->click();
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QCOMPARE(UserDialogs()->Confirm(QStringLiteral("File exists.  Overwrite?")), expected);
+    QCOMPARE(text, QStringLiteral("File exists.  Overwrite?"));
+    QVERIFY(noIsDefault);
+}
+
+void PlatformWidgetsTest::noTranslucencyOffscreen()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    QVERIFY(!TranslucentWindowsWork());
+}
+
+QTEST_MAIN(PlatformWidgetsTest)
+#include "tst_PlatformWidgets.moc"

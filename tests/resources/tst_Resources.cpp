@@ -1,0 +1,57 @@
+// Every drawing compiled into the program renders, at the size asked, with something drawn; a
+// name that is not there gives nothing rather than a blank picture.
+
+#include "Icons.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTest>
+
+class ResourcesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyDrawingRenders_data();
+    void everyDrawingRenders();
+    void unknownDrawingGivesNullPixmap();
+};
+
+void ResourcesTest::everyDrawingRenders_data()
+{
+    QTest::addColumn<QString>("name");
+    IconPixmap(QStringLiteral("chip"), QSize(1, 1));   // registers the drawings
+    const QStringList files = QDir(QStringLiteral(":/icons")).entryList();
+    QVERIFY(files.size() >= 3);
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << QFileInfo(file).completeBaseName();
+}
+
+void ResourcesTest::everyDrawingRenders()
+{
+    QFETCH(QString, name);
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QPixmap pixmap = IconPixmap(name, QSize(40, 30), ratio);
+        QCOMPARE(pixmap.deviceIndependentSize().toSize(), QSize(40, 30));
+        QCOMPARE(pixmap.size(), QSize(40, 30) * ratio);
+        const QImage image = pixmap.toImage();
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                drawn += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+        }
+        // Each drawing covers a good part of its square and leaves some of it transparent.
+        QVERIFY2(drawn > image.width() * image.height() / 5, qPrintable(QString::number(drawn)));
+        QVERIFY(drawn < image.width() * image.height());
+    }
+}
+
+void ResourcesTest::unknownDrawingGivesNullPixmap()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no-such-drawing"));
+    QVERIFY(IconPixmap(QStringLiteral("no-such-drawing"), QSize(16, 16)).isNull());
+    QVERIFY(IconPixmap(QStringLiteral("chip"), QSize(0, 16)).isNull());
+}
+
+QTEST_MAIN(ResourcesTest)
+#include "tst_Resources.moc"

@@ -1,0 +1,91 @@
+#include "LoadingShots.h"
+
+#include "Loading.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace {
+
+// Answers like a module on a working line: the port opens, the connect succeeds, and each file
+// dialog returns a typical name. Enough of a presenter to walk the panel through its states.
+class TScriptedPresenter : public ILoadingViewPresenterInterface {
+public:
+    explicit TScriptedPresenter(ILoadingViewInterface *view)
+        : View(view)
+    {
+        UpdateView();
+    }
+
+    void SelectMcu(quint8) override {}
+    void Connect() override
+    {
+        Status.Connected = PortOpen;
+        UpdateView();
+    }
+    void Disconnect() override
+    {
+        Status.Connected = false;
+        UpdateView();
+    }
+    void OpenApplicationFile() override
+    {
+        Status.AppFileName = QStringLiteral("C:\\Korvex\\Firmware\\PumpController_2_4.xml");
+        View->SetAppFileName(Status.AppFileName);
+        UpdateView();
+    }
+    void WriteApplication() override {}
+    void OpenDataFile() override
+    {
+        Status.DataFileName = QStringLiteral("C:\\Korvex\\Data\\PumpController_DSEG.bin");
+        View->SetDataFileName(Status.DataFileName);
+        UpdateView();
+    }
+    void ReadData() override {}
+    void WriteData() override {}
+    void UpdateView() override { View->ApplyStatus(Status); }
+    bool OpenPort() override { return PortOpen = true; }
+    bool ClosePort() override
+    {
+        PortOpen = false;
+        return true;
+    }
+    bool IsPortOpened() override { return PortOpen; }
+    int GetPortNumber() override { return 3; }
+
+private:
+    ILoadingViewInterface *View;
+    TStatusView Status;
+    bool PortOpen = false;
+};
+
+std::unique_ptr<TdlgLoading> PanelWithPresenter()
+{
+    auto panel = std::make_unique<TdlgLoading>();
+    panel->SetPresenter(std::make_shared<TScriptedPresenter>(panel.get()));
+    return panel;
+}
+
+} // namespace
+
+TShotList LoadingShots()
+{
+    return {
+        {QStringLiteral("load-1-port-closed.png"), [] { return PanelWithPresenter(); }},
+        {QStringLiteral("load-2-port-open.png"),
+         [] {
+             auto panel = PanelWithPresenter();
+             panel->chbHoldPort->click();
+             return panel;
+         }},
+        {QStringLiteral("load-3-connected.png"),
+         [] {
+             auto panel = PanelWithPresenter();
+             panel->chbHoldPort->click();
+             panel->btnConnect->click();
+             panel->btnOpenAppFile->click();
+             panel->btnOpenDataFile->click();
+             return panel;
+         }},
+    };
+}

@@ -1,0 +1,6 @@
+#pragma once
+// The Load panel in each of the three states of its state table.
+
+#include "Shot.h"
+
+TShotList LoadingShots();
