@@ -1,0 +1,134 @@
+#include "OptionsU.h"
+
+#include "Fonts.h"
+#include "GradientShape.h"
+#include "Icons.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor CaptionColour(81, 81, 81);
+
+template <class Control>
+Control *Placed(Control *control, const char *name, const QRect &geometry)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+void SetTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+TdlgOptions::TdlgOptions(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dlgOptions"));
+    setWindowTitle(QStringLiteral("Options"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    setFont(SansFont(11));
+    resize(604, 324);
+    CreateControls();
+    BindEvents();
+    FormCreate();
+}
+
+TdlgOptions::~TdlgOptions() = default;
+
+void TdlgOptions::CreateControls()
+{
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto *formLayout = new QVBoxLayout(this);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->addWidget(Panel1);
+
+    // Bevel and background first, so that they stay underneath the controls.
+    Bevel1 = new QFrame(Panel1);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    Bevel1->setFixedWidth(2);
+    jvShape3 = new TjvShape(Panel1);   // gradient off: the white brush alone
+    jvShape3->setObjectName(QStringLiteral("jvShape3"));
+    jvShape3->SetGradientColor(QColor(0, 64, 64));
+    jvShape3->SetFillDirection(jgdLeft);
+    auto *panelLayout = new QHBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    panelLayout->addWidget(Bevel1);
+    panelLayout->addWidget(jvShape3, 1);
+
+    Image4 = Placed(new QLabel(Panel1), "Image4", QRect(20, 32, 48, 48));
+    Image4->setPixmap(IconPixmap(QStringLiteral("network-computer"), Image4->size(), qGuiApp->devicePixelRatio()));
+    Image4->setAccessibleName(QStringLiteral("Computer linked to network nodes"));
+    Image4->setAccessibleDescription(QStringLiteral("Decorative picture"));
+
+    cbPort = Placed(new QComboBox(Panel1), "cbPort", QRect(96, 56, 81, 21));
+    Label2 = new QLabel(QStringLiteral("Port"), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFont(MonospaceFont(19, true));
+    SetTextColour(Label2, CaptionColour);
+    Label2->move(96, 34);
+    Label2->adjustSize();
+    Label2->setBuddy(cbPort);   // gives the list the caption as its name
+
+    btnSave = Placed(new QPushButton(QStringLiteral("Save"), Panel1), "btnSave", QRect(184, 56, 75, 21));
+
+    lbPortDescription = Placed(new QLabel(Panel1), "lbPortDescription", QRect(96, 84, 480, 34));
+    lbPortDescription->setWordWrap(true);
+    lbPortDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetTextColour(lbPortDescription, CaptionColour);
+}
+
+// Only the user's picks reach the presenter: `activated` is not emitted for a selection made by
+// the program (SetPortIndex).
+void TdlgOptions::BindEvents()
+{
+    connect(cbPort, &QComboBox::activated, this, &TdlgOptions::cbPortChange);
+    connect(btnSave, &QPushButton::clicked, this, &TdlgOptions::btnSaveClick);
+}
+
+void TdlgOptions::FormCreate()
+{
+    Presenter.reset();
+    cbPort->clear();
+    for (int port = 1; port <= PortCount; ++port)
+        cbPort->addItem(QStringLiteral("COM%1").arg(port));
+    cbPort->setCurrentIndex(0);
+}
+
+void TdlgOptions::SetPresenter(std::shared_ptr<IOptionsUPresenterInterface> presenter)
+{
+    Presenter = std::move(presenter);
+}
+
+void TdlgOptions::SetPortIndex(int index)
+{
+    cbPort->setCurrentIndex(index >= 0 && index < cbPort->count() ? index : -1);
+}
+
+void TdlgOptions::SetPortDescription(const QString &text) { lbPortDescription->setText(text); }
+
+void TdlgOptions::cbPortChange(int index)
+{
+    if (Presenter)
+        Presenter->SetPort(index);
+}
+
+void TdlgOptions::btnSaveClick()
+{
+    if (Presenter)
+        Presenter->Save();
+}

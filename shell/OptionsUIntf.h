@@ -1,0 +1,15 @@
+#pragma once
+// The Options panel as its presenter sees it.
+
+#include <QString>
+
+class IOptionsUInterface {
+public:
+    virtual ~IOptionsUInterface() = default;
+
+    // Selects the port at index in the list (0 is COM1); an index outside the list leaves no
+    // selection. Not a user pick: nothing is stored.
+    virtual void SetPortIndex(int index) = 0;
+    // The line under the list saying where the chosen port leads on this machine.
+    virtual void SetPortDescription(const QString &text) = 0;
+};

@@ -1,0 +1,193 @@
+// The Options panel with its presenter and a real configuration store in a temporary current
+// directory: what the list shows, what a user's pick changes, what Save writes.
+
+#include "ConfigurationU.h"
+#include "OptionsU.h"
+#include "OptionsUPresenter.h"
+#include "ShellTestSupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The panel built the way the main window builds it, over the store of Config.xml.
+struct OptionsPanel {
+    std::shared_ptr<TConfiguration> configuration = std::make_shared<TConfiguration>();
+    TdlgOptions panel;
+
+    OptionsPanel()
+    {
+        configuration->Load();
+        panel.SetPresenter(std::make_shared<TOptionsUPresenter>(&panel, configuration));
+        panel.show();
+    }
+
+    // A pick as the user makes it: keys on the focused list.
+    void pickWithKeys(Qt::Key key, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(panel.cbPort, key);
+    }
+
+    QString description() const { return panel.lbPortDescription->text(); }
+};
+
+} // namespace
+
+class OptionsPanelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void listHoldsEveryComPort();
+    void showsTheStoredPort_data();
+    void showsTheStoredPort();
+    void userPickIsKeptInMemoryOnly();
+    void selectionByTheProgramIsNoPick();
+    void saveWritesTheFile();
+    void saveWithoutAPickRewritesTheFile();
+    void failedSaveSaysWhyAndKeepsTheFile();
+    void panelReleasesThePresenterAndTheStore();
+};
+
+void OptionsPanelTest::listHoldsEveryComPort()
+{
+    TTemporaryCurrentDirectory folder;
+    OptionsPanel options;
+    QComboBox *list = options.panel.cbPort;
+    QCOMPARE(list->count(), 255);
+    for (int i = 0; i < list->count(); ++i)
+        QCOMPARE(list->itemText(i), QStringLiteral("COM%1").arg(i + 1));
+    QVERIFY(!list->isEditable());
+    QCOMPARE(options.panel.windowTitle(), QStringLiteral("Options"));
+    QCOMPARE(options.panel.btnSave->text(), QStringLiteral("Save"));
+}
+
+void OptionsPanelTest::showsTheStoredPort_data()
+{
+    QTest::addColumn<QByteArray>("file");   // empty: no Config.xml
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("describes");
+    QTest::newRow("no file: COM1") << QByteArray() << 0 << 0 << "COM1 ";
+    QTest::newRow("COM7") << configFile(6) << 6 << 6 << "COM7 ";
+    QTest::newRow("COM255") << configFile(254) << 254 << 254 << "COM255 ";
+    QTest::newRow("index 255") << configFile(255) << 255 << -1
+                               << "The stored port index 255 is not in the list";
+    QTest::newRow("negative") << configFile(-3) << -3 << -1
+                              << "The stored port index -3 is not in the list";
+}
+
+void OptionsPanelTest::showsTheStoredPort()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, stored);
+    QFETCH(int, selected);
+    QFETCH(QString, describes);
+    TTemporaryCurrentDirectory folder;
+    if (!file.isEmpty())
+        QVERIFY(writeFile("Config.xml", file));
+
+    OptionsPanel options;
+    QCOMPARE(options.panel.cbPort->currentIndex(), selected);
+    QVERIFY2(options.description().startsWith(describes), qPrintable(options.description()));
+    // Building the panel is no pick: nothing stored, nothing written.
+    QCOMPARE(readFile("Config.xml"), file);
+    QCOMPARE(options.configuration->GetPort(), stored);
+}
+
+void OptionsPanelTest::userPickIsKeptInMemoryOnly()
+{
+    TTemporaryCurrentDirectory folder;
+    QVERIFY(writeFile("Config.xml", configFile(2)));
+    OptionsPanel options;
+    options.pickWithKeys(Qt::Key_Down, 4);
+    QCOMPARE(options.panel.cbPort->currentText(), QStringLiteral("COM7"));
+    QCOMPARE(options.configuration->GetPort(), 6);
+    QVERIFY2(options.description().startsWith("COM7 "), qPrintable(options.description()));
+    QCOMPARE(readFile("Config.xml"), configFile(2));
+
+    // Out of the list's reach, a stored index outside it is kept until the user picks.
+    options.configuration->SetPort(400);
+    options.panel.SetPortIndex(400);
+    QCOMPARE(options.panel.cbPort->currentIndex(), -1);
+    QCOMPARE(options.configuration->GetPort(), 400);
+}
+
+void OptionsPanelTest::selectionByTheProgramIsNoPick()
+{
+    TTemporaryCurrentDirectory folder;
+    OptionsPanel options;
+    options.panel.SetPortIndex(9);
+    QCOMPARE(options.panel.cbPort->currentText(), QStringLiteral("COM10"));
+    QCOMPARE(options.configuration->GetPort(), 0);
+}
+
+void OptionsPanelTest::saveWritesTheFile()
+{
+    TTemporaryCurrentDirectory folder;
+    OptionsPanel options;
+    options.pickWithKeys(Qt::Key_End);
+    QTest::mouseClick(options.panel.btnSave, Qt::LeftButton);
+    QCOMPARE(readFile("Config.xml"), configFile(254));
+
+    TConfiguration nextStart;
+    nextStart.Load();
+    QCOMPARE(nextStart.GetPort(), 254);
+}
+
+void OptionsPanelTest::saveWithoutAPickRewritesTheFile()
+{
+    TTemporaryCurrentDirectory folder;
+    QVERIFY(writeFile("Config.xml", "<config Application=\"TarselKorvex\" Version=\"1\"><Port>3</Port></config>"));
+    OptionsPanel options;
+    QTest::mouseClick(options.panel.btnSave, Qt::LeftButton);
+    QCOMPARE(readFile("Config.xml"), configFile(3));
+}
+
+void OptionsPanelTest::failedSaveSaysWhyAndKeepsTheFile()
+{
+#ifdef Q_OS_UNIX
+    TTemporaryCurrentDirectory folder;
+    TInstalledDialogs dialogs;
+    QVERIFY(writeFile("Config.xml", configFile(3)));
+    OptionsPanel options;
+    options.pickWithKeys(Qt::Key_End);   // COM255: a longer file than the one there
+    {
+        TFileSizeLimit fullDisk(configFile(3).size());
+        QVERIFY(fullDisk.Active);
+        QTest::mouseClick(options.panel.btnSave, Qt::LeftButton);
+    }
+    QCOMPARE(readFile("Config.xml"), configFile(3));
+    QCOMPARE(QDir::current().entryList(QDir::Files | QDir::Hidden), QStringList("Config.xml"));
+    QCOMPARE(dialogs->Messages.size(), 1);
+    const QString message = dialogs->Messages.first();
+    QVERIFY2(message.startsWith("The port could not be saved; the file keeps the port saved before. | "),
+             qPrintable(message));
+    QVERIFY2(message.contains("Config.xml") && message.contains("File too large"), qPrintable(message));
+
+    QTest::mouseClick(options.panel.btnSave, Qt::LeftButton);   // room again: saved, no message
+    QCOMPARE(readFile("Config.xml"), configFile(254));
+    QCOMPARE(dialogs->Messages.size(), 1);
+#else
+    QSKIP("needs a per-process file size limit");
+#endif
+}
+
+void OptionsPanelTest::panelReleasesThePresenterAndTheStore()
+{
+    TTemporaryCurrentDirectory folder;
+    auto configuration = std::make_shared<TConfiguration>();
+    const std::weak_ptr<TConfiguration> store = configuration;
+    {
+        TdlgOptions panel;
+        panel.SetPresenter(std::make_shared<TOptionsUPresenter>(&panel, std::move(configuration)));
+        QVERIFY(!store.expired());
+    }
+    QVERIFY(store.expired());
+    QVERIFY(!QFile::exists("Config.xml"));   // nothing is saved when the panel goes
+}
+
+QTEST_MAIN(OptionsPanelTest)
+#include "tst_OptionsPanel.moc"
