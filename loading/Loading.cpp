@@ -98,8 +98,6 @@ TdlgLoading::TdlgLoading(QWidget *parent)
     FormCreate();
 }
 
-TdlgLoading::~TdlgLoading() = default;
-
 void TdlgLoading::CreateControls()
 {
     Panel3 = Named(new QFrame(this), "Panel3");
