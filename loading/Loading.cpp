@@ -99,8 +99,6 @@ TdlgLoading::TdlgLoading(QWidget *parent)
     FormCreate();
 }
 
-TdlgLoading::~TdlgLoading() = default;
-
 void TdlgLoading::CreateControls()
 {
     Panel3 = Named(new QFrame(this), "Panel3");

@@ -23,7 +23,6 @@ class TdlgLoading : public QWidget, public ILoadingViewInterface {
     Q_OBJECT
 public:
     explicit TdlgLoading(QWidget *parent = nullptr);
-    ~TdlgLoading() override;
 
     // The panel holds the presenter's only counted reference: freeing the panel frees it.
     void SetPresenter(std::shared_ptr<ILoadingViewPresenterInterface> presenter);
