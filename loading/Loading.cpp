@@ -1,6 +1,7 @@
 #include "Loading.h"
 
 #include "Fonts.h"
+#include "GradientShape.h"
 #include "Icons.h"
 #include "McuIndex.h"
 
@@ -98,8 +99,6 @@ TdlgLoading::TdlgLoading(QWidget *parent)
     FormCreate();
 }
 
-TdlgLoading::~TdlgLoading() = default;
-
 void TdlgLoading::CreateControls()
 {
     Panel3 = Named(new QFrame(this), "Panel3");
@@ -112,11 +111,7 @@ void TdlgLoading::CreateControls()
     Bevel1 = Named(new QFrame(Panel3), "Bevel1");
     Bevel1->setFrameStyle(QFrame::VLine | QFrame::Sunken);
     Bevel1->setFixedWidth(2);
-    jvShape3 = Named(new QWidget(Panel3), "jvShape3");
-    jvShape3->setAutoFillBackground(true);
-    QPalette white = jvShape3->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    jvShape3->setPalette(white);
+    jvShape3 = Named(new TjvShape(Panel3), "jvShape3");   // gradient off: plain white
     auto *panelLayout = new QHBoxLayout(Panel3);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);

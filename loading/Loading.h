@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class TjvShape;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -22,7 +23,6 @@ class TdlgLoading : public QWidget, public ILoadingViewInterface {
     Q_OBJECT
 public:
     explicit TdlgLoading(QWidget *parent = nullptr);
-    ~TdlgLoading() override;
 
     // The panel holds the presenter's only counted reference: freeing the panel frees it.
     void SetPresenter(std::shared_ptr<ILoadingViewPresenterInterface> presenter);
@@ -34,7 +34,7 @@ public:
     // The form's controls, children of Panel3, which fills the form.
     QFrame *Panel3 = nullptr;
     QFrame *Bevel1 = nullptr;
-    QWidget *jvShape3 = nullptr;   // the white background beside the bevel
+    TjvShape *jvShape3 = nullptr;   // the white background beside the bevel
     QLabel *Image1 = nullptr;
     QLabel *Label1 = nullptr;
     QComboBox *cbMCU = nullptr;

@@ -3,6 +3,7 @@
 // users and to assistive technology.
 
 #include "Fonts.h"
+#include "GradientShape.h"
 #include "Loading.h"
 #include "McuIndex.h"
 
@@ -463,7 +464,8 @@ void LoadingPanelTest::fontsAndPictures()
     // The bevel runs down the whole left edge, the white background fills the rest.
     QCOMPARE(panel.Bevel1->geometry(), QRect(0, 0, 2, 342));
     QCOMPARE(panel.jvShape3->geometry(), QRect(2, 0, 602, 342));
-    QCOMPARE(panel.jvShape3->palette().color(QPalette::Window), QColor(Qt::white));
+    QVERIFY(!panel.jvShape3->Gradient());
+    QCOMPARE(panel.jvShape3->BrushColor(), QColor(Qt::white));
 
     QCOMPARE(panel.font().families().value(0), QStringLiteral("Consolas"));
     QCOMPARE(panel.font().pixelSize(), 12);

@@ -9,11 +9,13 @@
 #include "ModelU.h"
 #include "ProgressU.h"
 #include "Programmator.h"
+#include "RoundRobin.h"
 #include "UserDialogs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,7 +110,7 @@ public:
     }
 
 private:
-    static int countDownSteps() { return CountDownDlg->RoundRobin->Position; }
+    static int countDownSteps() { return CountDownDlg->RoundRobin().Position(); }
     bool operation()
     {
         if (duringOperation)
@@ -276,14 +278,14 @@ private Q_SLOTS:
         if (exists)
             QVERIFY(QFile(file("data.bin")).open(QIODevice::WriteOnly));
         dialogs->confirmAnswer = yes;
-        const int position = CountDownDlg->RoundRobin->Position;
+        const int position = CountDownDlg->RoundRobin().Position();
         presenter->ReadData();
         QCOMPARE(dialogs->shown, asked);
         const int after = (position + 10) % 8;
         QCOMPARE(programmator->calls, reads ? QStringList{QStringLiteral("ReadData %1 after %2 count-down steps")
                                                              .arg(file("data.bin")).arg(after)}
                                            : QStringList{});
-        QCOMPARE(CountDownDlg->RoundRobin->Position, reads ? after : position);
+        QCOMPARE(CountDownDlg->RoundRobin().Position(), reads ? after : position);
         QFile::remove(file("data.bin"));
     }
 
@@ -303,7 +305,9 @@ private Q_SLOTS:
         read ? presenter->ReadData() : presenter->WriteData();
         const QString message = (read ? "Read error" : "Write error") + QStringLiteral(" | no reply to body frame 28 of 101");
         // A data write never asks, even over an existing file.
-        QCOMPARE(dialogs->shown, read ? QStringList{"confirm File exists.  Overwrite?", message} : QStringList{message});
+        const QStringList expected = read ? QStringList{"confirm File exists.  Overwrite?", message}
+                                          : QStringList{message};
+        QCOMPARE(dialogs->shown, expected);
         QVERIFY(!CountDownDlg->isVisible());
         QFile::remove(file("data.bin"));
     }
@@ -312,12 +316,9 @@ private Q_SLOTS:
     {
         chooseFiles();
         programmator->duringOperation = [] { throw EInOutError("/full/data.bin", "No space left on device"); };
-        bool overlayUpAtMessage = true;
-        dialogs->shown.clear();
         presenter->WriteApplication();
-        overlayUpAtMessage = dialogs->progressVisibleAtMessage;
         QCOMPARE(dialogs->shown, QStringList{"/full/data.bin: No space left on device"});
-        QVERIFY(!overlayUpAtMessage);
+        QVERIFY(!dialogs->progressVisibleAtMessage);
         QVERIFY(!ProgressDlg->isVisible());
 
         dialogs->shown.clear();
