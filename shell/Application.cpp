@@ -1,0 +1,59 @@
+#include "Application.h"
+
+#include "CountDown.h"
+#include "Icons.h"
+#include "Main.h"
+#include "ModelU.h"
+#include "ProgressU.h"
+#include "UserDialogs.h"
+
+#include <QIcon>
+
+#include <exception>
+
+TKorvexApplication::TKorvexApplication(int &argc, char **argv, const QString &title)
+    : QApplication(argc, argv)
+{
+    setApplicationName(title);
+    setApplicationDisplayName(title);
+    setWindowIcon(QIcon(IconPixmap(QStringLiteral("korvex"), QSize(64, 64))));
+}
+
+// Qt cannot carry an exception through its event loop, so it stops here, where the message
+// can still be shown and the loop goes on with the next event.
+bool TKorvexApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        UserDialogs()->ShowMessage(QString::fromStdString(error.what()), QString());
+    } catch (...) {
+        UserDialogs()->ShowMessage(QStringLiteral("An unexpected error occurred."), QString());
+    }
+    return false;
+}
+
+TKorvexProgram::TKorvexProgram(const QString &configurationFile)
+    : FModel(std::make_unique<TModelDM>(configurationFile)),
+      FMainWindow(std::make_unique<TdlgMain>()),
+      FProgress(std::make_unique<TProgressDlg>()),
+      FCountDown(std::make_unique<TCountDownDlg>())
+{
+    ProgressDlg = FProgress.get();
+    CountDownDlg = FCountDown.get();
+}
+
+TKorvexProgram::~TKorvexProgram()
+{
+    FCountDown.reset();
+    FProgress.reset();
+    FMainWindow.reset();
+    FModel.reset();
+}
+
+int RunKorvex(TKorvexApplication &application, const QString &configurationFile)
+{
+    const TKorvexProgram program(configurationFile);
+    program.MainWindow().show();
+    return application.exec();
+}

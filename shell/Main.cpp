@@ -1,0 +1,121 @@
+#include "Main.h"
+
+#include "Fonts.h"
+#include "GradientShape.h"
+#include "Icons.h"
+#include "MainViewPresenter.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QToolButton>
+
+TdlgMain *dlgMain = nullptr;
+
+namespace {
+
+template <class Control>
+Control *Placed(Control *control, const char *name, const QRect &geometry)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const QString &icon)
+{
+    auto *picture = Placed(new QLabel(parent), name, geometry);
+    picture->setPixmap(IconPixmap(icon, geometry.size(), qGuiApp->devicePixelRatio()));
+    return picture;
+}
+
+// A flat button over its arrow picture: the picture shows through, the button takes the click.
+QToolButton *ArrowButton(QWidget *parent, const char *name, const QRect &geometry, const QString &does)
+{
+    auto *button = Placed(new QToolButton(parent), name, geometry);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(does);
+    button->setToolTip(does);
+    return button;
+}
+
+} // namespace
+
+TdlgMain::TdlgMain(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    dlgMain = this;
+    setObjectName(QStringLiteral("dlgMain"));
+    setWindowTitle(QStringLiteral("Korvex"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                   | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(MonospaceFont(12));
+    setFixedSize(ClientWidth, ClientHeight);
+    CreateControls();
+    BindEvents();
+    FormCreate();
+    CentreOnScreen();
+}
+
+TdlgMain::~TdlgMain()
+{
+    FPresenter.reset();
+    if (dlgMain == this)
+        dlgMain = nullptr;
+}
+
+void TdlgMain::CreateControls()
+{
+    Panel1 = Placed(new QFrame(this), "Panel1", QRect(0, 0, ClientWidth, 41));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    jvShape1 = Placed(new TjvShape(Panel1), "jvShape1", QRect(1, 1, 598, 39));
+    jvShape1->SetBrushColor(QColor(118, 185, 0));
+    jvShape1->SetGradientColor(QColor(98, 171, 0));
+    jvShape1->SetGradient(true);
+    jvShape1->SetFillDirection(jgdUp);
+
+    Image4 = Picture(Panel1, "Image4", QRect(25, 5, 30, 30), QStringLiteral("arrow-left"));
+    Image5 = Picture(Panel1, "Image5", QRect(63, 5, 30, 30), QStringLiteral("arrow-right"));
+    btnMoveToRight = ArrowButton(Panel1, "btnMoveToRight", QRect(26, 6, 28, 28),
+                                 QStringLiteral("Previous panel"));
+    btnMoveToLeft = ArrowButton(Panel1, "btnMoveToLeft", QRect(64, 6, 28, 28),
+                                QStringLiteral("Next panel"));
+
+    lbFormCaption = Placed(new QLabel(QStringLiteral("lbFormCaption"), Panel1), "lbFormCaption",
+                           QRect(192, 10, 185, 23));
+    lbFormCaption->setAlignment(Qt::AlignCenter);
+    lbFormCaption->setFont(SansFont(16, true));
+    QPalette white = lbFormCaption->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    lbFormCaption->setPalette(white);
+
+    pnlBG = Placed(new QFrame(this), "pnlBG", QRect(0, 41, ClientWidth, ClientHeight - 41));
+}
+
+void TdlgMain::BindEvents()
+{
+    connect(btnMoveToLeft, &QToolButton::clicked, this, &TdlgMain::btnMoveToLeftClick);
+    connect(btnMoveToRight, &QToolButton::clicked, this, &TdlgMain::btnMoveToRightClick);
+}
+
+void TdlgMain::FormCreate() { FPresenter = std::make_unique<TMainViewPresenter>(pnlBG, this); }
+
+// With the native window made, the frame is known where the platform can tell it before the
+// window is mapped; otherwise the client area is centred.
+void TdlgMain::CentreOnScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    create();
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void TdlgMain::btnMoveToLeftClick() { FPresenter->MoveToLeft(); }
+
+void TdlgMain::btnMoveToRightClick() { FPresenter->MoveToRight(); }
+
+void TdlgMain::SetFormCaption(const QString &value) { lbFormCaption->setText(value); }

@@ -1,0 +1,57 @@
+#pragma once
+// The main window: a header strip with the two arrow buttons and the title of the panel shown,
+// and below it the host panel in which the Options, Load and About panels slide. Fixed size,
+// centred on the screen by the program itself, so it comes up in the same place also where no
+// window manager places it. Closing it ends the program.
+
+#include "MainViewIntf.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QToolButton;
+class TjvShape;
+class TMainViewPresenter;
+
+class TdlgMain : public QWidget, public IMainViewInterface {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 600;
+    static constexpr int ClientHeight = 364;
+
+    // Builds the panels; the model (ModelDM) must exist.
+    explicit TdlgMain(QWidget *parent = nullptr);
+    ~TdlgMain() override;
+
+    void SetFormCaption(const QString &value) override;
+
+    TMainViewPresenter &Presenter() const { return *FPresenter; }
+
+    QFrame *Panel1 = nullptr;
+    TjvShape *jvShape1 = nullptr;
+    QLabel *Image4 = nullptr;
+    QLabel *Image5 = nullptr;
+    QToolButton *btnMoveToRight = nullptr;
+    QToolButton *btnMoveToLeft = nullptr;
+    QLabel *lbFormCaption = nullptr;
+    QFrame *pnlBG = nullptr;
+
+private:
+    void CreateControls();
+    void BindEvents();
+    void FormCreate();
+    void CentreOnScreen();
+
+    void btnMoveToLeftClick();
+    void btnMoveToRightClick();
+
+    // The presenter goes before the host panel's children, so the slider never moves a
+    // destroyed panel.
+    std::unique_ptr<TMainViewPresenter> FPresenter;
+};
+
+// The main window of the running program; set while it exists.
+extern TdlgMain *dlgMain;

@@ -1,0 +1,57 @@
+#include "MainViewPresenter.h"
+
+#include "AboutU.h"
+#include "ConfigurationU.h"
+#include "Loader.h"
+#include "Loading.h"
+#include "LoadingViewPresenter.h"
+#include "MainViewIntf.h"
+#include "ModelU.h"
+#include "OptionsU.h"
+#include "OptionsUPresenter.h"
+#include "Slider.h"
+
+#include <QWidget>
+
+namespace {
+
+constexpr int LoadPanel = 1;
+
+} // namespace
+
+TMainViewPresenter::TMainViewPresenter(QWidget *panel, IMainViewInterface *view)
+    : View(view), Panel(panel), FSlider(std::make_unique<TSlider>())
+{
+    FOptionsView = new TdlgOptions(Panel);
+    auto optionsPresenter = std::make_shared<TOptionsUPresenter>(FOptionsView, ModelDM->TakeConfiguration());
+    OptionsPresenter = optionsPresenter.get();
+    FOptionsView->SetPresenter(std::move(optionsPresenter));
+
+    FLoadingView = new TdlgLoading(Panel);
+    auto loadingPresenter = std::make_shared<TLoadingViewPresenter>(FLoadingView, ModelDM->TakeLoader());
+    LoadingPresenter = loadingPresenter.get();
+    FLoadingView->SetPresenter(std::move(loadingPresenter));
+
+    FAboutView = new TdlgAbout(Panel);
+
+    FSlider->Width = Panel->width();
+    FSlider->Height = Panel->height();
+    for (QWidget *form : {static_cast<QWidget *>(FOptionsView), static_cast<QWidget *>(FLoadingView),
+                          static_cast<QWidget *>(FAboutView)}) {
+        form->hide();   // a panel appears when the slider brings it in
+        FSlider->AddForm(form);
+    }
+    FSlider->OnChange = [this](TSlider *sender) { SliderChange(sender); };
+    FSlider->SetItemIndex(LoadPanel);
+}
+
+TMainViewPresenter::~TMainViewPresenter() = default;
+
+void TMainViewPresenter::MoveToLeft() { FSlider->MoveToLeft(FSlider->ItemIndex() + 1); }
+
+void TMainViewPresenter::MoveToRight() { FSlider->MoveToRight(FSlider->ItemIndex() - 1); }
+
+void TMainViewPresenter::SliderChange(TSlider *sender)
+{
+    View->SetFormCaption(sender->Current()->windowTitle());
+}

@@ -1,0 +1,244 @@
+// The whole program in-process, built the way its entry builds it: what the window shows at
+// start, how the arrows move between the panels, what happens to a picked port with and
+// without Save, the order of shutdown, and the general error handler.
+
+#include "AboutU.h"
+#include "Application.h"
+#include "ComPortProgrammator.h"
+#include "ConfigurationU.h"
+#include "CountDown.h"
+#include "Loader.h"
+#include "Loading.h"
+#include "Main.h"
+#include "MainViewPresenter.h"
+#include "ModelU.h"
+#include "OptionsU.h"
+#include "ProgressU.h"
+#include "ShellTestSupport.h"
+#include "Slider.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int Patience = 10000;   // ms an event loop may need on a busy machine
+
+// The running program with its window shown, in a temporary current directory whose port
+// directory points COM7 at a device that does not exist.
+struct RunningProgram {
+    std::unique_ptr<TKorvexProgram> program = std::make_unique<TKorvexProgram>("Config.xml");
+    TdlgMain &window = program->MainWindow();
+    TMainViewPresenter &presenter = window.Presenter();
+
+    RunningProgram()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QString caption() const { return window.lbFormCaption->text(); }
+
+    bool slideTo(QToolButton *arrow, const QString &caption)
+    {
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return this->caption() == caption; }, Patience);
+    }
+
+    // The user's way to a port: the Options panel, then keys on the list.
+    bool pickPort(int index)
+    {
+        if (!slideTo(window.btnMoveToRight, QStringLiteral("Options")))
+            return false;
+        QComboBox *list = presenter.OptionsView()->cbPort;
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        return list->currentIndex() == index;
+    }
+};
+
+// An object that fails while it handles an event, as a slot or handler with a bug would.
+class FailingObject : public QObject {
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("Config.xml: Permission denied");
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startsOnTheLoadPanelWithoutSettings();
+    void arrowsSlideBetweenThePanels();
+    void pickedPortIsUsedAtOnceButKeptOnlyBySave();
+    void shutdownGoesInReverseOrder();
+    void exceptionInTheEventLoopIsShownAndTheProgramGoesOn();
+
+private:
+    std::unique_ptr<TTemporaryCurrentDirectory> Folder;
+};
+
+void ProgramTest::init()
+{
+    Folder = std::make_unique<TTemporaryCurrentDirectory>();
+    qputenv("XDG_CONFIG_HOME", Folder->filePath("config-home").toLocal8Bit());
+    QVERIFY(QDir().mkpath(Folder->filePath("config-home/korvex/ports")));
+    QVERIFY(QFile::link(Folder->filePath("unplugged"), Folder->filePath("config-home/korvex/ports/com7")));
+}
+
+void ProgramTest::cleanup() { Folder.reset(); }
+
+void ProgramTest::startsOnTheLoadPanelWithoutSettings()
+{
+    RunningProgram run;
+    QVERIFY(ModelDM && dlgMain == &run.window && ProgressDlg && CountDownDlg);
+    QVERIFY(!ProgressDlg->isVisible());
+    QVERIFY(!CountDownDlg->isVisible());
+
+    QCOMPARE(run.window.windowTitle(), QStringLiteral("Korvex"));
+    QCOMPARE(run.window.size(), QSize(600, 364));
+    QCOMPARE(run.window.minimumSize(), run.window.maximumSize());
+    QCOMPARE(run.window.pnlBG->geometry(), QRect(0, 41, 600, 323));
+    QCOMPARE(run.window.frameGeometry().center(), run.window.screen()->availableGeometry().center());
+
+    QCOMPARE(run.caption(), QStringLiteral("Load"));
+    QVERIFY(run.presenter.LoadingView()->isVisible());
+    QCOMPARE(run.presenter.LoadingView()->geometry(), QRect(0, 0, 600, 323));
+    QVERIFY(!run.presenter.OptionsView()->isVisible());
+    QVERIFY(!run.presenter.AboutView()->isVisible());
+    QCOMPARE(run.presenter.OptionsView()->cbPort->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(run.presenter.LoadingView()->chbHoldPort->text(), QStringLiteral("Holded Port"));
+
+    QVERIFY(!ModelDM->Loader->IsPortOpened());   // start-up opens no port
+    QVERIFY(!QFile::exists("Config.xml"));
+}
+
+void ProgramTest::arrowsSlideBetweenThePanels()
+{
+    RunningProgram run;
+    QToolButton *previous = run.window.btnMoveToRight;   // over the left arrow
+    QToolButton *next = run.window.btnMoveToLeft;        // over the right arrow
+    QCOMPARE(previous->accessibleName(), QStringLiteral("Previous panel"));
+    QCOMPARE(next->accessibleName(), QStringLiteral("Next panel"));
+
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(run.caption(), QStringLiteral("Load"));   // the title changes when the slide ends
+    QVERIFY(QTest::qWaitFor([&] { return run.caption() == "About"; }, Patience));
+    QCOMPARE(run.presenter.AboutView()->pos(), QPoint(0, 0));
+    QCOMPARE(run.presenter.LoadingView()->pos(), QPoint(-600, 0));
+
+    QTest::mouseClick(next, Qt::LeftButton);   // About is the last panel
+    QVERIFY(!run.presenter.Slider().Sliding());
+    QCOMPARE(run.presenter.Slider().ItemIndex(), 2);
+
+    QVERIFY(run.slideTo(previous, "Load"));
+    QVERIFY(run.slideTo(previous, "Options"));
+    QCOMPARE(run.presenter.OptionsView()->pos(), QPoint(0, 0));
+    QTest::mouseClick(previous, Qt::LeftButton);   // Options is the first
+    QVERIFY(!run.presenter.Slider().Sliding());
+    QCOMPARE(run.caption(), QStringLiteral("Options"));
+
+    const auto *about = run.presenter.AboutView();
+    QCOMPARE(about->Label1->text(), QStringLiteral("Korvex 2022.06.19 special"));
+    QCOMPARE(about->Label2->text(), QStringLiteral("For MCU_INDEX Property Supporting Bootloaders"));
+}
+
+void ProgramTest::pickedPortIsUsedAtOnceButKeptOnlyBySave()
+{
+    {
+        RunningProgram run;
+        QVERIFY(run.pickPort(6));
+        QVERIFY(run.slideTo(run.window.btnMoveToLeft, "Load"));
+        QCheckBox *holdPort = run.presenter.LoadingView()->chbHoldPort;
+        QTest::mouseClick(holdPort, Qt::LeftButton);
+        QCOMPARE(holdPort->text(), QStringLiteral("Holded Port #7"));   // the pick, unsaved
+        QVERIFY(!holdPort->isChecked());   // COM7 leads nowhere here
+        QCOMPARE(ModelDM->Configuration->GetPort(), 6);
+    }
+    QVERIFY(!QFile::exists("Config.xml"));   // nothing is saved at exit
+
+    {
+        RunningProgram run;
+        QCOMPARE(run.presenter.OptionsView()->cbPort->currentText(), QStringLiteral("COM1"));
+        QVERIFY(run.pickPort(6));
+        QTest::mouseClick(run.presenter.OptionsView()->btnSave, Qt::LeftButton);
+        QCOMPARE(readFile("Config.xml"), configFile(6));
+        QVERIFY(run.pickPort(9));   // picked after Save: lost at exit
+    }
+    QCOMPARE(readFile("Config.xml"), configFile(6));
+
+    RunningProgram run;
+    QCOMPARE(run.presenter.OptionsView()->cbPort->currentText(), QStringLiteral("COM7"));
+}
+
+void ProgramTest::shutdownGoesInReverseOrder()
+{
+    RunningProgram run;
+    QVERIFY(run.pickPort(6));
+    QStringList log;
+    auto logDestruction = [&log](QObject *object, const QString &name) {
+        QObject::connect(object, &QObject::destroyed, [&log, name] {
+            // The loader unbinds itself from the programmer when it goes.
+            const bool programmerAlive = ModelDM && ModelDM->Programmator;
+            const bool loaderBound = programmerAlive && ModelDM->Programmator->OnProgress;
+            log << QStringLiteral("%1 (programmer %2, loader %3)")
+                       .arg(name, programmerAlive ? "alive" : "gone", loaderBound ? "alive" : "gone");
+        });
+    };
+    logDestruction(CountDownDlg, "count-down");
+    logDestruction(ProgressDlg, "progress");
+    logDestruction(run.presenter.OptionsView(), "Options");
+    logDestruction(run.presenter.LoadingView(), "Load");
+    logDestruction(run.presenter.AboutView(), "About");
+
+    run.window.close();
+    run.program.reset();
+    QCOMPARE(log, (QStringList{"count-down (programmer alive, loader alive)",
+                               "progress (programmer alive, loader alive)",
+                               "Options (programmer alive, loader alive)",
+                               "Load (programmer alive, loader gone)",
+                               "About (programmer alive, loader gone)"}));
+    QVERIFY(!ModelDM && !dlgMain && !ProgressDlg && !CountDownDlg);
+    QVERIFY(!QFile::exists("Config.xml"));
+}
+
+void ProgramTest::exceptionInTheEventLoopIsShownAndTheProgramGoesOn()
+{
+    TInstalledDialogs dialogs;
+    FailingObject failing;
+    QStringList ran;
+    QTimer::singleShot(0, &failing, [] { throw std::runtime_error("seg.bin: No space left on device"); });
+    QTimer::singleShot(0, &failing, [&ran] { ran << "next event"; });
+    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+    QVERIFY(QTest::qWaitFor([&] { return dialogs->Messages.size() == 2 && ran.size() == 1; }, Patience));
+    QCOMPARE(dialogs->Messages,
+             (QStringList{"seg.bin: No space left on device", "Config.xml: Permission denied"}));
+}
+
+int main(int argc, char *argv[])
+{
+    TKorvexApplication application(argc, argv, QStringLiteral("Korvex"));
+    ProgramTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_Program.moc"
