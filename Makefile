@@ -14,8 +14,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD_DIR)/bin/Korvex ]; then $(BUILD_DIR)/bin/Korvex; \
-	 else echo "The Korvex window is not built yet; try $(BUILD_DIR)/bin/korvex-sim and korvex-cli (see README)."; fi
+	@$(BUILD_DIR)/bin/Korvex
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

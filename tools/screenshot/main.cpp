@@ -3,6 +3,7 @@
 // Usage: korvex-screenshot <output folder>
 
 #include "LoadingShots.h"
+#include "ShellShots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +14,7 @@ namespace {
 TShotList AllShots()
 {
     TShotList shots;
-    for (TShotList form : {LoadingShots()})
+    for (TShotList form : {LoadingShots(), ShellShots()})
         std::move(form.begin(), form.end(), std::back_inserter(shots));
     return shots;
 }
