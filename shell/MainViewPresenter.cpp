@@ -13,6 +13,8 @@
 
 #include <QWidget>
 
+#include <initializer_list>
+
 namespace {
 
 constexpr int LoadPanel = 1;
@@ -23,21 +25,16 @@ TMainViewPresenter::TMainViewPresenter(QWidget *panel, IMainViewInterface *view)
     : View(view), Panel(panel), FSlider(std::make_unique<TSlider>())
 {
     FOptionsView = new TdlgOptions(Panel);
-    auto optionsPresenter = std::make_shared<TOptionsUPresenter>(FOptionsView, ModelDM->TakeConfiguration());
-    OptionsPresenter = optionsPresenter.get();
-    FOptionsView->SetPresenter(std::move(optionsPresenter));
+    FOptionsView->SetPresenter(std::make_shared<TOptionsUPresenter>(FOptionsView, ModelDM->TakeConfiguration()));
 
     FLoadingView = new TdlgLoading(Panel);
-    auto loadingPresenter = std::make_shared<TLoadingViewPresenter>(FLoadingView, ModelDM->TakeLoader());
-    LoadingPresenter = loadingPresenter.get();
-    FLoadingView->SetPresenter(std::move(loadingPresenter));
+    FLoadingView->SetPresenter(std::make_shared<TLoadingViewPresenter>(FLoadingView, ModelDM->TakeLoader()));
 
     FAboutView = new TdlgAbout(Panel);
 
     FSlider->Width = Panel->width();
     FSlider->Height = Panel->height();
-    for (QWidget *form : {static_cast<QWidget *>(FOptionsView), static_cast<QWidget *>(FLoadingView),
-                          static_cast<QWidget *>(FAboutView)}) {
+    for (QWidget *form : std::initializer_list<QWidget *>{FOptionsView, FLoadingView, FAboutView}) {
         form->hide();   // a panel appears when the slider brings it in
         FSlider->AddForm(form);
     }

@@ -13,8 +13,6 @@
 
 class IMainViewInterface;
 class QWidget;
-class TLoadingViewPresenter;
-class TOptionsUPresenter;
 class TSlider;
 class TdlgAbout;
 class TdlgLoading;
@@ -43,6 +41,4 @@ private:
     TdlgOptions *FOptionsView = nullptr;   // owned by Panel
     TdlgLoading *FLoadingView = nullptr;   // owned by Panel
     TdlgAbout *FAboutView = nullptr;       // owned by Panel
-    TLoadingViewPresenter *LoadingPresenter = nullptr;   // kept alive by the Load panel
-    TOptionsUPresenter *OptionsPresenter = nullptr;      // kept alive by the Options panel
 };
