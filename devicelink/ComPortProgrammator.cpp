@@ -137,8 +137,8 @@ bool TComPortProgrammator::sendInFrames(const quint8 *content, qsizetype length,
 
 bool TComPortProgrammator::WriteApplication(const QString &fileName)
 {
-    Converter->LoadFromFile(fileName);
-    if (!Converter->Decode() || !Connected)
+    // A failed load leaves the previous image's header behind, so only its result can tell.
+    if (!Converter->LoadFromFile(fileName) || !Converter->Decode() || !Connected)
         return false;
     const TByteDinamicalArray &header = Converter->Header;
     const TByteDinamicalArray &body = Converter->Body;

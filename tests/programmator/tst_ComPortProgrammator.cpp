@@ -94,7 +94,8 @@ private Q_SLOTS:
     void zeroHeaderSumUsesTheFallbackOffset();
     void unsoundImagesSendNothing_data();
     void unsoundImagesSendNothing();
-    void missingFileAfterAnEarlierWriteSendsNothing();
+    void failedLoadAfterAnEarlierWriteSendsNothing_data();
+    void failedLoadAfterAnEarlierWriteSendsNothing();
     void moduleFallingSilentStopsTheBody();
     void portAndConnectionStates();
     void openPortUsesTheDeviceNamespaceName();
@@ -217,17 +218,29 @@ void ComPortProgrammatorTest::unsoundImagesSendNothing()
     QCOMPARE(bench.module.FrameCount(), 0);
 }
 
-void ComPortProgrammatorTest::missingFileAfterAnEarlierWriteSendsNothing()
+// A file that cannot be loaded leaves the earlier image's header in the converter. After an
+// image with an empty body that header even matches the empty body a failed load leaves, so
+// only the load's own result can stop the write.
+void ComPortProgrammatorTest::failedLoadAfterAnEarlierWriteSendsNothing_data()
 {
+    QTest::addColumn<int>("earlierBody");
+    QTest::newRow("earlier body of 80 bytes") << 80;
+    QTest::newRow("earlier empty body") << 0;
+}
+
+void ComPortProgrammatorTest::failedLoadAfterAnEarlierWriteSendsNothing()
+{
+    QFETCH(int, earlierBody);
     Bench bench;
     bench.connect();
     QVERIFY(!bench.programmator->WriteApplication(bench.file("never-there.xml")));   // no header yet
-    QVERIFY(bench.programmator->WriteApplication(bench.imageFile(BuildApplicationImage(plainBody(80), 1))));
+    QVERIFY(bench.programmator->WriteApplication(bench.imageFile(BuildApplicationImage(plainBody(earlierBody), 1))));
     bench.module.ClearFrames();
-    // The converter keeps the earlier header but yields an empty body: the length test stops it.
     QVERIFY(!bench.programmator->WriteApplication(bench.file("never-there.xml")));
     ReplaceFileContent(bench.file("garbage.xml"), "<config Application=\"Other\"/>");
     QVERIFY(!bench.programmator->WriteApplication(bench.file("garbage.xml")));
+    ReplaceFileContent(bench.file("damaged.xml"), "<config Application=\"TarselKorvex\" Version=\"1\"><Profile>");
+    QVERIFY(!bench.programmator->WriteApplication(bench.file("damaged.xml")));
     ReplaceFileContent(bench.file("badhex.xml"),
                        "<config Application=\"TarselKorvex\" Version=\"1\"><FirmwareList><Item><Code>0G</Code></Item>"
                        "</FirmwareList><Profile>0000FFFF00001D0F</Profile></config>");
