@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray sampleBody(int size)
@@ -60,6 +63,49 @@ struct CliRun {
     }
 };
 
+struct ProgramRun {
+    int ExitCode = -1;
+    QProcess::ExitStatus Status = QProcess::CrashExit;
+    QString Out, Err;
+};
+
+// The real korvex-cli against a simulated module behind a pseudo-terminal, reached as COM42
+// through a private port directory.
+struct PtyBench {
+    TSimulatedModule module;
+    TPtyModuleServer server{module};
+    QTemporaryDir home;
+
+    QString file(const QString &name) const { return home.filePath(name); }
+
+    bool start()
+    {
+        return server.Start() && QDir().mkpath(home.filePath("korvex/ports"))
+               && QFile::link(server.DevicePath(), home.filePath("korvex/ports/com42"));
+    }
+
+    // `childSetup` runs in the child between fork and exec.
+    ProgramRun cli(const QStringList &arguments, const std::function<void()> &childSetup = {})
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", home.path());
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(home.path());
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
+        process.start(QStringLiteral(KORVEX_CLI_PATH), arguments);
+        ProgramRun run;
+        if (!process.waitForFinished(60000))
+            return run;
+        run.ExitCode = process.exitCode();
+        run.Status = process.exitStatus();
+        run.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        run.Err = QString::fromLocal8Bit(process.readAllStandardError());
+        return run;
+    }
+};
+
 QList<char> codesOf(const std::vector<TReceivedFrame> &frames)
 {
     QList<char> codes;
@@ -86,6 +132,7 @@ private Q_SLOTS:
     void portThatCannotOpenExitsWithTwo();
     void traceShowsTheFramesInHex();
     void programOverAPseudoTerminal();
+    void readDataUnderAFileSizeLimit();
 };
 
 void CliTest::argumentErrors_data()
@@ -254,42 +301,43 @@ void CliTest::traceShowsTheFramesInHex()
 
 void CliTest::programOverAPseudoTerminal()
 {
-    TSimulatedModule module;
-    TPtyModuleServer server(module);
-    QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
-    QTemporaryDir home;
-    QVERIFY(QDir().mkpath(home.filePath("korvex/ports")));
-    QVERIFY(QFile::link(server.DevicePath(), home.filePath("korvex/ports/com42")));
-
+    PtyBench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
     const TApplicationImage image = BuildApplicationImage(sampleBody(300), 0x0040);
-    ReplaceFileContent(home.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    ReplaceFileContent(bench.file("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
 
-    auto runCli = [&](const QStringList &arguments) {
-        QProcess cli;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", home.path());
-        cli.setProcessEnvironment(environment);
-        cli.setWorkingDirectory(home.path());
-        cli.start(QStringLiteral(KORVEX_CLI_PATH), arguments);
-        if (!cli.waitForFinished(60000))
-            return -1;
-        return cli.exitCode();
-    };
-
-    QCOMPARE(runCli({"--port", "42", "--module", "2", "write-app", home.filePath("app.xml")}), 0);
-    QCOMPARE(module.Memory(2).Application, image.StoredBody);
-    QCOMPARE(runCli({"--port", "42", "--module", "2", "read-data", home.filePath("seg.bin")}), 0);
-    QCOMPARE(ReadWholeFile(home.filePath("seg.bin")), module.Memory(2).DataSegment);
-    QCOMPARE(runCli({"--port", "42", "read-data", home.filePath("seg.bin")}), 2);   // exists, no --force
-    QCOMPARE(runCli({"--port", "43", "read-data", home.filePath("other.bin")}), 2); // no such port
+    QCOMPARE(bench.cli({"--port", "42", "--module", "2", "write-app", bench.file("app.xml")}).ExitCode, 0);
+    QCOMPARE(bench.module.Memory(2).Application, image.StoredBody);
+    QCOMPARE(bench.cli({"--port", "42", "--module", "2", "read-data", bench.file("seg.bin")}).ExitCode, 0);
+    QCOMPARE(ReadWholeFile(bench.file("seg.bin")), bench.module.Memory(2).DataSegment);
+    QCOMPARE(bench.cli({"--port", "42", "read-data", bench.file("seg.bin")}).ExitCode, 2);    // exists, no --force
+    QCOMPARE(bench.cli({"--port", "43", "read-data", bench.file("other.bin")}).ExitCode, 2);  // no such port
 
     // Without --port the stored setting is used: index 41 is COM42.
-    ReplaceFileContent(home.filePath("Config.xml"),
+    ReplaceFileContent(bench.file("Config.xml"),
                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<config Application=\"TarselKorvex\" Version=\"1\"><Port>41</Port></config>\n");
-    ReplaceFileContent(home.filePath("in.bin"), "fresh data");
-    QCOMPARE(runCli({"write-data", home.filePath("in.bin")}), 0);
-    QCOMPARE(module.Memory(0).DataSegment.left(10), QByteArray("fresh data"));
+    ReplaceFileContent(bench.file("in.bin"), "fresh data");
+    QCOMPARE(bench.cli({"write-data", bench.file("in.bin")}).ExitCode, 0);
+    QCOMPARE(bench.module.Memory(0).DataSegment.left(10), QByteArray("fresh data"));
+}
+
+// A shell starts the program with the default action for SIGXFSZ, which ends a process that
+// writes past its file-size limit without a word. The program must fail like on a full disk.
+void CliTest::readDataUnderAFileSizeLimit()
+{
+    PtyBench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    ReplaceFileContent(bench.file("seg.bin"), "keep me");
+    const ProgramRun run = bench.cli({"--port", "42", "--force", "read-data", bench.file("seg.bin")}, [] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{256, 256};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QCOMPARE(run.Status, QProcess::NormalExit);
+    QCOMPARE(run.ExitCode, int(ExitLocalProblem));
+    QVERIFY2(run.Err.contains("File too large"), qPrintable(run.Err));
+    QCOMPARE(ReadWholeFile(bench.file("seg.bin")), QByteArray("keep me"));
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -6,6 +6,7 @@
 #include "ComPortProgrammator.h"
 #include "Console.h"
 #include "ConfigurationU.h"
+#include "FileIo.h"
 
 #include <QCoreApplication>
 
@@ -30,6 +31,7 @@ std::optional<int> storedPortNumber(QTextStream &err)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    ReportOversizedWritesAsErrors();
     QCoreApplication::setApplicationName(QStringLiteral("korvex-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVEX_VERSION));
     QTextStream out(stdout);
