@@ -2,6 +2,7 @@
 // module, and the real program end to end over a pseudo-terminal.
 
 #include "ApplicationImageWriter.h"
+#include "ComPortClaim.h"
 #include "CliOptions.h"
 #include "CliSession.h"
 #include "ComPortProgrammator.h"
@@ -46,7 +47,7 @@ struct CliRun {
         return file("app.xml");
     }
 
-    void run(QStringList arguments, const QString &openFailure = {})
+    void run(QStringList arguments, TPortError openFailure = TPortError::None, const QString &openFailureText = {})
     {
         arguments.prepend("korvex-cli");
         const TCliParse parsed = ParseCliArguments(arguments);
@@ -56,6 +57,7 @@ struct CliRun {
             options.PortNumber = 1;
         auto driver = std::make_unique<TSimulatedPortDriver>(module);
         driver->OpenFailure = openFailure;
+        driver->OpenFailureText = openFailureText;
         port = driver.get();
         programmator = std::make_unique<TComPortProgrammator>(std::move(driver));
         QTextStream outStream(&out), errStream(&err);
@@ -78,10 +80,12 @@ struct PtyBench {
 
     QString file(const QString &name) const { return home.filePath(name); }
 
+    TComPortClaim claim;
+
     bool start()
     {
-        return server.Start() && QDir().mkpath(home.filePath("korvex/ports"))
-               && QFile::link(server.DevicePath(), home.filePath("korvex/ports/com42"));
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        return server.Start() && claim.Claim(42, server.DevicePath());
     }
 
     // `childSetup` runs in the child between fork and exec.
@@ -281,7 +285,7 @@ void CliTest::portThatCannotOpenExitsWithTwo()
     cli.run({"--port", "7", "write-data", cli.file("x")}, {});   // file missing: stops first
     QCOMPARE(cli.exitCode, int(ExitLocalProblem));
     ReplaceFileContent(cli.file("x"), "abc");
-    cli.run({"--port", "7", "write-data", cli.file("x")}, "Permission denied");
+    cli.run({"--port", "7", "write-data", cli.file("x")}, TPortError::OpenFailed, "Permission denied");
     QCOMPARE(cli.exitCode, int(ExitLocalProblem));
     QVERIFY(cli.err.contains("Cannot open COM7: Permission denied"));
     QCOMPARE(cli.module.FrameCount(), 0);
