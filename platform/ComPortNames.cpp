@@ -153,6 +153,21 @@ std::optional<int> ComPortOfDevice(const QString &devicePath)
 #endif
 }
 
+QString ComPortNamingAdvice(const QString &devicePath)
+{
+    if (const std::optional<int> port = ComPortOfDevice(devicePath))
+        return QStringLiteral("%1 is COM%2").arg(devicePath).arg(*port);
+#ifndef Q_OS_WIN
+    if (IsPseudoTerminalPath(CanonicalDevice(devicePath)))
+        return QStringLiteral("%1 has no COM number; a simulator's terminal gets one from the simulator "
+                              "(korvex-sim --com N)")
+            .arg(devicePath);
+#endif
+    return QStringLiteral("%1 has no COM number; give it one with a link in the port directory "
+                          "(ln -s %1 %2/comN) and use that N")
+        .arg(devicePath, ComPortDirectory());
+}
+
 QString DescribeComPort(const QString &portName, const TComPortDevice &device)
 {
     const std::optional<int> port = ComPortNumber(portName);

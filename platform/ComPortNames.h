@@ -36,6 +36,10 @@ TComPortDevice ResolveComPort(const QString &portName);
 // ranges. Nothing when no name reaches it.
 std::optional<int> ComPortOfDevice(const QString &devicePath);
 
+// For someone who named a device where a port is wanted: the port that reaches it ("/dev/ttyUSB0
+// is COM33"), or how to give it one.
+QString ComPortNamingAdvice(const QString &devicePath);
+
 // How a message names the port: "COM7 (/dev/ttyS6)", "COM7 (/dev/pts/3, through the port link
 // com7)"; an absolute path as it stands. The "\\.\" prefix is left out.
 QString DescribeComPort(const QString &portName, const TComPortDevice &device);

@@ -222,8 +222,10 @@ bool TCommPortDriver::WriteLine(const QByteArray &bytes)
     if (written)
         return true;
     const QSerialPort::SerialPortError error = FPort->error();
-    const bool gone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-    ReportError(gone ? TPortError::Gone : TPortError::WriteFailed, FPort->errorString());
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
+        ReportGone();
+    else
+        ReportError(TPortError::WriteFailed, FPort->errorString());
     FPort->clearError();
     return false;
 }
@@ -238,7 +240,16 @@ int TCommPortDriver::ReadLine(quint8 *buffer, int count)
         received = FPort->read(target, count);
     const QSerialPort::SerialPortError error = FPort->error();
     if (received <= 0 && error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
-        ReportError(TPortError::Gone, FPort->errorString());
+        ReportGone();
     FPort->clearError();
     return int(qMax<qint64>(received, 0));
+}
+
+// A device that vanished reads as end of file, and the serial port then words whatever error
+// number was left from before ("Inappropriate ioctl for device"); only its own "device
+// disappeared" is worth passing on.
+void TCommPortDriver::ReportGone()
+{
+    const bool ownWords = FPort->error() == QSerialPort::ResourceError;
+    ReportError(TPortError::Gone, ownWords ? FPort->errorString() : QString());
 }

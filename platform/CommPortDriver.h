@@ -109,6 +109,7 @@ protected:
 private:
     bool FlushPendingOutput();
     bool ReportOpenFailure(const QString &device, const QString &described);
+    void ReportGone();
     void Trace(Direction direction, const QByteArray &bytes) const;
 
     QString FPortName;

@@ -141,7 +141,7 @@ private Q_SLOTS:
     }
 
     // An adapter pulled out: the terminal hangs up, and every exchange from then on fails as a
-    // port gone, with the system's reason.
+    // port gone.
     void cutLineFailsAsGone()
     {
         TPtyLine line;
@@ -153,7 +153,6 @@ private Q_SLOTS:
             QVERIFY(!disconnect.Execute());
             QCOMPARE(disconnect.ExchangeFailure.Cause, TFailureCause::PortGone);
             QCOMPARE(line.Port.Error(), TPortError::Gone);
-            QVERIFY(!disconnect.ExchangeFailure.SystemMessage.isEmpty());
         }
         line.Port.Disconnect();
         QVERIFY(!disconnect.Execute());

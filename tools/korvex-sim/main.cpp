@@ -121,6 +121,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvex-sim"));
     const TSimOptions options = ParseOptions(app);
+    // From here on a stop ends the event loop, which cleans up; a stop before that loop runs
+    // waits in the signal pipe until it does.
+    QuitOnTerminationSignals();
 
     TSimulatedModule module(options.DataSegmentSize);
     module.SetConnectSelectsModule(options.ConnectSelectsModule);
@@ -146,8 +149,6 @@ int main(int argc, char *argv[])
         Print(QStringLiteral("korvex-sim: linked as %1, so COM%2 reaches it").arg(claim.LinkPath()).arg(*options.Com));
     }
     Print(QStringLiteral("korvex-sim: stop with Ctrl+C"));
-
-    QuitOnTerminationSignals();
     app.exec();
     claim.Release();
     server.Stop();
