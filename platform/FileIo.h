@@ -8,5 +8,18 @@
 #include <QByteArray>
 #include <QString>
 
+// Names standard output for ReplaceFileContent, as command-line programs expect.
+inline constexpr char StandardOutputName[] = "-";
+
 QByteArray ReadWholeFile(const QString &fileName);
+
+// A destination that is not a regular file (standard output, a pipe, a terminal, a device) has
+// nothing to replace and is written straight.
 void ReplaceFileContent(const QString &fileName, const QByteArray &content);
+
+// True when the destination exists and is something other than a regular file or a folder.
+bool IsStreamDestination(const QString &fileName);
+
+// Lets a write past the process's file-size limit fail with the system's "File too large",
+// like any other write error, instead of ending the process. Call once at start-up.
+void ReportOversizedWritesAsErrors();
