@@ -70,6 +70,9 @@ private Q_SLOTS:
     void notifySkipsUnassignedAndSurvivesSelfDetach();
     void destroyedSubscriberLeavesTheList();
     void destroyedObserverIsForgottenBySubscribers();
+    void eitherSideMayGoFirst_data();
+    void eitherSideMayGoFirst();
+    void observerFollowsTheListsThatHoldIt();
 };
 
 void LoaderTest::forwardsEveryOperationUnchanged_data()
@@ -251,6 +254,76 @@ void LoaderTest::destroyedObserverIsForgottenBySubscribers()
         list.Attach(&survivor.subscriber);
     }
     QVERIFY(!survivor.subscriber.Observer);   // its destructor must not reach the dead list
+}
+
+// Every way of attaching, detaching and destroying ends with no side pointing at the other once
+// it is gone: lists that outlive a subscriber no longer hold it, and a subscriber that outlives
+// a list no longer names it. (Under AddressSanitizer a stale pointer shows as use after free.)
+void LoaderTest::eitherSideMayGoFirst_data()
+{
+    QTest::addColumn<bool>("twiceInFirst");
+    QTest::addColumn<bool>("alsoInSecond");
+    QTest::addColumn<bool>("detachedByHand");
+    QTest::newRow("listed twice") << true << false << false;
+    QTest::newRow("in two lists") << false << true << false;
+    QTest::newRow("twice, and in another list") << true << true << false;
+    QTest::newRow("detached by hand, then the list goes") << false << false << true;
+    QTest::newRow("in two lists, detached by hand") << false << true << true;
+}
+
+void LoaderTest::eitherSideMayGoFirst()
+{
+    QFETCH(bool, twiceInFirst);
+    QFETCH(bool, alsoInSecond);
+    QFETCH(bool, detachedByHand);
+    const auto attach = [&](TObserver &first, TObserver &second, TSubjectObserver &subscriber) {
+        first.Attach(&subscriber);
+        if (twiceInFirst)
+            first.Attach(&subscriber);
+        if (alsoInSecond)
+            second.Attach(&subscriber);
+        if (detachedByHand)
+            subscriber.Detach();
+    };
+
+    // The subscriber goes first: the lists no longer hold it.
+    {
+        TObserver first, second;
+        Counter kept(&first);
+        {
+            Counter gone;
+            attach(first, second, gone.subscriber);
+        }
+        QCOMPARE(first.Count(), 1);
+        QCOMPARE(second.Count(), 0);
+        first.Notify();
+        second.Notify();
+        QCOMPARE(kept.calls, 1);
+    }
+
+    // The lists go first: the subscriber names none of them, and its own end touches neither.
+    Counter survivor;
+    {
+        TObserver first, second;
+        attach(first, second, survivor.subscriber);
+    }
+    QVERIFY(!survivor.subscriber.Observer);
+    survivor.subscriber.Detach();
+}
+
+void LoaderTest::observerFollowsTheListsThatHoldIt()
+{
+    TObserver first;
+    Counter counter(&first);
+    {
+        TObserver second;
+        second.Attach(&counter.subscriber);
+        QCOMPARE(counter.subscriber.Observer, &second);
+    }
+    QCOMPARE(counter.subscriber.Observer, &first);
+    counter.subscriber.Detach();
+    QCOMPARE(first.Count(), 0);
+    QVERIFY(!counter.subscriber.Observer);
 }
 
 QTEST_GUILESS_MAIN(LoaderTest)
