@@ -65,6 +65,7 @@ private Q_SLOTS:
     void fileErrorsPassThrough();
     void unboundLoaderAnswersFalseAndZero();
     void rebindingSilencesTheOldProgrammator();
+    void unbindingLeavesAnotherLoadersHandler();
     void progressReachesEverySubscriberOncePerBlock();
     void observerListRules();
     void notifySkipsUnassignedAndSurvivesSelfDetach();
@@ -160,6 +161,33 @@ void LoaderTest::rebindingSilencesTheOldProgrammator()
     }
     // A loader that is gone must not stay installed in the programmer it was bound to.
     QVERIFY(!a.OnProgress);
+}
+
+// The programmer was bound to a second loader later; the first one's rebind or end must not
+// silence it.
+void LoaderTest::unbindingLeavesAnotherLoadersHandler()
+{
+    RecordingProgrammator programmator, other;
+    TLoader second;
+    Counter counter(&second.Observer());
+    {
+        TLoader first;
+        first.SetProgrammator(&programmator);
+        second.SetProgrammator(&programmator);
+        first.SetProgrammator(&other);
+        QVERIFY(programmator.OnProgress);
+        first.SetProgrammator(&programmator);
+        second.SetProgrammator(&programmator);
+    }
+    QVERIFY(programmator.OnProgress);
+    programmator.acceptBlocks({50, 100});
+    QCOMPARE(counter.calls, 2);
+
+    int direct = 0;
+    programmator.OnProgress = [&](TProgrammator *) { ++direct; };
+    second.SetProgrammator(nullptr);
+    programmator.acceptBlocks({100});
+    QCOMPARE(direct, 1);
 }
 
 void LoaderTest::progressReachesEverySubscriberOncePerBlock()
