@@ -1,6 +1,10 @@
 // The tree is built in one pass of QXmlStreamReader, which reports a DOCTYPE before anything in
 // it is expanded, so the document is refused there. Text arrives in pieces; a run of pieces
 // between two pieces of markup makes one text node, and a run of whitespace makes none.
+//
+// A reader turns a raw carriage return into a line feed, and this one drops text that is only
+// whitespace. A character reference survives both, so text is written with references where it
+// would otherwise not read back as it was.
 
 #include "XmlDocument.h"
 
@@ -53,6 +57,11 @@ constexpr int IndentWidth = 2;
     fail(fileName + QStringLiteral(": ") + file.errorString());
 }
 
+bool isXmlSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
 std::unique_ptr<TXmlNodeData> newElement(const QString &name)
 {
     return std::make_unique<TXmlNodeData>(Type::Element, name);
@@ -84,7 +93,7 @@ public:
                     AppendChild(std::make_unique<TXmlNodeData>(Type::CData, QStringLiteral("#cdata-section"),
                                                                Reader.text().toString()));
                 else
-                    PendingText += Reader.text();
+                    AddPendingText();
                 break;
             case QXmlStreamReader::Comment:
                 AppendChild(std::make_unique<TXmlNodeData>(Type::Comment, QStringLiteral("#comment"),
@@ -130,24 +139,49 @@ private:
             Current->Append(std::move(node));
     }
 
+    // The reader calls a piece whitespace only when it holds nothing else and no character
+    // reference: a written "&#32;" is content.
+    void AddPendingText()
+    {
+        PendingText += Reader.text();
+        PendingIsSpace = PendingIsSpace && Reader.isWhitespace();
+    }
+
     void FlushText()
     {
-        const auto isXmlSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
-        if (!std::all_of(PendingText.cbegin(), PendingText.cend(), isXmlSpace))
+        if (!PendingText.isEmpty() && !PendingIsSpace)
             AppendChild(std::make_unique<TXmlNodeData>(Type::Text, QStringLiteral("#text"), PendingText));
         PendingText.clear();
+        PendingIsSpace = true;
     }
 
     QXmlStreamReader Reader;
     std::unique_ptr<TXmlNodeData> Root;
     TXmlNodeData *Current = nullptr;
     QString PendingText;
+    bool PendingIsSpace = true;
     int Depth = 0;
 };
 
 std::unique_ptr<TXmlNodeData> parse(const QByteArray &content)
 {
     return TTreeBuilder(content).Build();
+}
+
+// Carriage returns always, and every character of text that is only whitespace, go as
+// character references.
+void writeText(QXmlStreamWriter &writer, const QString &text)
+{
+    const bool onlySpace = std::all_of(text.cbegin(), text.cend(), isXmlSpace);
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && !onlySpace)
+            continue;
+        writer.writeCharacters(text.mid(plainFrom, i - plainFrom));
+        writer.writeEntityReference(QStringLiteral("#%1").arg(text[i].unicode()));
+        plainFrom = i + 1;
+    }
+    writer.writeCharacters(text.mid(plainFrom));
 }
 
 void write(QXmlStreamWriter &writer, const TXmlNodeData &node)
@@ -162,7 +196,7 @@ void write(QXmlStreamWriter &writer, const TXmlNodeData &node)
         writer.writeEndElement();
         break;
     case Type::Text:
-        writer.writeCharacters(node.Value);
+        writeText(writer, node.Value);
         break;
     case Type::CData:
         writer.writeCDATA(node.Value);

@@ -7,7 +7,8 @@
 // Files come from users, so a document is accepted only when it is plain data: no document type
 // declaration (no entities, no external files), at most MaxInputSize bytes and at most MaxDepth
 // levels of elements. Everything else fails like any malformed file, with EXmlError.
-// Whitespace-only text is dropped when a document is read; it never becomes a node.
+// Whitespace-only text is dropped when a document is read; it never becomes a node. Text is
+// written so that it reads back exactly, carriage returns and whitespace-only text included.
 //
 // A document is always written as UTF-8 with the declaration version "1.0", encoding "UTF-8",
 // and attributes in the order they were set. Saving to a file replaces the file atomically, so

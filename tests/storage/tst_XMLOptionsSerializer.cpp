@@ -98,7 +98,7 @@ void fillEveryKind(TSample &sample, int seed)
     sample.Enabled = true;
     sample.Colour = TColour::Green;
     sample.Ratio = 1.5;
-    sample.Name = QStringLiteral("Grüße ✓ <%1> & \"more\"").arg(seed);
+    sample.Name = QStringLiteral("Grüße ✓ <%1> & \"more\"\r\nline two").arg(seed);
     sample.Big = 1;   // ignored kinds never reach the file
 }
 
@@ -323,7 +323,8 @@ private Q_SLOTS:
         auto owner = TXMLClass::Create<TSampleOwner>();
         fillTree(*owner);
         const QByteArray saved = savedBytes(owner.get());
-        QVERIFY(saved.contains("<Name>Grüße ✓ &lt;0&gt; &amp; &quot;more&quot;</Name>"));   // UTF-8 as it stands
+        // UTF-8 as it stands; a carriage return as a reference, since a reader would drop it
+        QVERIFY(saved.contains("<Name>Grüße ✓ &lt;0&gt; &amp; &quot;more&quot;&#13;\nline two</Name>"));
         QVERIFY(saved.contains("<Enabled>True</Enabled>"));
         QVERIFY(saved.contains("<Letter>233</Letter>"));
         QVERIFY(saved.contains("<OnChange/>"));

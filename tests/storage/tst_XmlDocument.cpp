@@ -160,6 +160,35 @@ private Q_SLOTS:
         QCOMPARE(back.ChildElement("Name").Text(), QStringLiteral("Grüße ✓ <&>"));
     }
 
+    void textReadsBackExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("line break of two characters") << "a\r\nb";
+        QTest::newRow("carriage returns alone") << "\ra\rb\r";
+        QTest::newRow("spaces around text") << " a\t ";
+        QTest::newRow("only a space") << " ";
+        QTest::newRow("only whitespace") << " \t\r\n\n";
+    }
+
+    void textReadsBackExactly()
+    {
+        QFETCH(QString, text);
+        for (bool indented : {false, true}) {
+            TXmlDocument document;
+            document.AutoIndent = indented;
+            TXmlNode root = document.AddDocumentElement("config");
+            root.AppendElement("Before").SetText("1");
+            root.AppendElement("Name").SetText(text);
+            root.AppendElement("After").SetText("2");
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            document.SaveToStream(buffer);
+            const TXmlNode back = parsed(buffer.data()).DocumentElement();
+            QCOMPARE(back.ChildElement("Name").Text(), text);
+            QCOMPARE(back.ChildElement("After").Text(), QStringLiteral("2"));
+        }
+    }
+
     // What XML cannot carry would make a file that never reads back (or drop an element): the
     // save fails instead.
     void unwritableDocument_data()
