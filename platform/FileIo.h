@@ -8,5 +8,11 @@
 #include <QByteArray>
 #include <QString>
 
-QByteArray ReadWholeFile(const QString &fileName);
+// Far above any file this system reads whole (images, settings, data segments).
+inline constexpr qint64 DefaultReadLimit = 8 * 1024 * 1024;
+
+// Reads a regular file of at most maxSize bytes. Anything else at that name (a folder, a pipe,
+// a device) is refused without waiting and without reading, and a larger file before a byte of
+// it is read, so a read neither blocks nor grows without end.
+QByteArray ReadWholeFile(const QString &fileName, qint64 maxSize = DefaultReadLimit);
 void ReplaceFileContent(const QString &fileName, const QByteArray &content);

@@ -9,9 +9,9 @@
 #include "XmlDocument.h"
 
 #include "FileIo.h"
+#include "XmlTagScan.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -50,11 +50,6 @@ constexpr int IndentWidth = 2;
 [[noreturn]] void fail(const QString &message)
 {
     throw EXmlError(message);
-}
-
-[[noreturn]] void failOn(const QFileDevice &file, const QString &fileName)
-{
-    fail(fileName + QStringLiteral(": ") + file.errorString());
 }
 
 bool isXmlSpace(QChar c)
@@ -121,8 +116,10 @@ private:
     {
         if (++Depth > TXmlDocument::MaxDepth)
             fail(QStringLiteral("elements nested deeper than %1 levels").arg(TXmlDocument::MaxDepth));
+        const QXmlStreamAttributes attributes = Reader.attributes();
+        Count(1 + attributes.size());
         auto element = newElement(Reader.qualifiedName().toString());
-        for (const QXmlStreamAttribute &attribute : Reader.attributes())
+        for (const QXmlStreamAttribute &attribute : attributes)
             element->Attributes.emplace_back(attribute.qualifiedName().toString(), attribute.value().toString());
         if (Current) {
             Current = Current->Append(std::move(element));
@@ -135,8 +132,19 @@ private:
     // Nodes outside the root element (comments, instructions, whitespace) are not kept.
     void AppendChild(std::unique_ptr<TXmlNodeData> node)
     {
-        if (Current)
-            Current->Append(std::move(node));
+        if (!Current)
+            return;
+        Count(1);
+        Current->Append(std::move(node));
+    }
+
+    void Count(qsizetype nodes)
+    {
+        Nodes += nodes;
+        if (Nodes > TXmlDocument::MaxNodes)
+            fail(QStringLiteral("line %1: more than %2 elements, attributes and other nodes")
+                     .arg(Reader.lineNumber())
+                     .arg(TXmlDocument::MaxNodes));
     }
 
     // The reader calls a piece whitespace only when it holds nothing else and no character
@@ -161,10 +169,13 @@ private:
     QString PendingText;
     bool PendingIsSpace = true;
     int Depth = 0;
+    qsizetype Nodes = 0;
 };
 
 std::unique_ptr<TXmlNodeData> parse(const QByteArray &content)
 {
+    if (const std::optional<TCrowdedTag> tag = FindCrowdedStartTag(content, TXmlDocument::MaxAttributes))
+        fail(QStringLiteral("line %1: an element with more than %2 attributes").arg(tag->Line).arg(TXmlDocument::MaxAttributes));
     return TTreeBuilder(content).Build();
 }
 
@@ -311,17 +322,12 @@ TXmlNode TXmlDocument::AddDocumentElement(const QString &name)
 
 void TXmlDocument::LoadFromFile(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    if (!info.isFile())
-        fail(fileName + QStringLiteral(": not a regular file"));
-    if (info.size() > MaxInputSize)
-        fail(QStringLiteral("%1 is larger than %2 bytes").arg(fileName).arg(MaxInputSize));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        failOn(file, fileName);
-    const QByteArray content = readBounded(file, fileName);
-    if (file.error() != QFileDevice::NoError)
-        failOn(file, fileName);
+    QByteArray content;
+    try {
+        content = ReadWholeFile(fileName, MaxInputSize);
+    } catch (const EInOutError &e) {
+        fail(e.SystemMessage);   // the caller knows the file's name
+    }
     Parse(content);
 }
 
