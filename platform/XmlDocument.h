@@ -71,8 +71,9 @@ public:
     static constexpr qint64 MaxInputSize = 8 * 1024 * 1024;
     static constexpr int MaxDepth = 256;
     static constexpr int MaxAttributes = 256;
-    // The finest real image, one body byte per item, has some 200,000.
-    static constexpr int MaxNodes = 1 << 19;
+    // Above the finest split of the largest image, one body byte per item: 196,613 nodes and
+    // attributes. Images as made have some 6,000.
+    static constexpr int MaxNodes = 1 << 18;
 
     TXmlDocument();
     ~TXmlDocument();

@@ -1,12 +1,17 @@
 // The application image file: hex decoding, the failure table over fixture files, the body
-// length limit, and a bounded fuzz run over damaged files.
+// length limit, and a bounded fuzz run over damaged and hostile files.
 
+#include "HostileInput.h"
 #include "KorvexFileConverter.h"
 #include "StorageTestSupport.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -253,6 +258,45 @@ private Q_SLOTS:
             }
         }
         QVERIFY(decodedImages > 0);
+    }
+
+    // The shapes that cost a reader the most, at the largest size accepted: each fails with its
+    // reason, and no earlier load leaks into the outcome.
+    void hostileFilesFail_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        for (const THostileShape &shape : HostileShapes())
+            QTest::newRow(qPrintable(shape.Name)) << shape.Content << shape.Reason;
+    }
+
+    void hostileFilesFail()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath("hostile.xml");
+        QVERIFY(writeFile(fileName, content));
+        TKorvexFileConverter converter;
+        QVERIFY(!(converter.LoadFromFile(fileName) && converter.Decode()));
+        QVERIFY2(converter.ErrorString().contains(reason), qPrintable(converter.ErrorString()));
+    }
+
+    // What is not a regular file is neither waited on nor read.
+    void namesThatAreNoFileFail()
+    {
+        QTemporaryDir folder;
+        QStringList names = {folder.path()};
+#ifdef Q_OS_UNIX
+        const QString pipe = folder.filePath("pipe.xml");
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        names << pipe << QStringLiteral("/dev/zero");
+#endif
+        TKorvexFileConverter converter;
+        for (const QString &name : names) {
+            QVERIFY(!converter.LoadFromFile(name));
+            QCOMPARE(converter.ErrorString(), QStringLiteral("not a regular file (a folder, a device or a pipe)"));
+        }
     }
 };
 
