@@ -10,8 +10,9 @@
 // element and MaxNodes nodes and attributes in all. The limits lie far above any real document
 // and keep the time and memory a read takes within bounds. Everything else fails like any
 // malformed file, with EXmlError.
-// Whitespace-only text is dropped when a document is read; it never becomes a node. Text is
-// written so that it reads back exactly, carriage returns and whitespace-only text included.
+// Text of nothing but literal whitespace (indentation) is dropped when a document is read; it
+// never becomes a node. Text is written so that it reads back exactly: carriage returns, and
+// every character of text that is only whitespace, go as character references.
 //
 // A document is always written as UTF-8 with the declaration version "1.0", encoding "UTF-8",
 // and attributes in the order they were set. Saving to a file replaces the file atomically, so
