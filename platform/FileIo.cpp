@@ -10,7 +10,14 @@
 #include <csignal>
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#endif
+
 namespace {
+
+const QString NotRegularFile = QStringLiteral("not a regular file (a folder, a device or a pipe)");
 
 [[noreturn]] void raise(const QFileDevice &file, const QString &fileName)
 {
@@ -43,16 +50,52 @@ void writeStraight(const QString &fileName, const QByteArray &content)
         raise(file, fileName);
 }
 
-} // namespace
-
-QByteArray ReadWholeFile(const QString &fileName)
+[[noreturn]] void refuse(const QString &fileName, const QString &reason)
 {
-    QFile file(fileName);
+    throw EInOutError(fileName, reason, static_cast<int>(QFileDevice::OpenError));
+}
+
+[[noreturn]] void refuseSize(const QString &fileName, qint64 size, qint64 maxSize)
+{
+    refuse(fileName, QStringLiteral("too large: %1 bytes, more than the %2 accepted").arg(size).arg(maxSize));
+}
+
+// Opening a pipe that has no writer waits for one; opened without waiting, it is then refused
+// like any other file that is not regular, even one put in place after the caller looked.
+void openForReading(QFile &file, const QString &fileName)
+{
+#ifdef Q_OS_UNIX
+    const int handle = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0)
+        throw EInOutError(fileName, qt_error_string(errno), static_cast<int>(QFileDevice::OpenError));
+    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        raise(file, fileName);
+#else
     if (!file.open(QIODevice::ReadOnly))
         raise(file, fileName);
-    QByteArray content = file.readAll();
+#endif
+    if (file.isSequential())
+        refuse(fileName, NotRegularFile);
+}
+
+} // namespace
+
+QByteArray ReadWholeFile(const QString &fileName, qint64 maxSize)
+{
+    // Looked at before opening: opening a device can have effects of its own (a serial line's
+    // control signals change).
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile())
+        refuse(fileName, NotRegularFile);
+    QFile file(fileName);
+    openForReading(file, fileName);
+    if (file.size() > maxSize)
+        refuseSize(fileName, file.size(), maxSize);
+    QByteArray content = file.read(maxSize + 1);
     if (file.error() != QFileDevice::NoError)
         raise(file, fileName);
+    if (content.size() > maxSize)   // it grew while it was read
+        refuseSize(fileName, content.size(), maxSize);
     return content;
 }
 

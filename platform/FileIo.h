@@ -11,7 +11,13 @@
 // Names standard output for ReplaceFileContent, as command-line programs expect.
 inline constexpr char StandardOutputName[] = "-";
 
-QByteArray ReadWholeFile(const QString &fileName);
+// Far above any file this system reads whole (images, settings, data segments).
+inline constexpr qint64 DefaultReadLimit = 8 * 1024 * 1024;
+
+// Reads a regular file of at most maxSize bytes. Anything else at that name (a folder, a pipe,
+// a device) is refused without waiting and without reading, and a larger file before a byte of
+// it is read, so a read neither blocks nor grows without end.
+QByteArray ReadWholeFile(const QString &fileName, qint64 maxSize = DefaultReadLimit);
 
 // A destination that is not a regular file (standard output, a pipe, a terminal, a device) has
 // nothing to replace and is written straight.

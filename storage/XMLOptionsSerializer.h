@@ -3,9 +3,9 @@
 // a file or a stream, with no code in the object's class: the document's root element carries
 // an application name and a version, and under it the object's layout (see XMLObjectRoutines).
 //
-// Failures never leave here: a load either fills the object or leaves it reset to its defaults,
-// a save either writes the whole new document or leaves the previous file as it was. The Boolean
-// results say which happened, for callers that care.
+// Failures never leave here, whatever is thrown: a load either fills the object or leaves it
+// reset to its defaults, a save either writes the whole new document or leaves the previous file
+// as it was. The Boolean results say which happened, and ErrorString why, for callers that care.
 
 #include "XMLClass.h"
 #include "XMLObjectRoutines.h"
@@ -40,8 +40,16 @@ public:
     bool LoadFromFile();   // unsets Stream, then Load
     bool SaveToFile();     // unsets Stream, then Save
 
+    // Why the last Load or Save failed, in words for the user; empty after a success.
+    QString ErrorString() const { return FErrorString; }
+
 private:
-    bool AcceptsRoot(const TXmlNode &root);
+    bool TryLoad();
+    bool Refused(const QString &reason);
+    QString ForeignRootReason(const TXmlNode &root) const;
+    void TakeVersion(const TXmlNode &root);
     void Read(TXmlDocument &document) const;
     void Write(const TXmlDocument &document) const;
+
+    QString FErrorString;
 };
