@@ -1,5 +1,7 @@
 # All set-up goes through here: each target first installs what is missing.
 BUILD_DIR ?= build
+# The build's own make runs below this one; it need not announce every directory it enters.
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 
 .PHONY: deps configure build run test bench sanitize clean

@@ -47,7 +47,7 @@ QString DescribeImageProblem(TImageProblem problem)
 {
     switch (problem) {
     case TImageProblem::None: return QStringLiteral("the image is sound");
-    case TImageProblem::HeaderLength: return QStringLiteral("the image header is not 8 bytes long (missing or unreadable file?)");
+    case TImageProblem::HeaderLength: return QStringLiteral("the image header is not 8 bytes long");
     case TImageProblem::HeaderCrc: return QStringLiteral("the image header fails its CRC test");
     case TImageProblem::BodyLength: return QStringLiteral("the image body length differs from the header");
     case TImageProblem::BodyCrc: return QStringLiteral("the image body fails its CRC test");

@@ -31,10 +31,13 @@ quint8 TCPPCommand::GetByte(int position) const
 // before anything is sent rather than overrun.
 bool TCPPCommand::Exchange(quint8 code, quint16 dataLength, quint16 replyLength)
 {
+    ExchangeFailure = {};
     const int replyBlock = replyLength + 2;
     const size_t needed = size_t(qMax(dataLength, replyLength)) + FrameOverhead;
     if (!PortDriver || dataLength > MaxDataLength || Buffer.size() < needed)
-        return false;
+        return Fail(TFailureCause::InvalidFrame);
+    if (!PortDriver->Connected())
+        return Fail(TFailureCause::PortNotOpen);
 
     Buffer[0] = quint8(dataLength);
     Buffer[1] = code;
@@ -45,5 +48,28 @@ bool TCPPCommand::Exchange(quint8 code, quint16 dataLength, quint16 replyLength)
         PortDriver->SendByte(Buffer[size_t(i)]);
 
     const int received = PortDriver->ReadBytes(Buffer.data() + 2, replyBlock);
-    return received == replyBlock && Crc16(Buffer.data() + 2, replyBlock) == 0;
+    if (received == replyBlock && Crc16(Buffer.data() + 2, replyBlock) == 0)
+        return true;
+    switch (PortDriver->Error()) {
+    case TPortError::Gone:
+        return Fail(TFailureCause::PortGone, replyBlock, received, PortDriver->ErrorString());
+    case TPortError::WriteFailed:
+        return Fail(TFailureCause::WriteFailed, replyBlock, received, PortDriver->ErrorString());
+    case TPortError::NotOpen:
+        return Fail(TFailureCause::PortNotOpen, replyBlock, received);
+    default:
+        break;
+    }
+    if (received == 0)
+        return Fail(TFailureCause::NoReply, replyBlock, received);
+    return Fail(received < replyBlock ? TFailureCause::ShortReply : TFailureCause::BadCrc, replyBlock, received);
+}
+
+bool TCPPCommand::Fail(TFailureCause cause, int expected, int received, const QString &systemMessage)
+{
+    ExchangeFailure.Cause = cause;
+    ExchangeFailure.ReplyExpected = expected;
+    ExchangeFailure.ReplyReceived = received;
+    ExchangeFailure.SystemMessage = systemMessage;
+    return false;
 }

@@ -5,7 +5,10 @@
 //
 // The buffer is laid out like a frame: Buffer[0] is LEN, Buffer[1] is CMD and data position p
 // is Buffer[p + 2]. After an exchange Buffer[2] onwards hold the reply, so GetByte(i) is reply
-// byte i. Failures are reported as false; nothing is thrown, logged or retried.
+// byte i. Failures are reported as false, and ExchangeFailure records why; nothing is thrown,
+// logged or retried.
+
+#include "DeviceFailure.h"
 
 #include <QtGlobal>
 #include <vector>
@@ -41,4 +44,10 @@ public:
 
     TCommPortDriver *PortDriver;   // shared by all commands of one programmer; not owned
     std::vector<quint8> Buffer;
+    // Why the last exchange failed: Cause, the reply bytes expected and received, and the
+    // system's reason for a port failure. No failure after a successful exchange.
+    TDeviceFailure ExchangeFailure;
+
+protected:
+    bool Fail(TFailureCause cause, int expected = 0, int received = 0, const QString &systemMessage = {});
 };

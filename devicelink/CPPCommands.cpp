@@ -77,7 +77,7 @@ TCPPCommandFlashWrite::TCPPCommandFlashWrite(TCommPortDriver *portDriver) : TCPP
 
 bool TCPPCommandFlashWrite::Execute()
 {
-    return Count > 0 && Exchange(Code, Count, 2);
+    return Count > 0 ? Exchange(Code, Count, 2) : Fail(TFailureCause::InvalidFrame);
 }
 
 TCPPCommandReadPSEG::TCPPCommandReadPSEG(TCommPortDriver *portDriver) : TCPPCommand(portDriver)
@@ -111,14 +111,18 @@ TCPPCommandWritePSEG::TCPPCommandWritePSEG(TCommPortDriver *portDriver) : TCPPCo
     SetBufferSize(CommandCapacity);
 }
 
+// The exchanges are the two commands' own; their failure is passed on as this command's.
 bool TCPPCommandWritePSEG::Execute()
 {
+    ExchangeFailure = {};
     if (!FlashInit || !FlashWrite)
-        return false;
+        return Fail(TFailureCause::InvalidFrame);
     FlashInit->SetMode(TCPPCommandFlashInit::ModeDescriptor);
     FlashInit->Offset = 0;
-    if (!FlashInit->Execute())
+    if (!FlashInit->Execute()) {
+        ExchangeFailure = FlashInit->ExchangeFailure;
         return false;
+    }
 
     std::array<quint8, 8> descriptor{};
     for (size_t k = 0; k < 3; ++k) {
@@ -132,5 +136,9 @@ bool TCPPCommandWritePSEG::Execute()
     for (int i = 0; i < int(descriptor.size()); ++i)
         FlashWrite->SetByte(i, descriptor[size_t(i)]);
     FlashWrite->Count = quint8(descriptor.size());
-    return FlashWrite->Execute();
+    if (!FlashWrite->Execute()) {
+        ExchangeFailure = FlashWrite->ExchangeFailure;
+        return false;
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "ComPortProgrammator.h"
 
 #include "ApplicationImage.h"
+#include "ApplicationImageFile.h"
 #include "CommPortDriver.h"
 #include "CPPCommands.h"
 #include "FileIo.h"
@@ -21,6 +22,16 @@ qint32 percentage(qsizetype sent, qsizetype total)
     if (twiceRest > total || (twiceRest == total && whole % 2 == 1))
         ++whole;
     return qint32(whole);
+}
+
+TFailureCause openFailureCause(TPortError error)
+{
+    switch (error) {
+    case TPortError::Missing: return TFailureCause::PortMissing;
+    case TPortError::Busy: return TFailureCause::PortBusy;
+    case TPortError::NoPermission: return TFailureCause::PortNoPermission;
+    default: return TFailureCause::PortOther;
+    }
 }
 
 } // namespace
@@ -63,21 +74,43 @@ TComPortProgrammator::~TComPortProgrammator()
     PortDriver.reset();
 }
 
+bool TComPortProgrammator::Fail(TFailureStep step, TFailureCause cause, const QString &systemMessage)
+{
+    LastFailure = {};
+    LastFailure.Step = step;
+    LastFailure.Cause = cause;
+    LastFailure.SystemMessage = systemMessage;
+    LastFailure.Text = DescribeDeviceFailure(LastFailure, PortDriver->InputTimeout());
+    return false;
+}
+
+bool TComPortProgrammator::FailedExchange(TFailureStep step, const TCPPCommand &command, int frame, int frames)
+{
+    LastFailure = command.ExchangeFailure;
+    LastFailure.Step = step;
+    LastFailure.Frame = frame;
+    LastFailure.Frames = frames;
+    LastFailure.Text = DescribeDeviceFailure(LastFailure, PortDriver->InputTimeout());
+    return false;
+}
+
 bool TComPortProgrammator::OpenPort(int portNumber)
 {
+    LastFailure = {};
     if (PortOpened)
-        return false;
+        return Fail(TFailureStep::OpenPort, TFailureCause::PortAlreadyOpen);
     PortDriver->SetPortName(QStringLiteral("\\\\.\\COM%1").arg(portNumber));
     if (!PortDriver->Connect())
-        return false;
+        return Fail(TFailureStep::OpenPort, openFailureCause(PortDriver->Error()), PortDriver->ErrorString());
     PortOpened = true;
     return true;
 }
 
 bool TComPortProgrammator::ClosePort()
 {
+    LastFailure = {};
     if (!PortOpened)
-        return false;
+        return Fail(TFailureStep::ClosePort, TFailureCause::PortNotOpen);
     PortDriver->Disconnect();
     PortOpened = false;
     return true;
@@ -85,20 +118,22 @@ bool TComPortProgrammator::ClosePort()
 
 bool TComPortProgrammator::Connect(int)
 {
+    LastFailure = {};
     if (!PortOpened)
-        return false;
+        return Fail(TFailureStep::ConnectFrame, TFailureCause::PortNotOpen);
     if (Connected)
         return true;
     if (!ConnectCommand->Execute())
-        return false;
+        return FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
     Connected = true;
     return true;
 }
 
 bool TComPortProgrammator::Disconnect()
 {
+    LastFailure = {};
     if (!PortOpened)
-        return false;
+        return Fail(TFailureStep::None, TFailureCause::PortNotOpen);
     if (Connected) {
         DisconnectCommand->Execute();   // the module may already be gone; we are done either way
         Connected = false;
@@ -112,22 +147,27 @@ bool TComPortProgrammator::SelectMcuIndex(int portNumber, quint8 index)
         return false;
     Connected = false;
     SelectMcuIndexCommand->Index = index;
-    if (!SelectMcuIndexCommand->Execute() || !ConnectCommand->Execute())
-        return false;
+    if (!SelectMcuIndexCommand->Execute())
+        return FailedExchange(TFailureStep::SelectFrame, *SelectMcuIndexCommand);
+    if (!ConnectCommand->Execute())
+        return FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
     Connected = true;
     return true;
 }
 
-bool TComPortProgrammator::sendInFrames(const quint8 *content, qsizetype length,
+bool TComPortProgrammator::sendInFrames(TFailureStep step, const quint8 *content, qsizetype length,
                                          const std::function<void(qsizetype)> &accepted)
 {
+    const int frames = int((length + FrameDataSize - 1) / FrameDataSize);
+    int frame = 0;
     for (qsizetype sent = 0; sent < length;) {
         const int count = int(std::min<qsizetype>(FrameDataSize, length - sent));
         for (int i = 0; i < count; ++i)
             FlashWriteCommand->SetByte(i, content[sent + i]);
         FlashWriteCommand->Count = quint8(count);
+        ++frame;
         if (!FlashWriteCommand->Execute())
-            return false;
+            return FailedExchange(step, *FlashWriteCommand, frame, frames);
         sent += count;
         if (accepted)
             accepted(sent);
@@ -135,30 +175,36 @@ bool TComPortProgrammator::sendInFrames(const quint8 *content, qsizetype length,
     return true;
 }
 
+void TComPortProgrammator::reportTransfer(qint64 done, qint64 total)
+{
+    if (OnTransfer)
+        OnTransfer(this, done, total);
+}
+
 bool TComPortProgrammator::WriteApplication(const QString &fileName)
 {
-    Converter->LoadFromFile(fileName);
-    if (!Converter->Decode() || !Connected)
-        return false;
+    LastFailure = {};
+    const TImageFileCheck image = CheckApplicationImageFile(*Converter, fileName);
+    if (!image.Sound())
+        return Fail(TFailureStep::ImageFile, TFailureCause::BadImage, image.Problem);
+    if (!Connected)
+        return Fail(TFailureStep::None, TFailureCause::NotConnected);
+
     const TByteDinamicalArray &header = Converter->Header;
     const TByteDinamicalArray &body = Converter->Body;
-    const TImageCheck image = CheckApplicationImage(header.View(), body.View());
-    if (!image.Sound())
-        return false;
-
     for (int k = 0; k < 4; ++k)
         WritePSEGCommand->Header[k] = ImageHeaderWord(header.View(), k);
     if (!WritePSEGCommand->Execute())
-        return false;
+        return FailedExchange(TFailureStep::ImageDescriptor, *WritePSEGCommand);
 
     FlashInitCommand->Offset = image.Offset;
     FlashInitCommand->SetMode(TCPPCommandFlashInit::ModeApplication);
     if (!FlashInitCommand->Execute())
-        return false;
+        return FailedExchange(TFailureStep::FlashInit, *FlashInitCommand);
 
     Progress = 0;
     const qsizetype total = body.Length();
-    return sendInFrames(body.Data(), total, [this, total](qsizetype sent) {
+    return sendInFrames(TFailureStep::BodyFrame, body.Data(), total, [this, total](qsizetype sent) {
         Progress = percentage(sent, total);
         if (OnProgress)
             OnProgress(this);
@@ -167,26 +213,51 @@ bool TComPortProgrammator::WriteApplication(const QString &fileName)
 
 bool TComPortProgrammator::ReadData(const QString &fileName)
 {
-    if (!Connected || !ReadPSEGCommand->Execute())
-        return false;
-    ReadDSEGCommand->SetSize(ReadPSEGCommand->Info[TCPPCommandReadPSEG::DataSegmentSizeWord]);
-    if (!ReadDSEGCommand->Execute())
-        return false;
+    LastFailure = {};
+    if (!Connected)
+        return Fail(TFailureStep::None, TFailureCause::NotConnected);
+    if (!ReadPSEGCommand->Execute())
+        return FailedExchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand);
+    const quint16 size = ReadPSEGCommand->Info[TCPPCommandReadPSEG::DataSegmentSizeWord];
+    ReadDSEGCommand->SetSize(size);
+    // The segment comes as one long reply (over half a minute for 64 KiB): report it as it comes.
+    PortDriver->OnReceive = [this, size](int received, int) { reportTransfer(qMin<qint64>(received, size), size); };
+    const bool read = ReadDSEGCommand->Execute();
+    PortDriver->OnReceive = nullptr;
+    if (!read)
+        return FailedExchange(TFailureStep::DataSegmentRead, *ReadDSEGCommand);
     // Only now, with the module's answer in hand, is the user's file touched.
     // The segment is data positions 0 .. Size-1, which start at Buffer[2].
     const auto *segment = reinterpret_cast<const char *>(ReadDSEGCommand->Buffer.data() + 2);
-    ReplaceFileContent(fileName, QByteArray(segment, ReadDSEGCommand->Size()));
+    try {
+        ReplaceFileContent(fileName, QByteArray(segment, size));
+    } catch (const EInOutError &e) {
+        Fail(TFailureStep::DataFile, TFailureCause::FileError,
+             QStringLiteral("the data segment was read, but %1 could not be written: %2")
+                 .arg(e.FileName, e.SystemMessage));
+        throw;
+    }
     return true;
 }
 
 bool TComPortProgrammator::WriteData(const QString &fileName)
 {
+    LastFailure = {};
     if (!Connected)
-        return false;
-    const QByteArray content = ReadWholeFile(fileName);
+        return Fail(TFailureStep::None, TFailureCause::NotConnected);
+    QByteArray content;
+    try {
+        content = ReadWholeFile(fileName);
+    } catch (const EInOutError &e) {
+        Fail(TFailureStep::DataFile, TFailureCause::FileError,
+             QStringLiteral("%1 could not be read: %2; nothing was sent").arg(e.FileName, e.SystemMessage));
+        throw;
+    }
     FlashInitCommand->Offset = 0;
     FlashInitCommand->SetMode(TCPPCommandFlashInit::ModeDataSegment);
     if (!FlashInitCommand->Execute())
-        return false;
-    return sendInFrames(reinterpret_cast<const quint8 *>(content.constData()), content.size());
+        return FailedExchange(TFailureStep::FlashInit, *FlashInitCommand);
+    const qsizetype total = content.size();
+    return sendInFrames(TFailureStep::DataFrame, reinterpret_cast<const quint8 *>(content.constData()), total,
+                        [this, total](qsizetype sent) { reportTransfer(sent, total); });
 }

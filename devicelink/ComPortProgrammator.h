@@ -1,13 +1,17 @@
 #pragma once
 // The programmer over a serial port: holds the port, the bootloader connection and the eight
 // command objects, and runs whole operations (write an application image, read or write the
-// data segment). Results are plain success flags; only data-file errors raise EInOutError.
+// data segment). Results are plain success flags, with LastFailure saying why an operation
+// failed; only data-file errors raise EInOutError (and are recorded in LastFailure too).
 
 #include "Programmator.h"
+
+#include "DeviceFailure.h"
 
 #include <memory>
 
 class TCommPortDriver;
+class TCPPCommand;
 class TCPPCommandConnect;
 class TCPPCommandSelectMCUIndex;
 class TCPPCommandDisconnect;
@@ -47,7 +51,13 @@ public:
 
 private:
     // Sends `content` in FlashWrite frames of up to 50 bytes; after each accepted frame calls
-    // `accepted` with the number of bytes sent so far. False at the first refused frame.
-    bool sendInFrames(const quint8 *content, qsizetype length,
-                      const std::function<void(qsizetype sent)> &accepted = {});
+    // `accepted` with the number of bytes sent so far. False at the first refused frame, which
+    // is recorded as frame k of n of `step`.
+    bool sendInFrames(TFailureStep step, const quint8 *content, qsizetype length,
+                      const std::function<void(qsizetype sent)> &accepted);
+    void reportTransfer(qint64 done, qint64 total);
+
+    // Record LastFailure and give false.
+    bool Fail(TFailureStep step, TFailureCause cause, const QString &systemMessage = {});
+    bool FailedExchange(TFailureStep step, const TCPPCommand &command, int frame = 0, int frames = 0);
 };

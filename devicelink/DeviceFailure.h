@@ -9,6 +9,7 @@
 enum class TFailureStep {
     None,
     OpenPort,                // opening the serial port
+    ClosePort,               // closing it
     ConnectFrame,            // the Connect frame
     SelectFrame,             // the Select frame
     ImageFile,               // loading and checking the application image file
@@ -24,8 +25,10 @@ enum class TFailureStep {
 enum class TFailureCause {
     None,
     NotConnected,    // the operation needs a bootloader connection, and there is none
-    PortNotOpen,     // the port is not open, or went away during the exchange
-    PortMissing,     // the device the port name stands for does not exist
+    PortNotOpen,     // the port is not open
+    PortAlreadyOpen, // the port is open already and is not opened twice
+    PortGone,        // the device went away during the exchange (unplugged, simulator stopped)
+    PortMissing,     // the device the port name stands for does not exist, or must not be used
     PortBusy,        // another program holds the device
     PortNoPermission,
     PortOther,       // any other refusal to open; Text carries the system's reason
@@ -33,6 +36,7 @@ enum class TFailureCause {
     NoReply,         // nothing came back within the silence time-out
     ShortReply,      // part of the reply came, then silence
     BadCrc,          // a complete reply failed its CRC check
+    InvalidFrame,    // the request does not fit a bootloader frame; nothing was sent
     BadImage,        // the image file is missing, unreadable or breaks a rule of the format
     FileError,       // the data-segment file could not be read or written
 };
@@ -42,7 +46,14 @@ struct TDeviceFailure {
     TFailureCause Cause = TFailureCause::None;
     int Frame = 0;    // 1-based frame number for BodyFrame and DataFrame
     int Frames = 0;   // how many frames the transfer has
+    int ReplyExpected = 0;   // bytes of the reply block (reply and CRC) the exchange waited for
+    int ReplyReceived = 0;   // ... and how many of them came
+    QString SystemMessage;   // the operating system's own words, where it gave any
     QString Text;     // one sentence for the user: what happened, and what to check
 
     bool IsFailure() const { return Cause != TFailureCause::None; }
 };
+
+// The sentence for Text, built from the other fields; `replySilenceMs` is the silence after
+// which a reply was given up. Starts in lower case, so a caller can put "write-app: " before it.
+QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs);

@@ -5,19 +5,39 @@
 
 #include "Programmator.h"
 
+namespace {
+
+// The loader's handler as installed in a programmer. It has a type of its own so that a loader
+// can tell its handler from another loader's: std::function cannot be compared, but it can say
+// what it holds.
+struct TLoaderProgress {
+    TLoader *Loader;
+    void operator()(TProgrammator *sender) const { Loader->ProgrammatorProgress(sender); }
+};
+
+bool installedBy(const TProgrammator &programmator, const TLoader *loader)
+{
+    const auto *handler = programmator.OnProgress.target<TLoaderProgress>();
+    return handler && handler->Loader == loader;
+}
+
+} // namespace
+
 TLoader::~TLoader()
 {
     // The programmer outlives the loader; make sure it can never call back into a dead one.
     SetProgrammator(nullptr);
 }
 
+// A handler installed later by someone else (another loader bound to the same programmer) is
+// theirs, and stays.
 void TLoader::SetProgrammator(TProgrammator *programmator)
 {
-    if (FProgrammator)
+    if (FProgrammator && installedBy(*FProgrammator, this))
         FProgrammator->OnProgress = nullptr;
     FProgrammator = programmator;
     if (FProgrammator)
-        FProgrammator->OnProgress = [this](TProgrammator *sender) { ProgrammatorProgress(sender); };
+        FProgrammator->OnProgress = TLoaderProgress{this};
 }
 
 void TLoader::ProgrammatorProgress(TProgrammator *)

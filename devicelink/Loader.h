@@ -15,7 +15,8 @@ public:
     TLoader &operator=(const TLoader &) = delete;
 
     // Binds a programmer (not owned), or unbinds with nullptr. Only one loader is ever
-    // installed in a programmer's OnProgress, and a rebind leaves the old one silent.
+    // installed in a programmer's OnProgress, and a rebind leaves the old one silent. Unbinding,
+    // here or by destruction, clears OnProgress only while it still calls this loader.
     void SetProgrammator(TProgrammator *programmator);
     void ProgrammatorProgress(TProgrammator *sender);
 

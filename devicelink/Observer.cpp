@@ -6,8 +6,8 @@
 
 TSubjectObserver::~TSubjectObserver()
 {
-    if (Observer)
-        Detach();
+    while (!Lists.empty())
+        Lists.back()->DetachEntirely(this);
 }
 
 void TSubjectObserver::Detach()
@@ -16,11 +16,34 @@ void TSubjectObserver::Detach()
         Observer->Detach(this);
 }
 
+void TSubjectObserver::Joined(TObserver *list)
+{
+    Lists.push_back(list);
+    Observer = list;
+}
+
+void TSubjectObserver::LeftOnce(TObserver *list)
+{
+    Lists.erase(std::find(Lists.rbegin(), Lists.rend(), list).base() - 1);
+    FollowLatestList();
+}
+
+void TSubjectObserver::LeftEntirely(TObserver *list)
+{
+    std::erase(Lists, list);
+    FollowLatestList();
+}
+
+// Observer never names a list that no longer holds the subscriber: that list may be gone.
+void TSubjectObserver::FollowLatestList()
+{
+    Observer = Lists.empty() ? nullptr : Lists.back();
+}
+
 TObserver::~TObserver()
 {
     for (TSubjectObserver *subscriber : Subscribers)
-        if (subscriber->Observer == this)
-            subscriber->Observer = nullptr;
+        subscriber->LeftEntirely(this);
 }
 
 void TObserver::Attach(TSubjectObserver *subscriber)
@@ -28,14 +51,22 @@ void TObserver::Attach(TSubjectObserver *subscriber)
     if (!subscriber)
         return;
     Subscribers.push_back(subscriber);
-    subscriber->Observer = this;
+    subscriber->Joined(this);
 }
 
 void TObserver::Detach(TSubjectObserver *subscriber)
 {
     const auto found = std::find(Subscribers.begin(), Subscribers.end(), subscriber);
-    if (found != Subscribers.end())
-        Subscribers.erase(found);
+    if (found == Subscribers.end())
+        return;
+    Subscribers.erase(found);
+    subscriber->LeftOnce(this);
+}
+
+void TObserver::DetachEntirely(TSubjectObserver *subscriber)
+{
+    std::erase(Subscribers, subscriber);
+    subscriber->LeftEntirely(this);
 }
 
 void TObserver::Notify()

@@ -2,6 +2,10 @@
 // Progress broadcast: a TObserver keeps an ordered, non-owning list of subscribers and tells
 // each of them that something changed. A notification carries no value; subscribers pull what
 // they need (the loader's GetProgress) when called.
+//
+// Both sides know about each other, so either may be destroyed first, in any order, whatever
+// the attachments: a subscriber leaves every list that holds it, a list makes every subscriber
+// forget it. Neither is ever left holding a pointer to the other once it is gone.
 
 #include <functional>
 #include <vector>
@@ -14,14 +18,24 @@ using TNotifyEvent = std::function<void(TObserver *sender)>;
 class TSubjectObserver {
 public:
     TSubjectObserver() = default;
-    ~TSubjectObserver();   // leaves the list it was last attached to
+    ~TSubjectObserver();   // leaves every list that holds it, every time it stands there
     TSubjectObserver(const TSubjectObserver &) = delete;
     TSubjectObserver &operator=(const TSubjectObserver &) = delete;
 
-    void Detach();
+    void Detach();   // leaves Observer once
 
-    TObserver *Observer = nullptr;   // the list last attached to; not owned
+    // The list it was last attached to among those that still hold it; not owned.
+    TObserver *Observer = nullptr;
     TNotifyEvent OnNotify;
+
+private:
+    friend class TObserver;
+    void Joined(TObserver *list);
+    void LeftOnce(TObserver *list);
+    void LeftEntirely(TObserver *list);
+    void FollowLatestList();
+
+    std::vector<TObserver *> Lists;   // one entry per entry in a list, in order of attachment
 };
 
 class TObserver {
@@ -38,5 +52,8 @@ public:
     int Count() const { return static_cast<int>(Subscribers.size()); }
 
 private:
+    friend class TSubjectObserver;
+    void DetachEntirely(TSubjectObserver *subscriber);
+
     std::vector<TSubjectObserver *> Subscribers;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The abstract programmer: every whole device operation the loader can forward, with the
-// connection and port flags they share. The operations answer with a plain success flag; they
-// show nothing and keep no error code, so the presenters decide what the user is told.
+// connection and port flags they share. The operations answer with a plain success flag and
+// show nothing; LastFailure says why the last one failed, and the presenters decide what the
+// user is told.
 
 #include "DeviceFailure.h"
 
@@ -13,6 +14,9 @@ class TProgrammator;
 
 // Called after each accepted block of an application write, with the programmer as sender.
 using TProgressEvent = std::function<void(TProgrammator *sender)>;
+// Called while a data segment is read or written, whenever more of it has moved: the bytes so
+// far and in all. Application writes report through Progress and OnProgress instead.
+using TTransferEvent = std::function<void(TProgrammator *sender, qint64 done, qint64 total)>;
 
 class TProgrammator {
 public:
@@ -37,4 +41,5 @@ public:
     TProgressEvent OnProgress;
     bool PortOpened = false;
     TDeviceFailure LastFailure;   // why the last operation that returned false failed
+    TTransferEvent OnTransfer;
 };

@@ -28,6 +28,15 @@ std::unique_ptr<TEclipse> DimTheScreen()
     return eclipse;
 }
 
+// The loader's sentence starts in lower case so that it can follow a label; a message box
+// shows it on its own.
+QString AsSentence(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
 } // namespace
 
 TLoadingViewPresenter::TLoadingViewPresenter(ILoadingViewInterface *view,
@@ -182,7 +191,7 @@ void TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
     }
     // Shown over the dimmed screen, with the overlay still up, as the action's own outcome.
     if (!succeeded)
-        UserDialogs()->ShowMessage(failureMessage, Loader->LastFailure().Text);
+        UserDialogs()->ShowMessage(failureMessage, AsSentence(Loader->LastFailure().Text));
 }
 
 void TLoadingViewPresenter::UpdateView() { View->ApplyStatus(*FStatus); }

@@ -3,10 +3,14 @@
 
 #include "ComPortNames.h"
 
+#include "ComPortClaim.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,12 +35,35 @@ QString StandardDevice(int port)
     return {};
 }
 
-// A dangling link still counts: the user pointed this port somewhere, and opening it should
-// fail with that reason rather than quietly reach a different device.
-bool EntryExists(const QString &path)
+std::optional<int> StandardPort(const QString &device)
 {
-    const QFileInfo entry(path);
-    return entry.exists() || entry.isSymLink();
+    for (const TDeviceRange &range : DeviceRanges) {
+        const QString prefix = QLatin1String(range.Prefix);
+        bool ok = false;
+        const int index = device.startsWith(prefix) ? device.mid(prefix.size()).toInt(&ok) : -1;
+        if (ok && index >= 0 && index <= range.LastPort - range.FirstPort && device == prefix + QString::number(index))
+            return range.FirstPort + index;
+    }
+    return std::nullopt;
+}
+
+QString LinkPath(int port)
+{
+    return ComPortDirectory() + QStringLiteral("/com") + QString::number(port);
+}
+
+// The device itself rather than the link: programs that lock a device by its name then agree
+// on the name, whichever way they reached it.
+QString DeviceBehind(const QFileInfo &link)
+{
+    const QString canonical = link.canonicalFilePath();
+    return canonical.isEmpty() ? link.symLinkTarget() : canonical;
+}
+
+QString CanonicalDevice(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
 } // namespace
@@ -57,17 +84,99 @@ QString ComPortDirectory()
            + QStringLiteral("/korvex/ports");
 }
 
-QString ComPortDevicePath(const QString &portName)
+QStringList ComPortLinks()
+{
+    static const QRegularExpression pattern(QStringLiteral("^com[1-9][0-9]{0,8}$"));
+    QStringList links = QDir(ComPortDirectory()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    links.removeIf([](const QString &name) { return !pattern.match(name).hasMatch(); });
+    std::sort(links.begin(), links.end(), [](const QString &a, const QString &b) {
+        return a.mid(3).toLongLong() < b.mid(3).toLongLong();
+    });
+    return links;
+}
+
+QString ComPortClaimFile(int port)
+{
+    return LinkPath(port) + QStringLiteral(".lock");
+}
+
+TComPortDevice ResolveComPort(const QString &portName)
 {
 #ifdef Q_OS_WIN
-    return portName;
+    return {portName};
 #else
     if (QDir::isAbsolutePath(portName))
-        return portName;
+        return {portName};
     const std::optional<int> port = ComPortNumber(portName);
     if (!port)
         return {};
-    const QString entry = ComPortDirectory() + QStringLiteral("/com") + QString::number(*port);
-    return EntryExists(entry) ? entry : StandardDevice(*port);
+    const QString entry = LinkPath(*port);
+    const QFileInfo link(entry);
+    // A dangling link still counts: the user pointed this port somewhere, and opening it should
+    // fail with that reason rather than quietly reach a different device.
+    if (!link.isSymLink())
+        return link.exists() ? TComPortDevice{entry, entry} : TComPortDevice{StandardDevice(*port)};
+
+    TComPortDevice device{DeviceBehind(link), entry};
+    if (IsPseudoTerminalPath(link.symLinkTarget()) || IsPseudoTerminalPath(device.Path)) {
+        const std::optional<TComPortClaimHolder> holder = LiveComPortClaim(*port);
+        if (!holder || holder->Device != link.symLinkTarget())
+            device.Refusal = QStringLiteral("%1 leads to the pseudo-terminal %2, which no running simulator claims "
+                                            "(a simulator that was stopped leaves its link behind); that terminal "
+                                            "may belong to another program by now, so it is not opened: start "
+                                            "korvex-sim --com %3 again, or remove the link")
+                                 .arg(entry, link.symLinkTarget())
+                                 .arg(*port);
+    }
+    return device;
 #endif
+}
+
+std::optional<int> ComPortOfDevice(const QString &devicePath)
+{
+#ifdef Q_OS_WIN
+    return ComPortNumber(devicePath);
+#else
+    const QString wanted = CanonicalDevice(devicePath);
+    for (const QString &link : ComPortLinks()) {
+        const QString name = link.toUpper();
+        const TComPortDevice device = ResolveComPort(name);
+        if (device.Refusal.isEmpty() && CanonicalDevice(device.Path) == wanted)
+            return ComPortNumber(name);
+    }
+    const std::optional<int> port = StandardPort(wanted);
+    // A comN entry hides the fixed device of the same number.
+    const QFileInfo entry(port ? LinkPath(*port) : QString());
+    if (port && (entry.exists() || entry.isSymLink()))
+        return std::nullopt;
+    return port;
+#endif
+}
+
+QString ComPortNamingAdvice(const QString &devicePath)
+{
+    if (const std::optional<int> port = ComPortOfDevice(devicePath))
+        return QStringLiteral("%1 is COM%2").arg(devicePath).arg(*port);
+#ifndef Q_OS_WIN
+    if (IsPseudoTerminalPath(CanonicalDevice(devicePath)))
+        return QStringLiteral("%1 has no COM number; a simulator's terminal gets one from the simulator "
+                              "(korvex-sim --com N)")
+            .arg(devicePath);
+#endif
+    return QStringLiteral("%1 has no COM number; give it one with a link in the port directory "
+                          "(ln -s %1 %2/comN) and use that N")
+        .arg(devicePath, ComPortDirectory());
+}
+
+QString DescribeComPort(const QString &portName, const TComPortDevice &device)
+{
+    const std::optional<int> port = ComPortNumber(portName);
+    if (!port)
+        return portName;
+    const QString label = QStringLiteral("COM%1").arg(*port);
+    if (device.Path.isEmpty() || device.Path == portName)
+        return label;
+    if (!device.Link.isEmpty())
+        return QStringLiteral("%1 (%2, linked as %3)").arg(label, device.Path, QFileInfo(device.Link).fileName());
+    return QStringLiteral("%1 (%2)").arg(label, device.Path);
 }

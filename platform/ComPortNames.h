@@ -4,9 +4,11 @@
 // Outside Windows, COMn is first looked up as the entry "comn" in the per-user port directory
 // (GenericConfigLocation/korvex/ports, usually a symlink to a device or a pseudo-terminal);
 // without such an entry COM1-32 are /dev/ttyS0-31, COM33-64 /dev/ttyUSB0-31 and COM65-96
-// /dev/ttyACM0-31. On Windows a name is used as it stands.
+// /dev/ttyACM0-31. A link to a pseudo-terminal is followed only while the program that made it
+// still claims it (see ComPortClaim.h). On Windows a name is used as it stands.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The n of "COMn" or "\\.\COMn" in any case; nothing for any other name.
@@ -15,6 +17,29 @@ std::optional<int> ComPortNumber(const QString &portName);
 // The per-user directory that holds the comN entries.
 QString ComPortDirectory();
 
-// The device to open for a port name; empty when the name stands for no device.
-// Absolute paths are used as they stand.
-QString ComPortDevicePath(const QString &portName);
+// The comN entries of the port directory, in number order ("com3", "com12").
+QStringList ComPortLinks();
+
+// The file a program locks while it claims COM<port> for a link it made.
+QString ComPortClaimFile(int port);
+
+struct TComPortDevice {
+    QString Path{};    // the device to open; empty when the name stands for no device
+    QString Link{};    // the comN entry the name went through, if any
+    QString Refusal{}; // why the device must not be opened; empty when it may be
+};
+
+// The device a port name stands for. Absolute paths are used as they stand.
+TComPortDevice ResolveComPort(const QString &portName);
+
+// The COM number that reaches `devicePath`: a comN entry leading to it first, then the fixed
+// ranges. Nothing when no name reaches it.
+std::optional<int> ComPortOfDevice(const QString &devicePath);
+
+// For someone who named a device where a port is wanted: the port that reaches it ("/dev/ttyUSB0
+// is COM33"), or how to give it one.
+QString ComPortNamingAdvice(const QString &devicePath);
+
+// How a message names the port: "COM7 (/dev/ttyS6)", "COM7 (/dev/pts/3, through the port link
+// com7)"; an absolute path as it stands. The "\\.\" prefix is left out.
+QString DescribeComPort(const QString &portName, const TComPortDevice &device);

@@ -6,7 +6,51 @@
 
 #include "ComPortNames.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The serial port reports a busy device (locked or held exclusively by another program) and a
+// forbidden one alike as a permission error; only the device's own access rights tell them apart.
+bool MayOpenDevice(const QString &device)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(device);
+    return true;
+#else
+    return ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0;
+#endif
+}
+
+QString PermissionAdvice(const QString &device)
+{
+    const QFileInfo node(device);
+    if (node.permission(QFileDevice::ReadGroup | QFileDevice::WriteGroup))
+        return QStringLiteral("join its group %1 with `sudo usermod -aG %1 $USER`, then log in again").arg(node.group());
+    return QStringLiteral("it belongs to %1 and no group may open it; run as %1 or ask an administrator").arg(node.owner());
+}
+
+QString WhereToLook(const QString &portName)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(portName);
+    return QStringLiteral("check that the adapter is plugged in and its number in the Device Manager");
+#else
+    if (!ComPortNumber(portName))
+        return QStringLiteral("check the device path");
+    const QStringList links = ComPortLinks();
+    if (links.isEmpty())
+        return QStringLiteral("the port directory %1 holds no comN links").arg(ComPortDirectory());
+    return QStringLiteral("the port directory %1 holds %2").arg(ComPortDirectory(), links.join(QStringLiteral(", ")));
+#endif
+}
+
+} // namespace
 
 TCommPortDriver::TCommPortDriver() = default;
 
@@ -34,9 +78,9 @@ bool TCommPortDriver::Connect()
 {
     if (FConnected)
         return true;
-    FErrorString.clear();
+    ReportError(TPortError::None, {});
     FPendingOutput.clear();
-    FConnected = OpenLine(FErrorString);
+    FConnected = OpenLine();
     if (FConnected)
         DiscardLineInput();
     return FConnected;
@@ -54,7 +98,7 @@ void TCommPortDriver::Disconnect()
 bool TCommPortDriver::SendByte(quint8 value)
 {
     if (!FConnected)
-        return false;
+        return ReportError(TPortError::NotOpen, QStringLiteral("the port is not open"));
     if (FPendingOutput.size() >= TransmitQueueSize && !FlushPendingOutput())
         return false;
     FPendingOutput.append(char(value));
@@ -63,13 +107,33 @@ bool TCommPortDriver::SendByte(quint8 value)
 
 int TCommPortDriver::ReadBytes(quint8 *buffer, int count)
 {
-    if (!FConnected)
+    ReportError(TPortError::None, {});
+    if (!FConnected) {
+        ReportError(TPortError::NotOpen, QStringLiteral("the port is not open"));
         return 0;
-    FlushPendingOutput();
-    const int received = count > 0 ? ReadLine(buffer, count) : 0;
+    }
+    int received = 0;
+    // A frame that never left will not be answered: no use waiting for the silence time-out.
+    if (FlushPendingOutput()) {
+        while (received < count) {
+            const int more = ReadLine(buffer + received, count - received);
+            if (more <= 0)
+                break;
+            received += more;
+            if (OnReceive)
+                OnReceive(received, count);
+        }
+    }
     if (OnTrace)
         Trace(Direction::Received, QByteArray(reinterpret_cast<const char *>(buffer), received));
     return received;
+}
+
+bool TCommPortDriver::ReportError(TPortError error, const QString &text)
+{
+    FError = error;
+    FErrorString = text;
+    return false;
 }
 
 // Anything that arrived since the last read is stale by now (junk after a reply, an answer
@@ -92,24 +156,26 @@ void TCommPortDriver::Trace(Direction direction, const QByteArray &bytes) const
         OnTrace(direction, bytes);
 }
 
-bool TCommPortDriver::OpenLine(QString &errorString)
+bool TCommPortDriver::OpenLine()
 {
-    const QString device = ComPortDevicePath(FPortName);
-    if (device.isEmpty()) {
-        errorString = QStringLiteral("%1: no serial device has this name").arg(FPortName);
-        return false;
-    }
-    FPort = std::make_unique<QSerialPort>(device);
+    const TComPortDevice device = ResolveComPort(FPortName);
+    const QString described = DescribeComPort(FPortName, device);
+    if (device.Path.isEmpty())
+        return ReportError(TPortError::Missing,
+                           QStringLiteral("%1 stands for no device here (COM1-96 are /dev/ttyS0-31, /dev/ttyUSB0-31 "
+                                          "and /dev/ttyACM0-31, other numbers need a comN link); %2")
+                               .arg(described, WhereToLook(FPortName)));
+    if (!device.Refusal.isEmpty())
+        return ReportError(TPortError::Missing, QStringLiteral("%1: %2").arg(described, device.Refusal));
+
+    FPort = std::make_unique<QSerialPort>(device.Path);
     FPort->setBaudRate(FBaudRateValue);
     FPort->setDataBits(QSerialPort::Data8);
     FPort->setParity(QSerialPort::NoParity);
     FPort->setStopBits(QSerialPort::OneStop);
     FPort->setFlowControl(QSerialPort::NoFlowControl);
-    if (!FPort->open(QIODevice::ReadWrite)) {
-        errorString = OpenFailure(device);
-        FPort.reset();
-        return false;
-    }
+    if (!FPort->open(QIODevice::ReadWrite))
+        return ReportOpenFailure(device.Path, described);
     // Pseudo-terminals and some adapters have no modem lines; the port works without them.
     FPort->setDataTerminalReady(true);
     FPort->setRequestToSend(true);
@@ -117,15 +183,22 @@ bool TCommPortDriver::OpenLine(QString &errorString)
     return true;
 }
 
-// The serial port reports a busy port (locked by another program) and a refused one alike as
-// a permission error; the user is told both possibilities.
-QString TCommPortDriver::OpenFailure(const QString &device) const
+bool TCommPortDriver::ReportOpenFailure(const QString &device, const QString &described)
 {
-    const QString port = device == FPortName ? device : QStringLiteral("%1 (%2)").arg(FPortName, device);
-    QString reason = FPort->errorString();
-    if (FPort->error() == QSerialPort::PermissionError)
-        reason += QStringLiteral(" (the port is in use by another program, or this user may not open it)");
-    return port + QStringLiteral(": ") + reason;
+    const QSerialPort::SerialPortError error = FPort->error();
+    const QString reason = FPort->errorString();
+    FPort.reset();
+    if (error == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(device))
+        return ReportError(TPortError::Missing,
+                           QStringLiteral("%1 does not exist; %2").arg(described, WhereToLook(FPortName)));
+    if (error == QSerialPort::PermissionError && !MayOpenDevice(device))
+        return ReportError(TPortError::NoPermission, QStringLiteral("%1: this user may not open the device; %2")
+                                                         .arg(described, PermissionAdvice(device)));
+    if (error == QSerialPort::PermissionError)
+        return ReportError(TPortError::Busy, QStringLiteral("%1 is busy: another program holds it; close that "
+                                                            "program (or its connection) and try again")
+                                                 .arg(described));
+    return ReportError(TPortError::OpenFailed, QStringLiteral("%1 cannot be opened: %2").arg(described, reason));
 }
 
 void TCommPortDriver::CloseLine()
@@ -140,15 +213,21 @@ void TCommPortDriver::DiscardLineInput()
     FPort->clearError();
 }
 
+// A device that went away shows as a failed wait: on a read it is the only sign there is.
 bool TCommPortDriver::WriteLine(const QByteArray &bytes)
 {
-    if (FPort->write(bytes) != bytes.size())
-        return false;
-    while (FPort->bytesToWrite() > 0) {
-        if (!FPort->waitForBytesWritten(FOutputTimeout))
-            return false;
-    }
-    return true;
+    bool written = FPort->write(bytes) == bytes.size();
+    while (written && FPort->bytesToWrite() > 0)
+        written = FPort->waitForBytesWritten(FOutputTimeout);
+    if (written)
+        return true;
+    const QSerialPort::SerialPortError error = FPort->error();
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
+        ReportGone();
+    else
+        ReportError(TPortError::WriteFailed, FPort->errorString());
+    FPort->clearError();
+    return false;
 }
 
 // waitForReadyRead only wakes for bytes that are new to the port, so what the port holds
@@ -157,14 +236,20 @@ int TCommPortDriver::ReadLine(quint8 *buffer, int count)
 {
     auto *target = reinterpret_cast<char *>(buffer);
     qint64 received = FPort->read(target, count);
-    if (received < 0)
-        return 0;
-    while (received < count && FPort->waitForReadyRead(FInputTimeout)) {
-        const qint64 more = FPort->read(target + received, count - received);
-        if (more < 0)
-            break;
-        received += more;
-    }
+    if (received == 0 && FPort->waitForReadyRead(FInputTimeout))
+        received = FPort->read(target, count);
+    const QSerialPort::SerialPortError error = FPort->error();
+    if (received <= 0 && error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
+        ReportGone();
     FPort->clearError();
-    return int(received);
+    return int(qMax<qint64>(received, 0));
+}
+
+// A device that vanished reads as end of file, and the serial port then words whatever error
+// number was left from before ("Inappropriate ioctl for device"); only its own "device
+// disappeared" is worth passing on.
+void TCommPortDriver::ReportGone()
+{
+    const bool ownWords = FPort->error() == QSerialPort::ResourceError;
+    ReportError(TPortError::Gone, ownWords ? FPort->errorString() : QString());
 }

@@ -10,7 +10,7 @@
 // the first one stopped.
 //
 // Tests put a simulated line in place of the device by overriding the protected line
-// operations; everything else (buffering, draining, tracing) stays shared.
+// operations; everything else (buffering, draining, tracing, errors) stays shared.
 // Blocking calls need a QCoreApplication to exist.
 
 #include <QByteArray>
@@ -21,6 +21,19 @@
 
 class QSerialPort;
 
+// Why the port let the last open, or the last read with its frame, down. A reply that simply
+// does not come is no port error: the line worked, the module kept silent.
+enum class TPortError {
+    None,
+    NotOpen,        // the port was not open
+    Missing,        // no device behind the name, or one that must not be used
+    Busy,           // another program holds the device
+    NoPermission,   // this user may not open the device
+    OpenFailed,     // any other refusal to open or set up the device
+    Gone,           // the device failed or went away while in use
+    WriteFailed,    // a frame could not be written to the line
+};
+
 class TCommPortDriver {
 public:
     enum class Direction { Sent, Received };
@@ -28,6 +41,8 @@ public:
     // Called with each frame as it is flushed to the line and with the bytes each read
     // returned (also a short or empty read). Empty = no tracing.
     using TTraceEvent = std::function<void(Direction direction, const QByteArray &bytes)>;
+    // Called during a read whenever more bytes have come: how many so far, and how many asked for.
+    using TReceiveEvent = std::function<void(int received, int expected)>;
 
     static constexpr qint32 DefaultBaudRate = 19200;
     static constexpr int DefaultInputTimeout = 1000;
@@ -56,7 +71,7 @@ public:
     void SetOutputTimeout(int milliseconds) { FOutputTimeout = qMax(0, milliseconds); }
 
     // Opens the port and discards whatever was queued in either direction. Already open:
-    // true, and the open port is kept. On failure ErrorString() says why.
+    // true, and the open port is kept. On failure Error() and ErrorString() say why.
     bool Connect();
     void Disconnect();   // sends what is still pending, then closes
     bool Connected() const { return FConnected; }
@@ -68,23 +83,33 @@ public:
     // InputTimeout ms pass without a new byte. Returns how many were stored (0 if closed).
     int ReadBytes(quint8 *buffer, int count);
 
-    // Why the last Connect failed (missing device, busy, no permission); empty after success.
+    // Why the last Connect or ReadBytes fell short: None after a success and after a read
+    // that only timed out. For a failed open ErrorString() is a sentence naming the port and
+    // the device and what to do; otherwise it is the system's reason.
+    TPortError Error() const { return FError; }
     QString ErrorString() const { return FErrorString; }
 
     TTraceEvent OnTrace;
+    TReceiveEvent OnReceive;
 
 protected:
     // The line itself. The default works on the serial device PortName resolves to. A
-    // subclass that replaces them calls Disconnect() in its own destructor.
-    virtual bool OpenLine(QString &errorString);
+    // subclass that replaces them calls Disconnect() in its own destructor, and reports its
+    // failures with ReportError.
+    virtual bool OpenLine();                            // false after ReportError
     virtual void CloseLine();
     virtual void DiscardLineInput();                    // both the port's buffer and the OS queue
     virtual bool WriteLine(const QByteArray &bytes);    // waits at most OutputTimeout
-    virtual int ReadLine(quint8 *buffer, int count);    // silence time-out InputTimeout
+    // Waits up to InputTimeout ms for bytes and stores those that came, at most `count`.
+    // 0 when the line stayed silent, or failed (after ReportError).
+    virtual int ReadLine(quint8 *buffer, int count);
+
+    bool ReportError(TPortError error, const QString &text);   // records it, gives false
 
 private:
     bool FlushPendingOutput();
-    QString OpenFailure(const QString &device) const;
+    bool ReportOpenFailure(const QString &device, const QString &described);
+    void ReportGone();
     void Trace(Direction direction, const QByteArray &bytes) const;
 
     QString FPortName;
@@ -92,6 +117,7 @@ private:
     int FInputTimeout = DefaultInputTimeout;
     int FOutputTimeout = DefaultOutputTimeout;
     bool FConnected = false;
+    TPortError FError = TPortError::None;
     QString FErrorString;
     QByteArray FPendingOutput;
     std::unique_ptr<QSerialPort> FPort;

@@ -8,5 +8,24 @@
 #include <QByteArray>
 #include <QString>
 
-QByteArray ReadWholeFile(const QString &fileName);
+// Names standard output for ReplaceFileContent, as command-line programs expect.
+inline constexpr char StandardOutputName[] = "-";
+
+// Far above any file this system reads whole (images, settings, data segments).
+inline constexpr qint64 DefaultReadLimit = 8 * 1024 * 1024;
+
+// Reads a regular file of at most maxSize bytes. Anything else at that name (a folder, a pipe,
+// a device) is refused without waiting and without reading, and a larger file before a byte of
+// it is read, so a read neither blocks nor grows without end.
+QByteArray ReadWholeFile(const QString &fileName, qint64 maxSize = DefaultReadLimit);
+
+// A destination that is not a regular file (standard output, a pipe, a terminal, a device) has
+// nothing to replace and is written straight.
 void ReplaceFileContent(const QString &fileName, const QByteArray &content);
+
+// True when the destination exists and is something other than a regular file or a folder.
+bool IsStreamDestination(const QString &fileName);
+
+// Lets a write past the process's file-size limit fail with the system's "File too large",
+// like any other write error, instead of ending the process. Call once at start-up.
+void ReportOversizedWritesAsErrors();

@@ -134,6 +134,12 @@ void TPseudoTerminal::Interrupt()
     }
 }
 
+void TPseudoTerminal::Hangup()
+{
+    CloseDescriptor(FSlave);
+    CloseDescriptor(FMaster);
+}
+
 void TPseudoTerminal::DrainWakeUps()
 {
     char wakes[64];

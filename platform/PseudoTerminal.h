@@ -31,6 +31,10 @@ public:
     // Wakes a Read blocked in another thread. Safe to call from any thread.
     void Interrupt();
 
+    // Closes both sides, as when a device is unplugged: the client's reads and writes fail from
+    // now on, and IsOpen() is false. Call it from the thread that reads and writes.
+    void Hangup();
+
 private:
     bool Open();
     bool Fail(const QString &what);   // records the reason, closes everything, gives false

@@ -1,13 +1,17 @@
 // The tree is built in one pass of QXmlStreamReader, which reports a DOCTYPE before anything in
 // it is expanded, so the document is refused there. Text arrives in pieces; a run of pieces
 // between two pieces of markup makes one text node, and a run of whitespace makes none.
+//
+// A reader turns a raw carriage return into a line feed, and this one drops text that is only
+// whitespace. A character reference survives both, so text is written with references where it
+// would otherwise not read back as it was.
 
 #include "XmlDocument.h"
 
 #include "FileIo.h"
+#include "XmlTagScan.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -48,9 +52,9 @@ constexpr int IndentWidth = 2;
     throw EXmlError(message);
 }
 
-[[noreturn]] void failOn(const QFileDevice &file, const QString &fileName)
+bool isXmlSpace(QChar c)
 {
-    fail(fileName + QStringLiteral(": ") + file.errorString());
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
 std::unique_ptr<TXmlNodeData> newElement(const QString &name)
@@ -84,7 +88,7 @@ public:
                     AppendChild(std::make_unique<TXmlNodeData>(Type::CData, QStringLiteral("#cdata-section"),
                                                                Reader.text().toString()));
                 else
-                    PendingText += Reader.text();
+                    AddPendingText();
                 break;
             case QXmlStreamReader::Comment:
                 AppendChild(std::make_unique<TXmlNodeData>(Type::Comment, QStringLiteral("#comment"),
@@ -112,8 +116,10 @@ private:
     {
         if (++Depth > TXmlDocument::MaxDepth)
             fail(QStringLiteral("elements nested deeper than %1 levels").arg(TXmlDocument::MaxDepth));
+        const QXmlStreamAttributes attributes = Reader.attributes();
+        Count(1 + attributes.size());
         auto element = newElement(Reader.qualifiedName().toString());
-        for (const QXmlStreamAttribute &attribute : Reader.attributes())
+        for (const QXmlStreamAttribute &attribute : attributes)
             element->Attributes.emplace_back(attribute.qualifiedName().toString(), attribute.value().toString());
         if (Current) {
             Current = Current->Append(std::move(element));
@@ -126,28 +132,67 @@ private:
     // Nodes outside the root element (comments, instructions, whitespace) are not kept.
     void AppendChild(std::unique_ptr<TXmlNodeData> node)
     {
-        if (Current)
-            Current->Append(std::move(node));
+        if (!Current)
+            return;
+        Count(1);
+        Current->Append(std::move(node));
+    }
+
+    void Count(qsizetype nodes)
+    {
+        Nodes += nodes;
+        if (Nodes > TXmlDocument::MaxNodes)
+            fail(QStringLiteral("line %1: more than %2 elements, attributes and other nodes")
+                     .arg(Reader.lineNumber())
+                     .arg(TXmlDocument::MaxNodes));
+    }
+
+    // The reader calls a piece whitespace only when it holds nothing else and no character
+    // reference: a written "&#32;" is content.
+    void AddPendingText()
+    {
+        PendingText += Reader.text();
+        PendingIsSpace = PendingIsSpace && Reader.isWhitespace();
     }
 
     void FlushText()
     {
-        const auto isXmlSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
-        if (!std::all_of(PendingText.cbegin(), PendingText.cend(), isXmlSpace))
+        if (!PendingText.isEmpty() && !PendingIsSpace)
             AppendChild(std::make_unique<TXmlNodeData>(Type::Text, QStringLiteral("#text"), PendingText));
         PendingText.clear();
+        PendingIsSpace = true;
     }
 
     QXmlStreamReader Reader;
     std::unique_ptr<TXmlNodeData> Root;
     TXmlNodeData *Current = nullptr;
     QString PendingText;
+    bool PendingIsSpace = true;
     int Depth = 0;
+    qsizetype Nodes = 0;
 };
 
 std::unique_ptr<TXmlNodeData> parse(const QByteArray &content)
 {
+    if (const std::optional<TCrowdedTag> tag = FindCrowdedStartTag(content, TXmlDocument::MaxAttributes))
+        fail(QStringLiteral("line %1: an element with more than %2 attributes").arg(tag->Line).arg(TXmlDocument::MaxAttributes));
     return TTreeBuilder(content).Build();
+}
+
+// Carriage returns always, and every character of text that is only whitespace, go as
+// character references.
+void writeText(QXmlStreamWriter &writer, const QString &text)
+{
+    const bool onlySpace = std::all_of(text.cbegin(), text.cend(), isXmlSpace);
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && !onlySpace)
+            continue;
+        writer.writeCharacters(text.mid(plainFrom, i - plainFrom));
+        writer.writeEntityReference(QStringLiteral("#%1").arg(text[i].unicode()));
+        plainFrom = i + 1;
+    }
+    writer.writeCharacters(text.mid(plainFrom));
 }
 
 void write(QXmlStreamWriter &writer, const TXmlNodeData &node)
@@ -162,7 +207,7 @@ void write(QXmlStreamWriter &writer, const TXmlNodeData &node)
         writer.writeEndElement();
         break;
     case Type::Text:
-        writer.writeCharacters(node.Value);
+        writeText(writer, node.Value);
         break;
     case Type::CData:
         writer.writeCDATA(node.Value);
@@ -277,17 +322,12 @@ TXmlNode TXmlDocument::AddDocumentElement(const QString &name)
 
 void TXmlDocument::LoadFromFile(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    if (!info.isFile())
-        fail(fileName + QStringLiteral(": not a regular file"));
-    if (info.size() > MaxInputSize)
-        fail(QStringLiteral("%1 is larger than %2 bytes").arg(fileName).arg(MaxInputSize));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        failOn(file, fileName);
-    const QByteArray content = readBounded(file, fileName);
-    if (file.error() != QFileDevice::NoError)
-        failOn(file, fileName);
+    QByteArray content;
+    try {
+        content = ReadWholeFile(fileName, MaxInputSize);
+    } catch (const EInOutError &e) {
+        fail(e.SystemMessage);   // the caller knows the file's name
+    }
     Parse(content);
 }
 

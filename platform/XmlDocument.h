@@ -5,9 +5,14 @@
 // takes time growing with the square of the nesting depth.)
 //
 // Files come from users, so a document is accepted only when it is plain data: no document type
-// declaration (no entities, no external files), at most MaxInputSize bytes and at most MaxDepth
-// levels of elements. Everything else fails like any malformed file, with EXmlError.
-// Whitespace-only text is dropped when a document is read; it never becomes a node.
+// declaration (no entities, no external files), a regular file (never a pipe or a device) of at
+// most MaxInputSize bytes, at most MaxDepth levels of elements, MaxAttributes attributes on one
+// element and MaxNodes nodes and attributes in all. The limits lie far above any real document
+// and keep the time and memory a read takes within bounds. Everything else fails like any
+// malformed file, with EXmlError.
+// Text of nothing but literal whitespace (indentation) is dropped when a document is read; it
+// never becomes a node. Text is written so that it reads back exactly: carriage returns, and
+// every character of text that is only whitespace, go as character references.
 //
 // A document is always written as UTF-8 with the declaration version "1.0", encoding "UTF-8",
 // and attributes in the order they were set. Saving to a file replaces the file atomically, so
@@ -66,6 +71,10 @@ class TXmlDocument {
 public:
     static constexpr qint64 MaxInputSize = 8 * 1024 * 1024;
     static constexpr int MaxDepth = 256;
+    static constexpr int MaxAttributes = 256;
+    // Above the finest split of the largest image, one body byte per item: 196,613 nodes and
+    // attributes. Images as made have some 6,000.
+    static constexpr int MaxNodes = 1 << 18;
 
     TXmlDocument();
     ~TXmlDocument();

@@ -29,7 +29,7 @@ void TOptionsUPresenter::Save()
 {
     if (!Configuration->Save())
         UserDialogs()->ShowMessage(QStringLiteral("The port could not be saved; the file keeps the port saved before."),
-                    Configuration->SaveError());
+                    Configuration->ErrorString());
 }
 
 // A stored index may come from a hand-edited file and lie outside the list.

@@ -27,7 +27,7 @@ public:
     qint32 GetPort() const override { return Config->Port; }
     void SetPort(qint32 value) override { Config->Port = value; }
     bool Save() override { return Serializer->SaveToFile(); }
-    QString SaveError() const override { return Serializer->LastSaveError; }
+    QString ErrorString() const override { return Serializer->ErrorString(); }
     bool Load() override { return Serializer->LoadFromFile(); }
 
     QString FilePath() const { return Serializer->XMLFilePath; }

@@ -11,6 +11,6 @@ public:
     virtual qint32 GetPort() const = 0;
     virtual void SetPort(qint32 value) = 0;   // in memory only; no range test
     virtual bool Save() = 0;                  // true when the file was written
-    virtual QString SaveError() const = 0;    // why the last Save failed; empty after a success
     virtual bool Load() = 0;                  // true when the file was read
+    virtual QString ErrorString() const = 0;  // why the last Save or Load failed; empty after a success
 };

@@ -17,6 +17,30 @@ int hexDigit(QChar c)
     return -1;
 }
 
+// A character as the user can find it in the file.
+QString shown(QChar c)
+{
+    if (c.isPrint() && !c.isSpace())
+        return QStringLiteral("\"%1\"").arg(c);
+    return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// Why HexToBytes refuses the text.
+QString hexProblem(const QString &text)
+{
+    if (text.size() % 2 != 0)
+        return QStringLiteral("has an odd number of hex digits (%1)").arg(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (hexDigit(text[i]) < 0)
+            return QStringLiteral("holds %1 at character %2, which is not a hex digit").arg(shown(text[i])).arg(i + 1);
+    return QStringLiteral("is not hex text");
+}
+
+QString pieceProblem(int index, const QString &code)
+{
+    return QStringLiteral("the Code of item %1 of the FirmwareList ").arg(index + 1) + hexProblem(code);
+}
+
 } // namespace
 
 bool HexToBytes(const QString &text, TByteDinamicalArray &dest, quint16 offset)
@@ -45,7 +69,9 @@ TKorvexFileConverter::TKorvexFileConverter()
 bool TKorvexFileConverter::LoadFromFile(const QString &fileName)
 {
     Serializer->XMLFilePath = fileName;
-    return Serializer->LoadFromFile();
+    const bool loaded = Serializer->LoadFromFile();
+    FErrorString = Serializer->ErrorString();
+    return loaded;
 }
 
 bool TKorvexFileConverter::Decode()
@@ -53,26 +79,35 @@ bool TKorvexFileConverter::Decode()
     const QString &profile = Store->Profile;
     Header.SetLength(profile.size() / 2);
     if (!HexToBytes(profile, Header, 0))
-        return false;
+        return Refused(QStringLiteral("the image header (Profile) ") + hexProblem(profile));
 
     const TFirmwareList &pieces = *Store->FirmwareList;
     qsizetype digits = 0;
     for (int i = 0; i < pieces.Count(); ++i) {
-        const qsizetype length = pieces.Items(i)->Code.size();
-        if (length % 2 != 0)
-            return false;
-        digits += length;
+        const QString &code = pieces.Items(i)->Code;
+        if (code.size() % 2 != 0)
+            return Refused(pieceProblem(i, code));
+        digits += code.size();
     }
     if (digits / 2 > MaxBodyLength)
-        return false;
+        return Refused(QStringLiteral("the image body holds %1 bytes, more than the %2 an image can hold")
+                           .arg(digits / 2)
+                           .arg(MaxBodyLength));
 
     Body.SetLength(digits / 2);
     quint16 offset = 0;
     for (int i = 0; i < pieces.Count(); ++i) {
         const QString &code = pieces.Items(i)->Code;
         if (!HexToBytes(code, Body, offset))
-            return false;
+            return Refused(pieceProblem(i, code));
         offset += quint16(code.size() / 2);
     }
+    FErrorString.clear();
     return true;
+}
+
+bool TKorvexFileConverter::Refused(const QString &reason)
+{
+    FErrorString = reason;
+    return false;
 }

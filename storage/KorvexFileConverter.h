@@ -30,8 +30,17 @@ public:
     // bytes. After False, Header and Body may hold partial results and must not be used.
     bool Decode();
 
+    // Which rule of the file the last LoadFromFile or Decode found broken, in words for the
+    // user (the file's name not included); empty after a success.
+    QString ErrorString() const { return FErrorString; }
+
     const std::unique_ptr<TXMLOptionsSerializer> Serializer;
     const std::unique_ptr<TKvxStore> Store;
     TByteDinamicalArray Header;
     TByteDinamicalArray Body;
+
+private:
+    bool Refused(const QString &reason);
+
+    QString FErrorString;
 };

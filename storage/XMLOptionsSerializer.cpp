@@ -9,53 +9,101 @@ namespace {
 
 const QString ApplicationAttribute = QStringLiteral("Application");
 const QString VersionAttribute = QStringLiteral("Version");
+const QString UnexpectedError = QStringLiteral("an unexpected error");
+
+QString reasonOf(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
 
 } // namespace
 
+// Nothing leaves here, not even what is not a std::exception (a throwing property setter or
+// OnAfterLoad handler).
 bool TXMLOptionsSerializer::Load()
 {
-    if (!XMLObject)
+    if (!XMLObject) {
+        FErrorString = QStringLiteral("there is no object to load into");
         return false;
-    ResetToDefaults(XMLObject);
-    if (!Stream && !QFileInfo::exists(XMLFilePath))
-        return false;
+    }
     try {
-        TXmlDocument document;
-        Read(document);
-        const TXmlNode root = document.DocumentElement();
-        if (UseVersionControl && !AcceptsRoot(root))
-            return false;
-        LoadObject(XMLObject, root, ItemNodeCaption);
-        if (OnAfterLoad)
-            OnAfterLoad(this);
-        return true;
-    } catch (const std::exception &) {
-        ResetToDefaults(XMLObject);
-        return false;
+        return TryLoad();
+    } catch (const std::exception &e) {
+        return Refused(reasonOf(e));
+    } catch (...) {
+        return Refused(UnexpectedError);
     }
 }
 
-// A root of another name or application is someone else's document: nothing is read. A root
-// that passes takes its version, which the next save writes back; a missing or non-numeric
-// version is a broken document.
-bool TXMLOptionsSerializer::AcceptsRoot(const TXmlNode &root)
+bool TXMLOptionsSerializer::TryLoad()
 {
-    if (root.Name() != RootNodeName || root.Attribute(ApplicationAttribute) != ApplicationName)
+    ResetToDefaults(XMLObject);
+    if (!Stream && !QFileInfo::exists(XMLFilePath)) {
+        FErrorString = QStringLiteral("the file does not exist");
         return false;
-    const QString versionText = root.Attribute(VersionAttribute).value_or(QString());
-    bool ok = false;
-    const int version = versionText.toInt(&ok, 10);
-    if (!ok)
-        throw EXmlError(QStringLiteral("the root's Version \"%1\" is not a number").arg(versionText));
-    Version = quint8(version & 0xFF);
+    }
+    TXmlDocument document;
+    Read(document);
+    const TXmlNode root = document.DocumentElement();
+    if (UseVersionControl) {
+        FErrorString = ForeignRootReason(root);
+        if (!FErrorString.isEmpty())
+            return false;
+        TakeVersion(root);
+    }
+    LoadObject(XMLObject, root, ItemNodeCaption);
+    if (OnAfterLoad)
+        OnAfterLoad(this);
+    FErrorString.clear();
     return true;
+}
+
+// A document that breaks off part-way leaves the object reset once more.
+bool TXMLOptionsSerializer::Refused(const QString &reason)
+{
+    FErrorString = reason;
+    try {
+        ResetToDefaults(XMLObject);
+    } catch (...) {
+        // A reset that fails as well leaves the object as far as it got: still nothing leaves.
+    }
+    return false;
+}
+
+// A root of another name or application is someone else's document: nothing is read.
+QString TXMLOptionsSerializer::ForeignRootReason(const TXmlNode &root) const
+{
+    if (root.Name() != RootNodeName)
+        return QStringLiteral("the root element is <%1>, not <%2>").arg(root.Name(), RootNodeName);
+    const std::optional<QString> application = root.Attribute(ApplicationAttribute);
+    if (!application)
+        return QStringLiteral("the root element has no %1 attribute").arg(ApplicationAttribute);
+    if (*application != ApplicationName)
+        return QStringLiteral("the file belongs to another application: %1 is \"%2\", not \"%3\"")
+            .arg(ApplicationAttribute, *application, ApplicationName);
+    return {};
+}
+
+// A root that passes gives its version, which the next save writes back; a missing or
+// non-numeric version is a broken document.
+void TXMLOptionsSerializer::TakeVersion(const TXmlNode &root)
+{
+    const std::optional<QString> versionText = root.Attribute(VersionAttribute);
+    if (!versionText)
+        throw EXmlError(QStringLiteral("the root element has no %1 attribute").arg(VersionAttribute));
+    bool ok = false;
+    const int version = versionText->toInt(&ok, 10);
+    if (!ok)
+        throw EXmlError(QStringLiteral("the root's %1 \"%2\" is not a number").arg(VersionAttribute, *versionText));
+    Version = quint8(version & 0xFF);
 }
 
 bool TXMLOptionsSerializer::Save()
 {
-    LastSaveError.clear();
-    if (!XMLObject)
+    if (!XMLObject) {
+        FErrorString = QStringLiteral("there is no object to save");
         return false;
+    }
     try {
         TXmlDocument document;
         document.AutoIndent = NodeAutoIndent;
@@ -66,11 +114,14 @@ bool TXMLOptionsSerializer::Save()
         }
         SaveObject(XMLObject, root, ItemNodeCaption);
         Write(document);
+        FErrorString.clear();
         return true;
-    } catch (const std::exception &error) {
-        LastSaveError = QString::fromStdString(error.what());
-        return false;
+    } catch (const std::exception &e) {
+        FErrorString = reasonOf(e);
+    } catch (...) {
+        FErrorString = UnexpectedError;
     }
+    return false;
 }
 
 bool TXMLOptionsSerializer::LoadFromFile()

@@ -3,9 +3,9 @@
 // a file or a stream, with no code in the object's class: the document's root element carries
 // an application name and a version, and under it the object's layout (see XMLObjectRoutines).
 //
-// Failures never leave here: a load either fills the object or leaves it reset to its defaults,
-// a save either writes the whole new document or leaves the previous file as it was. The Boolean
-// results say which happened, for callers that care.
+// Failures never leave here, whatever is thrown: a load either fills the object or leaves it
+// reset to its defaults, a save either writes the whole new document or leaves the previous file
+// as it was. The Boolean results say which happened, and ErrorString why, for callers that care.
 
 #include "XMLClass.h"
 #include "XMLObjectRoutines.h"
@@ -33,19 +33,23 @@ public:
     TXMLClass *XMLObject = nullptr;  // what is loaded and saved; not owned; unset: nothing happens
     QIODevice *Stream = nullptr;     // when set, used instead of XMLFilePath; not owned
 
-    // Why the last save failed, with the operating system's reason where there is one; empty
-    // after a save that succeeded.
-    QString LastSaveError;
-
     // True when the object was filled from the document. Every load first resets the object.
     bool Load();
-    // True when the whole document was written; otherwise LastSaveError says why.
+    // True when the whole document was written.
     bool Save();
     bool LoadFromFile();   // unsets Stream, then Load
     bool SaveToFile();     // unsets Stream, then Save
 
+    // Why the last Load or Save failed, in words for the user; empty after a success.
+    QString ErrorString() const { return FErrorString; }
+
 private:
-    bool AcceptsRoot(const TXmlNode &root);
+    bool TryLoad();
+    bool Refused(const QString &reason);
+    QString ForeignRootReason(const TXmlNode &root) const;
+    void TakeVersion(const TXmlNode &root);
     void Read(TXmlDocument &document) const;
     void Write(const TXmlDocument &document) const;
+
+    QString FErrorString;
 };

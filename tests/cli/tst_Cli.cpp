@@ -2,8 +2,10 @@
 // module, and the real program end to end over a pseudo-terminal.
 
 #include "ApplicationImageWriter.h"
+#include "ComPortClaim.h"
 #include "CliOptions.h"
 #include "CliSession.h"
+#include "CommPortDriver.h"
 #include "ComPortProgrammator.h"
 #include "FileIo.h"
 #include "PtyModuleServer.h"
@@ -15,6 +17,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <grp.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,7 +50,7 @@ struct CliRun {
         return file("app.xml");
     }
 
-    void run(QStringList arguments, const QString &openFailure = {})
+    void run(QStringList arguments, TPortError openFailure = TPortError::None, const QString &openFailureText = {})
     {
         arguments.prepend("korvex-cli");
         const TCliParse parsed = ParseCliArguments(arguments);
@@ -53,12 +60,65 @@ struct CliRun {
             options.PortNumber = 1;
         auto driver = std::make_unique<TSimulatedPortDriver>(module);
         driver->OpenFailure = openFailure;
+        driver->OpenFailureText = openFailureText;
         port = driver.get();
         programmator = std::make_unique<TComPortProgrammator>(std::move(driver));
         QTextStream outStream(&out), errStream(&err);
         exitCode = RunCliSession(options, *programmator, {outStream, errStream, false});
     }
 };
+
+struct ProgramRun {
+    int ExitCode = -1;
+    QProcess::ExitStatus Status = QProcess::CrashExit;
+    QString Out, Err;
+};
+
+// The real korvex-cli against a simulated module behind a pseudo-terminal, reached as COM42
+// through a private port directory.
+struct PtyBench {
+    TSimulatedModule module;
+    TPtyModuleServer server{module};
+    QTemporaryDir home;
+
+    QString file(const QString &name) const { return home.filePath(name); }
+
+    TComPortClaim claim;
+
+    bool start(int port = 42)
+    {
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        return server.Start() && claim.Claim(port, server.DevicePath());
+    }
+
+    // `childSetup` runs in the child between fork and exec.
+    ProgramRun cli(const QStringList &arguments, const std::function<void()> &childSetup = {})
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", home.path());
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(home.path());
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
+        process.start(QStringLiteral(KORVEX_CLI_PATH), arguments);
+        ProgramRun run;
+        if (!process.waitForFinished(60000))
+            return run;
+        run.ExitCode = process.exitCode();
+        run.Status = process.exitStatus();
+        run.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        run.Err = QString::fromLocal8Bit(process.readAllStandardError());
+        return run;
+    }
+};
+
+QString imageFileFor(PtyBench &bench)
+{
+    const TApplicationImage image = BuildApplicationImage(sampleBody(100), 0x0200);
+    ReplaceFileContent(bench.file("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    return bench.file("app.xml");
+}
 
 QList<char> codesOf(const std::vector<TReceivedFrame> &frames)
 {
@@ -69,6 +129,8 @@ QList<char> codesOf(const std::vector<TReceivedFrame> &frames)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(TFaultPlan)
 
 class CliTest : public QObject {
     Q_OBJECT
@@ -86,6 +148,18 @@ private Q_SLOTS:
     void portThatCannotOpenExitsWithTwo();
     void traceShowsTheFramesInHex();
     void programOverAPseudoTerminal();
+    void storedPortIsNamed_data();
+    void storedPortIsNamed();
+    void readDataUnderAFileSizeLimit();
+    void portNames_data();
+    void portNames();
+    void dataTransfersShowProgress();
+    void readDataIntoStreams();
+    void eachFailureSaysWhat_data();
+    void eachFailureSaysWhat();
+    void mkimageSaysWhyItRefuses_data();
+    void mkimageSaysWhyItRefuses();
+    void simulatorHoldsItsPortName();
 };
 
 void CliTest::argumentErrors_data()
@@ -96,7 +170,9 @@ void CliTest::argumentErrors_data()
     QTest::newRow("unknown command") << QStringList({"erase", "x"});
     QTest::newRow("port 0") << QStringList({"--port", "0", "write-app", "x"});
     QTest::newRow("port 256") << QStringList({"--port", "256", "write-app", "x"});
-    QTest::newRow("port text") << QStringList({"--port", "COM3", "write-app", "x"});
+    QTest::newRow("port COM0") << QStringList({"--port", "COM0", "write-app", "x"});
+    QTest::newRow("port COM256") << QStringList({"--port", "COM256", "write-app", "x"});
+    QTest::newRow("port text") << QStringList({"--port", "LPT1", "write-app", "x"});
     QTest::newRow("module 5") << QStringList({"--module", "5", "read-data", "x"});
     QTest::newRow("module -1") << QStringList({"--module", "-1", "read-data", "x"});
     QTest::newRow("unknown option") << QStringList({"--baud", "9600", "read-data", "x"});
@@ -177,10 +253,15 @@ void CliTest::localProblemsSendNothing_data()
     QTest::newRow("missing data file") << "write-data" << QByteArray() << "No such file";
     QTest::newRow("missing image") << "write-app" << QByteArray() << "No such file";
     QTest::newRow("foreign xml") << "write-app" << QByteArray("<config Application=\"Other\" Version=\"1\"/>")
-                                 << "not a valid application image";
+                                 << "could not be loaded as an application image";
     QTest::newRow("bad hex") << "write-app"
                              << QByteArray("<config Application=\"TarselKorvex\" Version=\"1\"><Profile>0X</Profile></config>")
-                             << "hex text";
+                             << "could not be loaded as an application image";
+    QTest::newRow("header CRC") << "write-app"
+                                << QByteArray("<config Application=\"TarselKorvex\" Version=\"1\"><Profile>0000FFFF00000000</Profile></config>")
+                                << "not a valid application image: the image header fails its CRC test";
+    QTest::newRow("read into a folder") << "read-data" << QByteArray("folder") << "is a folder";
+    QTest::newRow("read into a missing folder") << "read-data" << QByteArray("no folder") << "cannot be written: ";
 }
 
 void CliTest::localProblemsSendNothing()
@@ -189,9 +270,14 @@ void CliTest::localProblemsSendNothing()
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     CliRun cli;
-    if (!content.isNull())
-        ReplaceFileContent(cli.file("input"), content);
-    cli.run({command, cli.file("input")});
+    QString file = cli.file("input");
+    if (content == "folder")
+        QVERIFY(QDir().mkpath(file));
+    else if (content == "no folder")
+        file = cli.file("missing/out.bin");
+    else if (!content.isNull())
+        ReplaceFileContent(file, content);
+    cli.run({command, file});
     QCOMPARE(cli.exitCode, int(ExitLocalProblem));
     QVERIFY2(cli.err.contains(message), qPrintable(cli.err));
     QCOMPARE(cli.module.FrameCount(), 0);
@@ -202,10 +288,14 @@ void CliTest::deviceFailuresExitWithOne_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("silentFrom");
     QTest::addColumn<QString>("message");
-    QTest::newRow("connect") << "write-app" << 0 << "Connect error";
-    QTest::newRow("write-app body") << "write-app" << 5 << "Write error\nwrite-app: the module stopped accepting the image at 50%";
-    QTest::newRow("read-data") << "read-data" << 2 << "Read error";
-    QTest::newRow("write-data") << "write-data" << 1 << "Write error";
+    QTest::newRow("connect") << "write-app" << 0
+                             << "Connect error\nconnect: no reply from the module within 1 s to the Connect frame";
+    QTest::newRow("write-app body") << "write-app" << 5
+                                    << "Write error\nwrite-app: no reply from the module within 1 s to body frame 2 of 2";
+    QTest::newRow("read-data") << "read-data" << 2
+                               << "Read error\nread-data: no reply from the module within 1 s to the data-segment read";
+    QTest::newRow("write-data") << "write-data" << 1
+                                << "Write error\nwrite-data: no reply from the module within 1 s to the FlashInit frame";
 }
 
 void CliTest::deviceFailuresExitWithOne()
@@ -234,9 +324,9 @@ void CliTest::portThatCannotOpenExitsWithTwo()
     cli.run({"--port", "7", "write-data", cli.file("x")}, {});   // file missing: stops first
     QCOMPARE(cli.exitCode, int(ExitLocalProblem));
     ReplaceFileContent(cli.file("x"), "abc");
-    cli.run({"--port", "7", "write-data", cli.file("x")}, "Permission denied");
+    cli.run({"--port", "7", "write-data", cli.file("x")}, TPortError::OpenFailed, "COM7 (/dev/ttyS6) cannot be opened");
     QCOMPARE(cli.exitCode, int(ExitLocalProblem));
-    QVERIFY(cli.err.contains("Cannot open COM7: Permission denied"));
+    QVERIFY2(cli.err.endsWith("Cannot open COM7\nopen: COM7 (/dev/ttyS6) cannot be opened\n"), qPrintable(cli.err));
     QCOMPARE(cli.module.FrameCount(), 0);
 }
 
@@ -254,42 +344,295 @@ void CliTest::traceShowsTheFramesInHex()
 
 void CliTest::programOverAPseudoTerminal()
 {
-    TSimulatedModule module;
-    TPtyModuleServer server(module);
-    QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
-    QTemporaryDir home;
-    QVERIFY(QDir().mkpath(home.filePath("korvex/ports")));
-    QVERIFY(QFile::link(server.DevicePath(), home.filePath("korvex/ports/com42")));
-
+    PtyBench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
     const TApplicationImage image = BuildApplicationImage(sampleBody(300), 0x0040);
-    ReplaceFileContent(home.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    ReplaceFileContent(bench.file("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
 
-    auto runCli = [&](const QStringList &arguments) {
-        QProcess cli;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", home.path());
-        cli.setProcessEnvironment(environment);
-        cli.setWorkingDirectory(home.path());
-        cli.start(QStringLiteral(KORVEX_CLI_PATH), arguments);
-        if (!cli.waitForFinished(60000))
-            return -1;
-        return cli.exitCode();
+    QCOMPARE(bench.cli({"--port", "42", "--module", "2", "write-app", bench.file("app.xml")}).ExitCode, 0);
+    QCOMPARE(bench.module.Memory(2).Application, image.StoredBody);
+    QCOMPARE(bench.cli({"--port", "42", "--module", "2", "read-data", bench.file("seg.bin")}).ExitCode, 0);
+    QCOMPARE(ReadWholeFile(bench.file("seg.bin")), bench.module.Memory(2).DataSegment);
+    QCOMPARE(bench.cli({"--port", "42", "read-data", bench.file("seg.bin")}).ExitCode, 2);    // exists, no --force
+    QCOMPARE(bench.cli({"--port", "43", "read-data", bench.file("other.bin")}).ExitCode, 2);  // no such port
+
+}
+
+// Without --port the stored setting is used (index 41 is COM42), as the window would: with no
+// usable Config.xml that is COM1. Either way the user is told which port and why.
+void CliTest::storedPortIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("config");   // null: no Config.xml
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("stored") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                          "<config Application=\"TarselKorvex\" Version=\"1\"><Port>41</Port></config>\n")
+                            << 42 << "korvex-cli: using COM42 (Port 41 in %home/Config.xml)\n";
+    QTest::newRow("none") << QByteArray() << 1
+                          << "korvex-cli: using COM1, the default: there is no %home/Config.xml (choose a port with --port)\n";
+    QTest::newRow("damaged") << QByteArray("<config") << 1
+                             << "korvex-cli: using COM1, the default: %home/Config.xml could not be read as settings";
+}
+
+void CliTest::storedPortIsNamed()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(int, port);
+    QFETCH(QString, message);
+    PtyBench bench;
+    QVERIFY2(bench.start(port), qPrintable(bench.server.ErrorString()));
+    if (!config.isNull())
+        ReplaceFileContent(bench.file("Config.xml"), config);
+    ReplaceFileContent(bench.file("in.bin"), "fresh data");
+    const ProgramRun run = bench.cli({"write-data", bench.file("in.bin")});
+    QCOMPARE(run.ExitCode, 0);
+    QVERIFY2(run.Err.startsWith(message.replace("%home", bench.home.path())), qPrintable(run.Err));
+    QCOMPARE(bench.module.Memory(0).DataSegment.left(10), QByteArray("fresh data"));
+}
+
+// A shell starts the program with the default action for SIGXFSZ, which ends a process that
+// writes past its file-size limit without a word. The program must fail like on a full disk.
+void CliTest::readDataUnderAFileSizeLimit()
+{
+    PtyBench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    ReplaceFileContent(bench.file("seg.bin"), "keep me");
+    const ProgramRun run = bench.cli({"--port", "42", "--force", "read-data", bench.file("seg.bin")}, [] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{256, 256};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QCOMPARE(run.Status, QProcess::NormalExit);
+    QCOMPARE(run.ExitCode, int(ExitLocalProblem));
+    QVERIFY2(run.Err.contains("File too large"), qPrintable(run.Err));
+    QCOMPARE(ReadWholeFile(bench.file("seg.bin")), QByteArray("keep me"));
+}
+
+void CliTest::portNames_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("number");    // 0: refused
+    QTest::addColumn<QString>("message");
+    QTest::newRow("number") << "7" << 7 << "";
+    QTest::newRow("COM name") << "COM7" << 7 << "";
+    QTest::newRow("lower case") << "com7" << 7 << "";
+    QTest::newRow("device namespace") << R"(\\.\COM7)" << 7 << "";
+    QTest::newRow("largest") << "COM255" << 255 << "";
+    QTest::newRow("fixed device") << "/dev/ttyUSB0" << 0 << "not a device: /dev/ttyUSB0 is COM33.";
+    QTest::newRow("unknown device") << "/dev/korvex-thing" << 0 << "/dev/korvex-thing has no COM number; give it one with a link";
+}
+
+void CliTest::portNames()
+{
+    QFETCH(QString, port);
+    QFETCH(int, number);
+    QFETCH(QString, message);
+    const TCliParse parsed = ParseCliArguments({"korvex-cli", "--port", port, "read-data", "x"});
+    QCOMPARE(parsed.Options ? parsed.Options->PortNumber.value_or(0) : 0, number);
+    QVERIFY2(parsed.Output.contains(message), qPrintable(parsed.Output));
+}
+
+// Reading a data segment is one long reply; the host shows it arriving, not half a minute of
+// silence. Writing shows each frame.
+void CliTest::dataTransfersShowProgress()
+{
+    CliRun reader;
+    reader.module.SetDataSegment(0, sampleBody(200));
+    reader.run({"read-data", reader.file("out.bin")});
+    QCOMPARE(reader.exitCode, int(ExitSuccess));
+    QVERIFY2(reader.err.endsWith("100%\n"), qPrintable(reader.err));
+
+    CliRun writer;
+    ReplaceFileContent(writer.file("in.bin"), sampleBody(130));
+    writer.run({"write-data", writer.file("in.bin")});
+    QCOMPARE(writer.exitCode, int(ExitSuccess));
+    QCOMPARE(writer.err, QStringLiteral("38%\n76%\n100%\n"));
+}
+
+// Standard output, a device or a pipe have nothing to replace: they are written straight, and
+// no --force is asked for. On standard output the data is all there is.
+void CliTest::readDataIntoStreams()
+{
+    CliRun cli;
+    cli.run({"read-data", "/dev/null"});
+    QCOMPARE(cli.exitCode, int(ExitSuccess));
+    QVERIFY(QFileInfo("/dev/null").exists());
+
+    PtyBench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    bench.module.SetDataSegment(0, sampleBody(300));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", bench.home.path());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KORVEX_CLI_PATH), {"--port", "42", "read-data", "-"});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), sampleBody(300));
+    QVERIFY(process.readAllStandardError().contains("read into standard output (300 bytes)"));
+}
+
+// What the user sees for each way a module or a port can fail: the window's headline, then
+// the step and what to check. The real program over a pseudo-terminal, reached as COM42.
+// Frames (from 0): write-app sends C, F, W (descriptor), F, then a 100-byte body in 2 frames;
+// read-data C, P, D; write-data C, F, then 130 bytes in 3 frames. In messages, %device is the
+// simulator's terminal and %ports the port directory.
+void CliTest::eachFailureSaysWhat_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<TFaultPlan>("faults");
+    QTest::addColumn<QString>("port");   // "stale": COM42 after its simulator was stopped, "busy": held
+                                         // by another program, "nobody": run without the right to it
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    using std::chrono::milliseconds;
+    QTest::newRow("module silent") << "write-app" << TFaultPlan{.SilentFrom = 5} << "42" << 1
+                                   << "Write error\nwrite-app: no reply from the module within 1 s to body frame 2 of 2; "
+                                      "check the module's power and the cable, then connect again\n";
+    QTest::newRow("reply corrupt") << "write-app" << TFaultPlan{.CorruptReplyTo = 0} << "42" << 1
+                                   << "Connect error\nconnect: the module answered the Connect frame, but its reply "
+                                      "failed the CRC check; check the line speed and that only one device drives "
+                                      "the line\n";
+    QTest::newRow("reply short") << "read-data" << TFaultPlan{.ShortReplyTo = 2} << "42" << 1
+                                 << "Read error\nread-data: the reply to the data-segment read stopped after 513 of "
+                                    "514 bytes (nothing more came within 1 s); check the cable and the line speed\n";
+    QTest::newRow("trickle past the time-out") << "write-data" << TFaultPlan{.TrickleGap = milliseconds(1500)} << "42" << 1
+                                               << "Connect error\nconnect: the reply to the Connect frame stopped after "
+                                                  "1 of 9 bytes";
+    QTest::newRow("port gone") << "write-data" << TFaultPlan{.GoneFrom = 3} << "42" << 1
+                               << "Write error\nwrite-data: the port went away during data frame 2 of 3";
+    QTest::newRow("port missing") << "write-data" << TFaultPlan{} << "43" << 2
+                                  << "Cannot open COM43\nopen: COM43 (/dev/ttyUSB10) does not exist; the port "
+                                     "directory %ports holds com42\n";
+    QTest::newRow("port busy") << "write-data" << TFaultPlan{} << "busy" << 2
+                               << "Cannot open COM42\nopen: COM42 (%device, linked as com42) is busy: another "
+                                  "program holds it";
+    QTest::newRow("no permission") << "write-data" << TFaultPlan{} << "nobody" << 2
+                                   << "Cannot open COM42\nopen: COM42 (%device, linked as com42): this user may not "
+                                      "open the device";
+    QTest::newRow("simulator stopped") << "write-data" << TFaultPlan{} << "stale" << 2
+                                       << "Cannot open COM42\nopen: COM42 (%device, linked as com42): %ports/com42 "
+                                          "leads to the pseudo-terminal %device, which no running simulator claims";
+    QTest::newRow("device for a port") << "write-data" << TFaultPlan{} << "%device" << 2
+                                       << "not a device: %device is COM42.";
+}
+
+void CliTest::eachFailureSaysWhat()
+{
+    QFETCH(QString, command);
+    QFETCH(TFaultPlan, faults);
+    QFETCH(QString, port);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    PtyBench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    const QString device = bench.server.DevicePath();
+    const auto expand = [&](QString text) {
+        return text.replace("%device", device).replace("%ports", bench.file("korvex/ports"));
     };
+    QString file = bench.file("in.bin");
+    if (command == "write-app")
+        file = imageFileFor(bench);
+    else if (command == "write-data")
+        ReplaceFileContent(file, sampleBody(130));
+    else
+        file = bench.file("out.bin");
+    bench.module.SetFaults(faults);
 
-    QCOMPARE(runCli({"--port", "42", "--module", "2", "write-app", home.filePath("app.xml")}), 0);
-    QCOMPARE(module.Memory(2).Application, image.StoredBody);
-    QCOMPARE(runCli({"--port", "42", "--module", "2", "read-data", home.filePath("seg.bin")}), 0);
-    QCOMPARE(ReadWholeFile(home.filePath("seg.bin")), module.Memory(2).DataSegment);
-    QCOMPARE(runCli({"--port", "42", "read-data", home.filePath("seg.bin")}), 2);   // exists, no --force
-    QCOMPARE(runCli({"--port", "43", "read-data", home.filePath("other.bin")}), 2); // no such port
+    TCommPortDriver holder;
+    std::function<void()> childSetup;
+    if (port == "busy") {
+        holder.SetPortName("COM42");
+        QVERIFY(holder.Connect());
+    } else if (port == "stale") {
+        bench.claim.Release();
+        QVERIFY(QFile::link(device, bench.file("korvex/ports/com42")));
+    } else if (port == "nobody") {
+        if (geteuid() != 0)
+            QSKIP("Only root can run the program as a user without access to the device");
+        QVERIFY(QFile::setPermissions(bench.home.path(), QFile::permissions(bench.home.path()) | QFile::ExeOther | QFile::ReadOther));
+        childSetup = [] {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(99);
+        };
+    }
+    const QString portArgument = port == "busy" || port == "stale" || port == "nobody" ? QStringLiteral("42") : expand(port);
+    const ProgramRun run = bench.cli({"--port", portArgument, command, file}, childSetup);
+    QCOMPARE(run.Status, QProcess::NormalExit);
+    QVERIFY2(run.Err.contains(expand(message)), qPrintable(run.Err));
+    QCOMPARE(run.ExitCode, exitCode);
+    if (exitCode == ExitLocalProblem)
+        QCOMPARE(bench.module.FrameCount(), 0);
+}
 
-    // Without --port the stored setting is used: index 41 is COM42.
-    ReplaceFileContent(home.filePath("Config.xml"),
-                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<config Application=\"TarselKorvex\" Version=\"1\"><Port>41</Port></config>\n");
-    ReplaceFileContent(home.filePath("in.bin"), "fresh data");
-    QCOMPARE(runCli({"write-data", home.filePath("in.bin")}), 0);
-    QCOMPARE(module.Memory(0).DataSegment.left(10), QByteArray("fresh data"));
+void CliTest::mkimageSaysWhyItRefuses_data()
+{
+    QTest::addColumn<QStringList>("arguments");   // in.bin is 100 bytes, big.bin 65536
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("made") << QStringList({"--word2", "0x200", "in.bin", "out.xml"}) << 0 << "";
+    QTest::newRow("no word 2") << QStringList({"in.bin", "out.xml"}) << 2 << "--word2 is required: modules take header word 2";
+    QTest::newRow("word 2 too big") << QStringList({"--word2", "65536", "in.bin", "out.xml"}) << 2
+                                    << "--word2 takes a number from 0 to 65535 (decimal, or hex as 0x200), not '65536'";
+    QTest::newRow("word 2 not a number") << QStringList({"--word2", "lots", "in.bin", "out.xml"}) << 2 << "not 'lots'";
+    QTest::newRow("one file") << QStringList({"--word2", "1", "in.bin"}) << 2 << "expected INPUT and OUTPUT, got 1 file name(s)";
+    QTest::newRow("unknown option") << QStringList({"--word3", "1", "in.bin", "out.xml"}) << 2 << "Unknown option 'word3'";
+    QTest::newRow("body too big") << QStringList({"--word2", "1", "big.bin", "out.xml"}) << 2 << "at most 65535";
+    QTest::newRow("no input") << QStringList({"--word2", "1", "none.bin", "out.xml"}) << 2 << "No such file";
+}
+
+void CliTest::mkimageSaysWhyItRefuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    ReplaceFileContent(dir.filePath("in.bin"), sampleBody(100));
+    ReplaceFileContent(dir.filePath("big.bin"), QByteArray(65536, 'x'));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(KORVEX_MKIMAGE_PATH), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), exitCode);
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QCOMPARE(QFileInfo::exists(dir.filePath("out.xml")), exitCode == 0);
+}
+
+// One simulator per name: a second one is refused while the first runs, and takes the name
+// over once the first is gone, even killed without a chance to clean up.
+void CliTest::simulatorHoldsItsPortName()
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", home.path());
+    const auto startSimulator = [&environment](QProcess &simulator) {
+        simulator.setProcessEnvironment(environment);
+        simulator.start(QStringLiteral(KORVEX_SIM_PATH), {"--com", "5", "--quiet"});
+        QByteArray said;
+        while (!said.contains("stop with Ctrl+C") && simulator.waitForReadyRead(10000))
+            said += simulator.readAllStandardOutput();
+        return said;
+    };
+    QProcess first;
+    QVERIFY(startSimulator(first).contains("linked as"));
+
+    QProcess second;
+    startSimulator(second);   // returns when it has ended
+    second.waitForFinished(10000);
+    QCOMPARE(second.state(), QProcess::NotRunning);
+    QCOMPARE(second.exitCode(), 2);
+    QVERIFY(second.readAllStandardError().contains(
+        QStringLiteral("COM5 is held by a running simulator (process %1").arg(first.processId()).toLocal8Bit()));
+
+    first.kill();
+    QVERIFY(first.waitForFinished(10000));
+    QProcess third;
+    QVERIFY(startSimulator(third).contains("linked as"));
+    third.terminate();   // a stop the simulator sees: it removes its link
+    QVERIFY(third.waitForFinished(10000));
+    QCOMPARE(third.exitCode(), 0);
+    QVERIFY(!QFileInfo(home.filePath("korvex/ports/com5")).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -170,6 +170,18 @@ private Q_SLOTS:
         module.ClearFrames();
         QCOMPARE(module.Receive(Frame('Q')), corrupted);
     }
+
+    // The frame that cuts the line is the first one lost; the transports see the cut.
+    void lineCut()
+    {
+        TSimulatedModule module;
+        module.SetFaults({.GoneFrom = 1});
+        QCOMPARE(module.Receive(Frame('Q')), Ok);
+        QVERIFY(!module.LineCut());
+        QCOMPARE(module.Receive(Frame('I', "\x02")), QByteArray());
+        QVERIFY(module.LineCut());
+        QCOMPARE(module.SelectedIndex(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(SimulatedModuleTest)

@@ -65,11 +65,15 @@ private Q_SLOTS:
     void fileErrorsPassThrough();
     void unboundLoaderAnswersFalseAndZero();
     void rebindingSilencesTheOldProgrammator();
+    void unbindingLeavesAnotherLoadersHandler();
     void progressReachesEverySubscriberOncePerBlock();
     void observerListRules();
     void notifySkipsUnassignedAndSurvivesSelfDetach();
     void destroyedSubscriberLeavesTheList();
     void destroyedObserverIsForgottenBySubscribers();
+    void eitherSideMayGoFirst_data();
+    void eitherSideMayGoFirst();
+    void observerFollowsTheListsThatHoldIt();
 };
 
 void LoaderTest::forwardsEveryOperationUnchanged_data()
@@ -157,6 +161,33 @@ void LoaderTest::rebindingSilencesTheOldProgrammator()
     }
     // A loader that is gone must not stay installed in the programmer it was bound to.
     QVERIFY(!a.OnProgress);
+}
+
+// The programmer was bound to a second loader later; the first one's rebind or end must not
+// silence it.
+void LoaderTest::unbindingLeavesAnotherLoadersHandler()
+{
+    RecordingProgrammator programmator, other;
+    TLoader second;
+    Counter counter(&second.Observer());
+    {
+        TLoader first;
+        first.SetProgrammator(&programmator);
+        second.SetProgrammator(&programmator);
+        first.SetProgrammator(&other);
+        QVERIFY(programmator.OnProgress);
+        first.SetProgrammator(&programmator);
+        second.SetProgrammator(&programmator);
+    }
+    QVERIFY(programmator.OnProgress);
+    programmator.acceptBlocks({50, 100});
+    QCOMPARE(counter.calls, 2);
+
+    int direct = 0;
+    programmator.OnProgress = [&](TProgrammator *) { ++direct; };
+    second.SetProgrammator(nullptr);
+    programmator.acceptBlocks({100});
+    QCOMPARE(direct, 1);
 }
 
 void LoaderTest::progressReachesEverySubscriberOncePerBlock()
@@ -251,6 +282,76 @@ void LoaderTest::destroyedObserverIsForgottenBySubscribers()
         list.Attach(&survivor.subscriber);
     }
     QVERIFY(!survivor.subscriber.Observer);   // its destructor must not reach the dead list
+}
+
+// Every way of attaching, detaching and destroying ends with no side pointing at the other once
+// it is gone: lists that outlive a subscriber no longer hold it, and a subscriber that outlives
+// a list no longer names it. (Under AddressSanitizer a stale pointer shows as use after free.)
+void LoaderTest::eitherSideMayGoFirst_data()
+{
+    QTest::addColumn<bool>("twiceInFirst");
+    QTest::addColumn<bool>("alsoInSecond");
+    QTest::addColumn<bool>("detachedByHand");
+    QTest::newRow("listed twice") << true << false << false;
+    QTest::newRow("in two lists") << false << true << false;
+    QTest::newRow("twice, and in another list") << true << true << false;
+    QTest::newRow("detached by hand, then the list goes") << false << false << true;
+    QTest::newRow("in two lists, detached by hand") << false << true << true;
+}
+
+void LoaderTest::eitherSideMayGoFirst()
+{
+    QFETCH(bool, twiceInFirst);
+    QFETCH(bool, alsoInSecond);
+    QFETCH(bool, detachedByHand);
+    const auto attach = [&](TObserver &first, TObserver &second, TSubjectObserver &subscriber) {
+        first.Attach(&subscriber);
+        if (twiceInFirst)
+            first.Attach(&subscriber);
+        if (alsoInSecond)
+            second.Attach(&subscriber);
+        if (detachedByHand)
+            subscriber.Detach();
+    };
+
+    // The subscriber goes first: the lists no longer hold it.
+    {
+        TObserver first, second;
+        Counter kept(&first);
+        {
+            Counter gone;
+            attach(first, second, gone.subscriber);
+        }
+        QCOMPARE(first.Count(), 1);
+        QCOMPARE(second.Count(), 0);
+        first.Notify();
+        second.Notify();
+        QCOMPARE(kept.calls, 1);
+    }
+
+    // The lists go first: the subscriber names none of them, and its own end touches neither.
+    Counter survivor;
+    {
+        TObserver first, second;
+        attach(first, second, survivor.subscriber);
+    }
+    QVERIFY(!survivor.subscriber.Observer);
+    survivor.subscriber.Detach();
+}
+
+void LoaderTest::observerFollowsTheListsThatHoldIt()
+{
+    TObserver first;
+    Counter counter(&first);
+    {
+        TObserver second;
+        second.Attach(&counter.subscriber);
+        QCOMPARE(counter.subscriber.Observer, &second);
+    }
+    QCOMPARE(counter.subscriber.Observer, &first);
+    counter.subscriber.Detach();
+    QCOMPARE(first.Count(), 0);
+    QVERIFY(!counter.subscriber.Observer);
 }
 
 QTEST_GUILESS_MAIN(LoaderTest)

@@ -2,6 +2,7 @@
 // module behind a real pseudo-terminal reached as COM42: what a user does, end to end.
 
 #include "ApplicationImageWriter.h"
+#include "ComPortClaim.h"
 #include "ConfigurationU.h"
 #include "CountDown.h"
 #include "FileIo.h"
@@ -60,8 +61,8 @@ private Q_SLOTS:
         TSimulatedModule module;
         TPtyModuleServer server(module);
         QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
-        QVERIFY(QDir().mkpath(home.filePath("korvex/ports")));
-        QVERIFY(QFile::link(server.DevicePath(), home.filePath("korvex/ports/com42")));
+        TComPortClaim claim;
+        QVERIFY2(claim.Claim(42, server.DevicePath()), qPrintable(claim.ErrorString()));
 
         const TApplicationImage image = BuildApplicationImage(sampleBody(300), 0x0200);
         ReplaceFileContent(home.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));

@@ -120,8 +120,11 @@ private:
     bool fail(bool ok)
     {
         LastFailure = ok ? TDeviceFailure{}
-                         : TDeviceFailure{TFailureStep::BodyFrame, TFailureCause::NoReply, 28, 101,
-                                          QStringLiteral("no reply to body frame 28 of 101")};
+                         : TDeviceFailure{.Step = TFailureStep::BodyFrame,
+                                          .Cause = TFailureCause::NoReply,
+                                          .Frame = 28,
+                                          .Frames = 101,
+                                          .Text = QStringLiteral("no reply to body frame 28 of 101")};
         return ok;
     }
 };
@@ -237,7 +240,7 @@ private Q_SLOTS:
         programmator->answer = false;
         presenter->WriteApplication();
         QCOMPARE(programmator->calls, QStringList{"WriteApplication " + file("app.xml")});
-        QCOMPARE(dialogs->shown, QStringList{"Write error | no reply to body frame 28 of 101"});
+        QCOMPARE(dialogs->shown, QStringList{"Write error | No reply to body frame 28 of 101"});
         QVERIFY(dialogs->progressVisibleAtMessage);
         QVERIFY(!ProgressDlg->isVisible());
     }
@@ -303,7 +306,7 @@ private Q_SLOTS:
         dialogs->confirmAnswer = true;
         programmator->answer = false;
         read ? presenter->ReadData() : presenter->WriteData();
-        const QString message = (read ? "Read error" : "Write error") + QStringLiteral(" | no reply to body frame 28 of 101");
+        const QString message = (read ? "Read error" : "Write error") + QStringLiteral(" | No reply to body frame 28 of 101");
         // A data write never asks, even over an existing file.
         const QStringList expected = read ? QStringList{"confirm File exists.  Overwrite?", message}
                                           : QStringList{message};

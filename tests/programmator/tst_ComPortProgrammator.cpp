@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(TFaultPlan)
+Q_DECLARE_METATYPE(TFailureStep)
+Q_DECLARE_METATYPE(TFailureCause)
+
 namespace {
 
 QByteArray plainBody(int size)
@@ -94,11 +98,17 @@ private Q_SLOTS:
     void zeroHeaderSumUsesTheFallbackOffset();
     void unsoundImagesSendNothing_data();
     void unsoundImagesSendNothing();
-    void missingFileAfterAnEarlierWriteSendsNothing();
+    void failedLoadAfterAnEarlierWriteSendsNothing_data();
+    void failedLoadAfterAnEarlierWriteSendsNothing();
     void moduleFallingSilentStopsTheBody();
     void portAndConnectionStates();
     void openPortUsesTheDeviceNamespaceName();
     void openFailureLeavesThePortClosed();
+    void exchangeFailuresSayWhere_data();
+    void exchangeFailuresSayWhere();
+    void refusalsSayWhy();
+    void successLeavesNoFailure();
+    void dataTransfersReportProgress();
     void selectMcuIndexSequences();
     void connectCarriesTheChosenModule();
     void readDataWritesTheSegmentFile();
@@ -217,17 +227,29 @@ void ComPortProgrammatorTest::unsoundImagesSendNothing()
     QCOMPARE(bench.module.FrameCount(), 0);
 }
 
-void ComPortProgrammatorTest::missingFileAfterAnEarlierWriteSendsNothing()
+// A file that cannot be loaded leaves the earlier image's header in the converter. After an
+// image with an empty body that header even matches the empty body a failed load leaves, so
+// only the load's own result can stop the write.
+void ComPortProgrammatorTest::failedLoadAfterAnEarlierWriteSendsNothing_data()
 {
+    QTest::addColumn<int>("earlierBody");
+    QTest::newRow("earlier body of 80 bytes") << 80;
+    QTest::newRow("earlier empty body") << 0;
+}
+
+void ComPortProgrammatorTest::failedLoadAfterAnEarlierWriteSendsNothing()
+{
+    QFETCH(int, earlierBody);
     Bench bench;
     bench.connect();
     QVERIFY(!bench.programmator->WriteApplication(bench.file("never-there.xml")));   // no header yet
-    QVERIFY(bench.programmator->WriteApplication(bench.imageFile(BuildApplicationImage(plainBody(80), 1))));
+    QVERIFY(bench.programmator->WriteApplication(bench.imageFile(BuildApplicationImage(plainBody(earlierBody), 1))));
     bench.module.ClearFrames();
-    // The converter keeps the earlier header but yields an empty body: the length test stops it.
     QVERIFY(!bench.programmator->WriteApplication(bench.file("never-there.xml")));
     ReplaceFileContent(bench.file("garbage.xml"), "<config Application=\"Other\"/>");
     QVERIFY(!bench.programmator->WriteApplication(bench.file("garbage.xml")));
+    ReplaceFileContent(bench.file("damaged.xml"), "<config Application=\"TarselKorvex\" Version=\"1\"><Profile>");
+    QVERIFY(!bench.programmator->WriteApplication(bench.file("damaged.xml")));
     ReplaceFileContent(bench.file("badhex.xml"),
                        "<config Application=\"TarselKorvex\" Version=\"1\"><FirmwareList><Item><Code>0G</Code></Item>"
                        "</FirmwareList><Profile>0000FFFF00001D0F</Profile></config>");
@@ -303,10 +325,14 @@ void ComPortProgrammatorTest::openPortUsesTheDeviceNamespaceName()
 void ComPortProgrammatorTest::openFailureLeavesThePortClosed()
 {
     Bench bench;
-    bench.port->OpenFailure = QStringLiteral("No such file or directory");
+    bench.port->OpenFailure = TPortError::Busy;
+    bench.port->OpenFailureText = QStringLiteral("COM4 (/dev/ttyS3) is busy: another program holds it");
     QVERIFY(!bench.programmator->OpenPort(4));
     QVERIFY(!bench.programmator->IsPortOpened());
-    QVERIFY(bench.programmator->PortDriver->ErrorString().contains("No such file"));
+    const TDeviceFailure &failure = bench.programmator->LastFailure;
+    QCOMPARE(failure.Step, TFailureStep::OpenPort);
+    QCOMPARE(failure.Cause, TFailureCause::PortBusy);
+    QCOMPARE(failure.Text, bench.port->OpenFailureText);
 }
 
 void ComPortProgrammatorTest::selectMcuIndexSequences()
@@ -439,6 +465,161 @@ void ComPortProgrammatorTest::refusedDataFrameFailsTheWrite()
     bench.module.SetFaults({.ShortReplyTo = 2});
     QVERIFY(!bench.programmator->WriteData(bench.file("in.bin")));
     QCOMPARE(bench.module.FrameCount(), 3);
+}
+
+// Frames are counted from 0 after the connection is made. The image body of 400 bytes goes
+// in 8 frames after F, W (descriptor) and F; the data file of 130 bytes in 3 frames after F.
+void ComPortProgrammatorTest::exchangeFailuresSayWhere_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<TFaultPlan>("faults");
+    QTest::addColumn<TFailureStep>("step");
+    QTest::addColumn<TFailureCause>("cause");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<QString>("text");
+    using Step = TFailureStep;
+    using Cause = TFailureCause;
+    QTest::newRow("connect, silent") << "connect" << TFaultPlan{.SilentFrom = 0} << Step::ConnectFrame << Cause::NoReply
+                                     << 0 << "no reply from the module within 1 s to the Connect frame; check that the "
+                                             "module is powered, waiting in its bootloader";
+    QTest::newRow("connect, garbled") << "connect" << TFaultPlan{.CorruptReplyTo = 0} << Step::ConnectFrame
+                                      << Cause::BadCrc << 0
+                                      << "the module answered the Connect frame, but its reply failed the CRC check; "
+                                         "check the line speed and that only one device drives the line";
+    QTest::newRow("select") << "select" << TFaultPlan{.SilentFrom = 0} << Step::SelectFrame << Cause::NoReply << 0
+                            << "to the Select frame";
+    QTest::newRow("select, second connect") << "select" << TFaultPlan{.ShortReplyTo = 1} << Step::ConnectFrame
+                                            << Cause::ShortReply << 0
+                                            << "the reply to the Connect frame stopped after 8 of 9 bytes";
+    QTest::newRow("descriptor") << "write-app" << TFaultPlan{.SilentFrom = 1} << Step::ImageDescriptor
+                                << Cause::NoReply << 0 << "to the image descriptor; check the module's power";
+    QTest::newRow("announcement") << "write-app" << TFaultPlan{.CorruptReplyTo = 2} << Step::FlashInit
+                                  << Cause::BadCrc << 0 << "the module answered the FlashInit frame";
+    QTest::newRow("body, short") << "write-app" << TFaultPlan{.ShortReplyTo = 5} << Step::BodyFrame
+                                 << Cause::ShortReply << 3
+                                 << "the reply to body frame 3 of 8 stopped after 3 of 4 bytes (nothing more came "
+                                    "within 1 s); check the cable and the line speed";
+    QTest::newRow("body, last frame") << "write-app" << TFaultPlan{.SilentFrom = 10} << Step::BodyFrame
+                                      << Cause::NoReply << 8 << "no reply from the module within 1 s to body frame 8 of 8";
+    QTest::newRow("body, line cut") << "write-app" << TFaultPlan{.GoneFrom = 4} << Step::BodyFrame << Cause::PortGone
+                                    << 2 << "the port went away during body frame 2 of 8 (the simulated line was cut)";
+    QTest::newRow("segment descriptor") << "read-data" << TFaultPlan{.SilentFrom = 0} << Step::SegmentDescriptorRead
+                                        << Cause::NoReply << 0 << "to the segment descriptor read";
+    QTest::newRow("data segment") << "read-data" << TFaultPlan{.ShortReplyTo = 1} << Step::DataSegmentRead
+                                  << Cause::ShortReply << 0 << "the reply to the data-segment read stopped after 513 of 514 bytes";
+    QTest::newRow("data frame") << "write-data" << TFaultPlan{.CorruptReplyTo = 3} << Step::DataFrame << Cause::BadCrc
+                                << 3 << "the module answered data frame 3 of 3";
+}
+
+void ComPortProgrammatorTest::exchangeFailuresSayWhere()
+{
+    QFETCH(QString, operation);
+    QFETCH(TFaultPlan, faults);
+    QFETCH(TFailureStep, step);
+    QFETCH(TFailureCause, cause);
+    QFETCH(int, frame);
+    QFETCH(QString, text);
+    Bench bench;
+    TComPortProgrammator &p = *bench.programmator;
+    const QString image = bench.imageFile(BuildApplicationImage(plainBody(400), 0));
+    ReplaceFileContent(bench.file("in.bin"), plainBody(130));
+    if (operation == "connect")
+        QVERIFY(p.OpenPort(1));
+    else
+        bench.connect();
+    bench.module.SetFaults(faults);
+
+    bool done = true;
+    if (operation == "connect")
+        done = p.Connect(1);
+    else if (operation == "select")
+        done = p.SelectMcuIndex(1, 2);
+    else if (operation == "write-app")
+        done = p.WriteApplication(image);
+    else if (operation == "read-data")
+        done = p.ReadData(bench.file("out.bin"));
+    else
+        done = p.WriteData(bench.file("in.bin"));
+    QVERIFY(!done);
+    const TDeviceFailure &failure = p.LastFailure;
+    QCOMPARE(failure.Step, step);
+    QCOMPARE(failure.Cause, cause);
+    QCOMPARE(failure.Frame, frame);
+    QVERIFY2(failure.Text.contains(text), qPrintable(failure.Text));
+    QVERIFY(!failure.Text.contains('%'));
+}
+
+void ComPortProgrammatorTest::refusalsSayWhy()
+{
+    Bench bench;
+    TComPortProgrammator &p = *bench.programmator;
+    const auto expect = [&p](TFailureStep step, TFailureCause cause, const QString &text) {
+        QCOMPARE(p.LastFailure.Step, step);
+        QCOMPARE(p.LastFailure.Cause, cause);
+        QVERIFY2(p.LastFailure.Text.contains(text), qPrintable(p.LastFailure.Text));
+    };
+    QVERIFY(!p.Connect(1));
+    expect(TFailureStep::ConnectFrame, TFailureCause::PortNotOpen, "the port is not open");
+    QVERIFY(!p.ClosePort());
+    expect(TFailureStep::ClosePort, TFailureCause::PortNotOpen, "the port is not open");
+    QVERIFY(p.OpenPort(1));
+    QVERIFY(!p.OpenPort(1));
+    expect(TFailureStep::OpenPort, TFailureCause::PortAlreadyOpen, "open already");
+    QVERIFY(!p.ReadData(bench.file("out.bin")));
+    expect(TFailureStep::None, TFailureCause::NotConnected, "connect to the module first");
+
+    ReplaceFileContent(bench.file("foreign.xml"), "<config Application=\"Other\" Version=\"1\"/>");
+    QVERIFY(!p.WriteApplication(bench.file("foreign.xml")));
+    expect(TFailureStep::ImageFile, TFailureCause::BadImage, bench.file("foreign.xml") + " could not be loaded");
+    TApplicationImage image = BuildApplicationImage(plainBody(60), 0);
+    image.Header[7] = char(image.Header[7] ^ 1);
+    QVERIFY(!p.WriteApplication(bench.imageFile(image)));
+    expect(TFailureStep::ImageFile, TFailureCause::BadImage, "header fails its CRC test");
+
+    QVERIFY(p.Connect(1));
+    QVERIFY_THROWS_EXCEPTION(EInOutError, p.WriteData(bench.file("missing.bin")));
+    expect(TFailureStep::DataFile, TFailureCause::FileError, "missing.bin could not be read");
+    QVERIFY_THROWS_EXCEPTION(EInOutError, p.ReadData(bench.file("no-folder/out.bin")));
+    expect(TFailureStep::DataFile, TFailureCause::FileError, "the data segment was read, but");
+    QCOMPARE(bench.module.FrameCount(), 3);   // C, P and D only
+}
+
+void ComPortProgrammatorTest::successLeavesNoFailure()
+{
+    Bench bench;
+    TComPortProgrammator &p = *bench.programmator;
+    QVERIFY(p.OpenPort(1));
+    bench.module.SetFaults({.SilentFrom = 0});
+    QVERIFY(!p.Connect(1));
+    QVERIFY(p.LastFailure.IsFailure());
+    bench.module.SetFaults({});
+    QVERIFY(p.Connect(1));
+    QVERIFY(!p.LastFailure.IsFailure());
+    QVERIFY(p.LastFailure.Text.isEmpty());
+    QVERIFY(!p.OpenPort(1));
+    QVERIFY(p.WriteApplication(bench.imageFile(BuildApplicationImage(plainBody(10), 0))));
+    QCOMPARE(p.LastFailure.Cause, TFailureCause::None);
+}
+
+// A segment that takes half a minute on the line is no half minute of silence.
+void ComPortProgrammatorTest::dataTransfersReportProgress()
+{
+    Bench bench;
+    QList<qint64> done;
+    bench.programmator->OnTransfer = [&done](TProgrammator *, qint64 bytes, qint64 total) {
+        QCOMPARE(total, 130);
+        done << bytes;
+    };
+    bench.connect();
+    ReplaceFileContent(bench.file("in.bin"), plainBody(130));
+    QVERIFY(bench.programmator->WriteData(bench.file("in.bin")));
+    QCOMPARE(done, QList<qint64>({50, 100, 130}));
+
+    done.clear();
+    bench.module.SetDataSegment(0, plainBody(130));
+    QVERIFY(bench.programmator->ReadData(bench.file("out.bin")));
+    QCOMPARE(done.last(), 130);
+    QVERIFY(bench.notified.isEmpty());   // the window's progress is for application writes only
 }
 
 QTEST_GUILESS_MAIN(ComPortProgrammatorTest)

@@ -71,20 +71,64 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, device);
-        QCOMPARE(ComPortDevicePath(name), device);
+        const TComPortDevice resolved = ResolveComPort(name);
+        QCOMPARE(resolved.Path, device);
+        QVERIFY(resolved.Link.isEmpty());
+        QVERIFY(resolved.Refusal.isEmpty());
     }
 
     // The user's entry wins, for any number, and even when it points nowhere: opening then
-    // fails with that reason instead of quietly reaching another device.
+    // fails with that reason instead of quietly reaching another device. The device behind
+    // the link is opened, so that programs locking it by name agree on the name.
     void userEntryWins()
     {
         const QString directory = ComPortDirectory();
         QVERIFY(QDir().mkpath(directory));
         QVERIFY(QFile::link("/dev/null", directory + "/com3"));
         QVERIFY(QFile::link(directory + "/gone", directory + "/com200"));
-        QCOMPARE(ComPortDevicePath(R"(\\.\COM3)"), directory + "/com3");
-        QCOMPARE(ComPortDevicePath("com200"), directory + "/com200");
-        QCOMPARE(ComPortDevicePath("COM4"), QString("/dev/ttyS3"));
+        const TComPortDevice com3 = ResolveComPort(R"(\\.\COM3)");
+        QCOMPARE(com3.Path, QString("/dev/null"));
+        QCOMPARE(com3.Link, directory + "/com3");
+        QCOMPARE(ResolveComPort("com200").Path, directory + "/gone");
+        QCOMPARE(ResolveComPort("COM4").Path, QString("/dev/ttyS3"));
+        QCOMPARE(DescribeComPort(R"(\\.\COM3)", com3), QString("COM3 (/dev/null, linked as com3)"));
+        QCOMPARE(DescribeComPort("COM4", ResolveComPort("COM4")), QString("COM4 (/dev/ttyS3)"));
+    }
+
+    // Only comN entries, in number order; the claim files beside them are no ports.
+    void linksAreListedInNumberOrder()
+    {
+        const QString directory = ComPortDirectory();
+        QVERIFY(QDir().mkpath(directory));
+        for (const char *name : {"com12", "com3", "com3.lock", "notes", "com0", "COM4"})
+            QVERIFY(QFile::link("/dev/null", directory + "/" + name));
+        QCOMPARE(ComPortLinks(), QStringList({"com3", "com12"}));
+    }
+
+    // How to name a device: the comN entry that leads to it, else its fixed number. A fixed
+    // device whose number an entry has taken has no name.
+    void comNumberOfADevice_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("number");   // 0: none
+        QTest::newRow("linked") << "/dev/null" << 9;
+        QTest::newRow("fixed ttyS") << "/dev/ttyS4" << 5;
+        QTest::newRow("fixed ttyUSB") << "/dev/ttyUSB0" << 33;
+        QTest::newRow("fixed ttyACM") << "/dev/ttyACM31" << 96;
+        QTest::newRow("number taken by an entry") << "/dev/ttyS8" << 0;
+        QTest::newRow("out of range") << "/dev/ttyS32" << 0;
+        QTest::newRow("leading zero") << "/dev/ttyS04" << 0;
+        QTest::newRow("unknown") << "/dev/korvex-nothing" << 0;
+    }
+
+    void comNumberOfADevice()
+    {
+        QFETCH(QString, device);
+        QFETCH(int, number);
+        const QString directory = ComPortDirectory();
+        QVERIFY(QDir().mkpath(directory));
+        QVERIFY(QFile::link("/dev/null", directory + "/com9"));
+        QCOMPARE(ComPortOfDevice(device).value_or(0), number);
     }
 };
 

@@ -2,6 +2,7 @@
 // behind it. Replies that trickle, stop short or bring junk, failed opens, and the trace.
 
 #include "CPPCommands.h"
+#include "ComPortClaim.h"
 #include "CommPortDriver.h"
 #include "ComPortNames.h"
 #include "Crc16.h"
@@ -48,6 +49,7 @@ struct TPtyLine {
 } // namespace
 
 Q_DECLARE_METATYPE(TFaultPlan)
+Q_DECLARE_METATYPE(TFailureCause)
 
 class CommPortDriverTest : public QObject {
     Q_OBJECT
@@ -62,10 +64,8 @@ private Q_SLOTS:
     {
         TPtyLine line;
         QVERIFY(line.Server.Start());
-        QVERIFY(QDir().mkpath(ComPortDirectory()));
-        const QString link = ComPortDirectory() + "/com7";
-        QFile::remove(link);
-        QVERIFY(QFile::link(line.Server.DevicePath(), link));
+        TComPortClaim claim;
+        QVERIFY2(claim.Claim(7, line.Server.DevicePath()), qPrintable(claim.ErrorString()));
         line.Port.SetPortName(R"(\\.\COM7)");
         QVERIFY2(line.Port.Connect(), qPrintable(line.Port.ErrorString()));
         QVERIFY(line.Port.ErrorString().isEmpty());
@@ -93,16 +93,24 @@ private Q_SLOTS:
         QCOMPARE(read.Info, (std::array<quint16, 4>{0x1234, 0x0010, 0x0200, 0xABCD}));
     }
 
+    // A reply of 4 bytes (2 and the CRC); the exchange records how much of it came.
     void incompleteReplyFailsAfterTimeout_data()
     {
         QTest::addColumn<TFaultPlan>("faults");
-        QTest::newRow("one byte short") << TFaultPlan{.ShortReplyTo = 0};
-        QTest::newRow("no reply") << TFaultPlan{.SilentFrom = 0};
+        QTest::addColumn<TFailureCause>("cause");
+        QTest::addColumn<int>("received");
+        QTest::newRow("one byte short") << TFaultPlan{.ShortReplyTo = 0} << TFailureCause::ShortReply << 3;
+        QTest::newRow("no reply") << TFaultPlan{.SilentFrom = 0} << TFailureCause::NoReply << 0;
+        QTest::newRow("trickle past the time-out")
+            << TFaultPlan{.TrickleGap = std::chrono::milliseconds(ProgrammerInputTimeout + 500)}
+            << TFailureCause::ShortReply << 1;
     }
 
     void incompleteReplyFailsAfterTimeout()
     {
         QFETCH(TFaultPlan, faults);
+        QFETCH(TFailureCause, cause);
+        QFETCH(int, received);
         TPtyLine line;
         QVERIFY(line.Open());
         line.Module.SetFaults(faults);
@@ -113,6 +121,10 @@ private Q_SLOTS:
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(elapsed >= ProgrammerInputTimeout, qPrintable(QString::number(elapsed)));
         QVERIFY2(elapsed < ProgrammerInputTimeout + TimeoutSlack, qPrintable(QString::number(elapsed)));
+        QCOMPARE(disconnect.ExchangeFailure.Cause, cause);
+        QCOMPARE(disconnect.ExchangeFailure.ReplyExpected, 4);
+        QCOMPARE(disconnect.ExchangeFailure.ReplyReceived, received);
+        QCOMPARE(line.Port.Error(), TPortError::None);   // the line worked; the module fell short
     }
 
     void corruptedReplyFails()
@@ -122,7 +134,29 @@ private Q_SLOTS:
         line.Module.SetFaults({.CorruptReplyTo = 0, .CorruptedByte = 2});
         TCPPCommandDisconnect disconnect(&line.Port);
         QVERIFY(!disconnect.Execute());
+        QCOMPARE(disconnect.ExchangeFailure.Cause, TFailureCause::BadCrc);
+        QCOMPARE(disconnect.ExchangeFailure.ReplyReceived, 4);
         QVERIFY(disconnect.Execute());
+        QCOMPARE(disconnect.ExchangeFailure.Cause, TFailureCause::None);
+    }
+
+    // An adapter pulled out: the terminal hangs up, and every exchange from then on fails as a
+    // port gone.
+    void cutLineFailsAsGone()
+    {
+        TPtyLine line;
+        QVERIFY(line.Open());
+        line.Module.SetFaults({.GoneFrom = 1});
+        TCPPCommandDisconnect disconnect(&line.Port);
+        QVERIFY(disconnect.Execute());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QVERIFY(!disconnect.Execute());
+            QCOMPARE(disconnect.ExchangeFailure.Cause, TFailureCause::PortGone);
+            QCOMPARE(line.Port.Error(), TPortError::Gone);
+        }
+        line.Port.Disconnect();
+        QVERIFY(!disconnect.Execute());
+        QCOMPARE(disconnect.ExchangeFailure.Cause, TFailureCause::PortNotOpen);
     }
 
     // The junk arrives with the reply; the next frame's reply must still be read clean, also
@@ -194,21 +228,42 @@ private Q_SLOTS:
         missing.SetPortName("/dev/korvex-no-such-device");
         QVERIFY(!missing.Connect());
         QVERIFY(!missing.Connected());
+        QCOMPARE(missing.Error(), TPortError::Missing);
         QVERIFY2(missing.ErrorString().contains("/dev/korvex-no-such-device"), qPrintable(missing.ErrorString()));
 
         TCommPortDriver unmapped;
-        unmapped.SetPortName("COM97");
+        unmapped.SetPortName(R"(\\.\COM97)");
         QVERIFY(!unmapped.Connect());
-        QVERIFY2(unmapped.ErrorString().contains("COM97"), qPrintable(unmapped.ErrorString()));
+        QCOMPARE(unmapped.Error(), TPortError::Missing);
+        QVERIFY2(unmapped.ErrorString().startsWith("COM97 stands for no device"), qPrintable(unmapped.ErrorString()));
 
+        // Through the same name as the holder, or straight: the device is locked under one name.
         TPtyLine line;
-        QVERIFY(line.Open());
-        TCommPortDriver second;
-        second.SetPortName(line.Server.DevicePath());
-        QVERIFY(!second.Connect());
-        QVERIFY(!second.ErrorString().isEmpty());
+        QVERIFY(line.Server.Start());
+        TComPortClaim claim;
+        QVERIFY(claim.Claim(8, line.Server.DevicePath()));
+        line.Port.SetPortName("COM8");
+        QVERIFY(line.Port.Connect());
+        for (const QString &name : {QStringLiteral("com8"), line.Server.DevicePath()}) {
+            TCommPortDriver second;
+            second.SetPortName(name);
+            QVERIFY(!second.Connect());
+            QCOMPARE(second.Error(), TPortError::Busy);
+            QVERIFY2(second.ErrorString().contains(line.Server.DevicePath() + " is busy")
+                         || second.ErrorString().contains(line.Server.DevicePath() + ", linked as com8) is busy"),
+                     qPrintable(second.ErrorString()));
+        }
         TCPPCommandDisconnect disconnect(&line.Port);
         QVERIFY(disconnect.Execute());
+        line.Port.Disconnect();
+
+        // The simulator has gone and its terminal may serve someone else now.
+        claim.Release();
+        QVERIFY(QFile::link(line.Server.DevicePath(), ComPortDirectory() + "/com8"));
+        line.Port.SetPortName("COM8");
+        QVERIFY(!line.Port.Connect());
+        QCOMPARE(line.Port.Error(), TPortError::Missing);
+        QVERIFY2(line.Port.ErrorString().contains("no running simulator claims"), qPrintable(line.Port.ErrorString()));
     }
 
     void connectWhileOpenKeepsThePort()

@@ -2,10 +2,15 @@
 // where the file lies, and that a failed save keeps the previous file.
 
 #include "ConfigurationU.h"
+#include "HostileInput.h"
 #include "StorageTestSupport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -65,6 +70,29 @@ private Q_SLOTS:
         configuration.SetPort(5);
         QTEST(configuration.Load(), "loaded");
         QTEST(configuration.GetPort(), "port");
+    }
+
+    // Config.xml takes the same bounded road as an image: whatever stands there, the load ends
+    // at once and the port stays.
+    void hostileConfigLeavesThePort()
+    {
+        QTemporaryDir folder;
+        const QString pipe = folder.filePath("pipe.xml");
+#ifdef Q_OS_UNIX
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+#endif
+        const QString crowded = folder.filePath("crowded.xml");
+        QVERIFY(writeFile(crowded, configFile(3).replace("<Port>", HostileInput::element(TXmlDocument::MaxAttributes + 1) + "<Port>")));
+        const QString huge = folder.filePath("huge.xml");
+        QVERIFY(writeFile(huge, configFile(3) + QByteArray(TXmlDocument::MaxInputSize, ' ')));
+        for (const QString &fileName : {pipe, crowded, huge, QStringLiteral("/dev/zero")}) {
+            if (!QFileInfo::exists(fileName))
+                continue;
+            TConfiguration configuration(fileName);
+            configuration.SetPort(5);
+            QVERIFY(!configuration.Load());
+            QCOMPARE(configuration.GetPort(), 5);
+        }
     }
 
     void savedPortIsThereAtTheNextStart()
@@ -158,10 +186,10 @@ private Q_SLOTS:
         QVERIFY(!saved);
         QCOMPARE(readFile(fileName), configFile(3));
         QCOMPARE(filesIn(folder.path()), QStringList("Config.xml"));
-        QVERIFY2(configuration.SaveError().contains("File too large"), qPrintable(configuration.SaveError()));
+        QVERIFY2(configuration.ErrorString().contains("File too large"), qPrintable(configuration.ErrorString()));
 
         QVERIFY(configuration.Save());
-        QVERIFY(configuration.SaveError().isEmpty());
+        QVERIFY(configuration.ErrorString().isEmpty());
 #else
         QSKIP("needs a per-process file size limit");
 #endif

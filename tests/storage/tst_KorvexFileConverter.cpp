@@ -1,12 +1,17 @@
 // The application image file: hex decoding, the failure table over fixture files, the body
-// length limit, and a bounded fuzz run over damaged files.
+// length limit, and a bounded fuzz run over damaged and hostile files.
 
+#include "HostileInput.h"
 #include "KorvexFileConverter.h"
 #include "StorageTestSupport.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -103,7 +108,8 @@ private Q_SLOTS:
         QTEST(hexOf(dest), "dest");
     }
 
-    // Each row starts from a converter that has read valid.xml, to show what a load keeps.
+    // Each row starts from a converter that has read valid.xml, to show what a load keeps, and
+    // says which rule of the file the converter finds broken.
     void failureTable_data()
     {
         QTest::addColumn<QString>("file");
@@ -111,41 +117,69 @@ private Q_SLOTS:
         QTest::addColumn<bool>("decoded");
         QTest::addColumn<QByteArray>("header");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("valid") << "image/valid.xml" << true << true << ValidHeader << ValidBody;
-        QTest::newRow("any order, lower case") << "image/profile-first.xml" << true << true << ValidHeader << ValidBody;
-        QTest::newRow("any version") << "image/version-any.xml" << true << true << ValidHeader << ValidBody;
-        QTest::newRow("no file") << "image/missing.xml" << false << true << ValidHeader << QByteArray();
-        QTest::newRow("not well-formed") << "image/not-well-formed.xml" << false << true << ValidHeader << QByteArray();
-        QTest::newRow("root named otherwise") << "image/root-other.xml" << false << true << ValidHeader << QByteArray();
-        QTest::newRow("Application missing") << "image/application-missing.xml" << false << true << ValidHeader << QByteArray();
-        QTest::newRow("Application other") << "image/application-other.xml" << false << true << ValidHeader << QByteArray();
-        QTest::newRow("Version missing") << "image/version-missing.xml" << false << true << ValidHeader << QByteArray();
-        QTest::newRow("Version not a number") << "image/version-text.xml" << false << true << ValidHeader << QByteArray();
-        QTest::newRow("document type") << "xml/billion-laughs.xml" << false << true << ValidHeader << QByteArray();
-        QTest::newRow("Code holding markup") << "image/code-with-markup.xml" << false << true << ValidHeader << QByteArray();
-        QTest::newRow("Profile odd") << "image/profile-odd.xml" << true << false << QByteArray() << QByteArray();
-        QTest::newRow("Code odd") << "image/code-odd.xml" << true << false << QByteArray() << QByteArray();
-        QTest::newRow("Code not hex") << "image/code-not-hex.xml" << true << false << QByteArray() << QByteArray();
-        QTest::newRow("Code with spaces") << "image/code-with-spaces.xml" << true << false << QByteArray() << QByteArray();
-        QTest::newRow("Code with sign") << "image/code-with-sign.xml" << true << false << QByteArray() << QByteArray();
-        QTest::newRow("Item without Code") << "image/item-without-code.xml" << true << true << ValidHeader << ValidBody;
-        QTest::newRow("Item with empty Code") << "image/item-with-empty-code.xml" << true << true << ValidHeader << ValidBody;
-        QTest::newRow("Profile short") << "image/profile-short.xml" << true << true << QByteArray("000102030405") << ValidBody;
+        QTest::addColumn<QString>("reason");
+        const QString secondCode = QStringLiteral("the Code of item 2 of the FirmwareList ");
+        QTest::newRow("valid") << "image/valid.xml" << true << true << ValidHeader << ValidBody << "";
+        QTest::newRow("any order, lower case") << "image/profile-first.xml" << true << true << ValidHeader << ValidBody << "";
+        QTest::newRow("any version") << "image/version-any.xml" << true << true << ValidHeader << ValidBody << "";
+        QTest::newRow("no file") << "image/missing.xml" << false << true << ValidHeader << QByteArray()
+                                 << "the file does not exist";
+        QTest::newRow("not well-formed") << "image/not-well-formed.xml" << false << true << ValidHeader << QByteArray()
+                                         << "line 11, column 18: Premature end of document.";
+        QTest::newRow("tags that do not match") << "image/tag-mismatch.xml" << false << true << ValidHeader << QByteArray()
+                                                << "line 8, column 21: Opening and ending tag mismatch.";
+        QTest::newRow("root named otherwise") << "image/root-other.xml" << false << true << ValidHeader << QByteArray()
+                                              << "the root element is <settings>, not <config>";
+        QTest::newRow("Application missing") << "image/application-missing.xml" << false << true << ValidHeader
+                                             << QByteArray() << "the root element has no Application attribute";
+        QTest::newRow("Application other")
+            << "image/application-other.xml" << false << true << ValidHeader << QByteArray()
+            << "the file belongs to another application: Application is \"tarselkorvex\", not \"TarselKorvex\"";
+        QTest::newRow("Version missing") << "image/version-missing.xml" << false << true << ValidHeader << QByteArray()
+                                         << "the root element has no Version attribute";
+        QTest::newRow("Version not a number") << "image/version-text.xml" << false << true << ValidHeader << QByteArray()
+                                              << "the root's Version \"v1\" is not a number";
+        QTest::newRow("document type") << "image/doctype.xml" << false << true << ValidHeader << QByteArray()
+                                       << "a document type declaration is not accepted";
+        QTest::newRow("entity expansion") << "xml/billion-laughs.xml" << false << true << ValidHeader << QByteArray()
+                                          << "a document type declaration is not accepted";
+        QTest::newRow("Code holding markup") << "image/code-with-markup.xml" << false << true << ValidHeader
+                                             << QByteArray() << "element Code holds more than text";
+        QTest::newRow("Profile odd") << "image/profile-odd.xml" << true << false << QByteArray() << QByteArray()
+                                     << "the image header (Profile) has an odd number of hex digits (15)";
+        QTest::newRow("Profile not hex") << "image/profile-not-hex.xml" << true << false << QByteArray() << QByteArray()
+                                         << "the image header (Profile) holds U+0020 at character 16, which is not a hex digit";
+        QTest::newRow("Code odd") << "image/code-odd.xml" << true << false << QByteArray() << QByteArray()
+                                  << secondCode + "has an odd number of hex digits (3)";
+        QTest::newRow("Code not hex") << "image/code-not-hex.xml" << true << false << QByteArray() << QByteArray()
+                                      << secondCode + "holds \"G\" at character 2, which is not a hex digit";
+        QTest::newRow("Code with spaces") << "image/code-with-spaces.xml" << true << false << QByteArray() << QByteArray()
+                                          << "the Code of item 1 of the FirmwareList holds U+0020 at character 1, which is not a hex digit";
+        QTest::newRow("Code with sign") << "image/code-with-sign.xml" << true << false << QByteArray() << QByteArray()
+                                        << secondCode + "holds \"+\" at character 1, which is not a hex digit";
+        QTest::newRow("Item without Code") << "image/item-without-code.xml" << true << true << ValidHeader << ValidBody << "";
+        QTest::newRow("Item with empty Code") << "image/item-with-empty-code.xml" << true << true << ValidHeader << ValidBody << "";
+        QTest::newRow("Profile short") << "image/profile-short.xml" << true << true << QByteArray("000102030405") << ValidBody << "";
         QTest::newRow("Profile missing keeps the last one") << "image/profile-missing.xml" << true << true << ValidHeader
-                                                           << QByteArray("aabb");
+                                                           << QByteArray("aabb") << "";
     }
 
+    // The reason comes from the step that failed: the load's when it failed, else the decoding's.
     void failureTable()
     {
         QFETCH(QString, file);
+        QFETCH(bool, loaded);
         QFETCH(bool, decoded);
         TKorvexFileConverter converter;
         QVERIFY(converter.LoadFromFile(fixture("image/valid.xml")));
         QVERIFY(converter.Decode());
 
-        QTEST(converter.LoadFromFile(fixture(file)), "loaded");
+        QCOMPARE(converter.LoadFromFile(fixture(file)), loaded);
+        const QString loadReason = converter.ErrorString();
         QCOMPARE(converter.Decode(), decoded);
+        QTEST(loaded ? converter.ErrorString() : loadReason, "reason");
         if (decoded) {
+            QVERIFY(converter.ErrorString().isEmpty());
             QTEST(hexOf(converter.Header), "header");
             QTEST(hexOf(converter.Body), "body");
         }
@@ -199,6 +233,7 @@ private Q_SLOTS:
             QCOMPARE(converter.Body[256], quint8(0));
         } else {
             QCOMPARE(converter.Body, TByteDinamicalArray({9, 9}));   // refused before it was touched
+            QCOMPARE(converter.ErrorString(), QStringLiteral("the image body holds 65536 bytes, more than the 65535 an image can hold"));
         }
     }
 
@@ -223,6 +258,45 @@ private Q_SLOTS:
             }
         }
         QVERIFY(decodedImages > 0);
+    }
+
+    // The shapes that cost a reader the most, at the largest size accepted: each fails with its
+    // reason, and no earlier load leaks into the outcome.
+    void hostileFilesFail_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        for (const THostileShape &shape : HostileShapes())
+            QTest::newRow(qPrintable(shape.Name)) << shape.Content << shape.Reason;
+    }
+
+    void hostileFilesFail()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath("hostile.xml");
+        QVERIFY(writeFile(fileName, content));
+        TKorvexFileConverter converter;
+        QVERIFY(!(converter.LoadFromFile(fileName) && converter.Decode()));
+        QVERIFY2(converter.ErrorString().contains(reason), qPrintable(converter.ErrorString()));
+    }
+
+    // What is not a regular file is neither waited on nor read.
+    void namesThatAreNoFileFail()
+    {
+        QTemporaryDir folder;
+        QStringList names = {folder.path()};
+#ifdef Q_OS_UNIX
+        const QString pipe = folder.filePath("pipe.xml");
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        names << pipe << QStringLiteral("/dev/zero");
+#endif
+        TKorvexFileConverter converter;
+        for (const QString &name : names) {
+            QVERIFY(!converter.LoadFromFile(name));
+            QCOMPARE(converter.ErrorString(), QStringLiteral("not a regular file (a folder, a device or a pipe)"));
+        }
     }
 };
 

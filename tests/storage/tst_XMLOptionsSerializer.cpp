@@ -98,7 +98,7 @@ void fillEveryKind(TSample &sample, int seed)
     sample.Enabled = true;
     sample.Colour = TColour::Green;
     sample.Ratio = 1.5;
-    sample.Name = QStringLiteral("Grüße ✓ <%1> & \"more\"").arg(seed);
+    sample.Name = QStringLiteral("Grüße ✓ <%1> & \"more\"\r\nline two").arg(seed);
     sample.Big = 1;   // ignored kinds never reach the file
 }
 
@@ -114,6 +114,21 @@ void fillTree(TSampleOwner &owner)
 }
 
 class TNotStored : public TPersistent {};
+
+// Its Value throws what is not a std::exception, both ways.
+class TTouchy : public TXMLClass {
+    KORVEX_PUBLISHED(TTouchy, TXMLClass)
+public:
+    using TXMLClass::TXMLClass;
+    qint32 Value() const { throw 7; }
+    void SetValue(qint32) { throw 7; }
+};
+
+const TPropertyTable &TTouchy::StaticPublishedProperties()
+{
+    static const TPropertyTable table = TPublished<TTouchy>().Accessors("Value", &TTouchy::Value, &TTouchy::SetValue);
+    return table;
+}
 
 enum class TSaveFailure { FullDisk, ReadOnlyFolder, UnwritableText };
 
@@ -132,18 +147,28 @@ private Q_SLOTS:
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<int>("version");
         QTest::addColumn<QString>("title");
-        QTest::newRow("valid") << "valid.xml" << true << 7 << "loaded";
-        QTest::newRow("no file") << "missing.xml" << false << 1 << "before";
-        QTest::newRow("root named otherwise") << "root-other.xml" << false << 1 << "before";
-        QTest::newRow("Application missing") << "application-missing.xml" << false << 1 << "before";
-        QTest::newRow("Application in other case") << "application-other.xml" << false << 1 << "before";
-        QTest::newRow("Version missing") << "version-missing.xml" << false << 1 << "before";
-        QTest::newRow("Version not a number") << "version-text.xml" << false << 1 << "before";
-        QTest::newRow("Version 300 keeps its low byte") << "version-300.xml" << true << 44 << "loaded";
-        QTest::newRow("not well-formed") << "not-well-formed.xml" << false << 1 << "before";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("valid") << "valid.xml" << true << 7 << "loaded" << "";
+        QTest::newRow("no file") << "missing.xml" << false << 1 << "before" << "the file does not exist";
+        QTest::newRow("root named otherwise") << "root-other.xml" << false << 1 << "before"
+                                              << "the root element is <settings>, not <config>";
+        QTest::newRow("Application missing") << "application-missing.xml" << false << 1 << "before"
+                                             << "the root element has no Application attribute";
+        QTest::newRow("Application in other case")
+            << "application-other.xml" << false << 1 << "before"
+            << "the file belongs to another application: Application is \"tests\", not \"Tests\"";
+        QTest::newRow("Version missing") << "version-missing.xml" << false << 1 << "before"
+                                         << "the root element has no Version attribute";
+        QTest::newRow("Version not a number") << "version-text.xml" << false << 1 << "before"
+                                              << "the root's Version \"seven\" is not a number";
+        QTest::newRow("Version 300 keeps its low byte") << "version-300.xml" << true << 44 << "loaded" << "";
+        QTest::newRow("not well-formed") << "not-well-formed.xml" << false << 1 << "before"
+                                         << "line 13, column 24: Premature end of document.";
         // The root passed, so its version stays; values read before the failure stay too.
-        QTest::newRow("value holding markup") << "value-with-markup.xml" << false << 7 << "loaded";
-        QTest::newRow("integer not a number") << "integer-not-a-number.xml" << false << 7 << "loaded";
+        QTest::newRow("value holding markup") << "value-with-markup.xml" << false << 7 << "loaded"
+                                              << "element Name holds more than text";
+        QTest::newRow("integer not a number") << "integer-not-a-number.xml" << false << 7 << "loaded"
+                                              << "Count: \"three\" is not an integer";
     }
 
     void documentRules()
@@ -164,6 +189,7 @@ private Q_SLOTS:
         };
 
         QCOMPARE(serializer.LoadFromFile(), loaded);
+        QTEST(serializer.ErrorString(), "reason");
         QCOMPARE(afterLoadCalls, loaded ? 1 : 0);
         QTEST(int(serializer.Version), "version");
         QTEST(owner->Title, "title");
@@ -323,7 +349,8 @@ private Q_SLOTS:
         auto owner = TXMLClass::Create<TSampleOwner>();
         fillTree(*owner);
         const QByteArray saved = savedBytes(owner.get());
-        QVERIFY(saved.contains("<Name>Grüße ✓ &lt;0&gt; &amp; &quot;more&quot;</Name>"));   // UTF-8 as it stands
+        // UTF-8 as it stands; a carriage return as a reference, since a reader would drop it
+        QVERIFY(saved.contains("<Name>Grüße ✓ &lt;0&gt; &amp; &quot;more&quot;&#13;\nline two</Name>"));
         QVERIFY(saved.contains("<Enabled>True</Enabled>"));
         QVERIFY(saved.contains("<Letter>233</Letter>"));
         QVERIFY(saved.contains("<OnChange/>"));
@@ -407,13 +434,48 @@ private Q_SLOTS:
         QVERIFY(filesIn(folder.path()).isEmpty());
     }
 
+    void failingAfterLoadEventResetsTheObject_data()
+    {
+        QTest::addColumn<bool>("standard");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("std::exception") << true << "refused";
+        QTest::newRow("anything else") << false << "an unexpected error";
+    }
+
     void failingAfterLoadEventResetsTheObject()
     {
+        QFETCH(bool, standard);
         auto owner = TXMLClass::Create<TSampleOwner>();
         TXMLOptionsSerializer serializer = serializerFor(owner.get());
-        serializer.OnAfterLoad = [](TXMLOptionsSerializer *) { throw std::runtime_error("refused"); };
-        QVERIFY(!loadFrom(serializer, document("<Samples><Item/></Samples>")));
+        serializer.OnAfterLoad = [standard](TXMLOptionsSerializer *) {
+            if (standard)
+                throw std::runtime_error("refused");
+            throw 42;
+        };
+        bool loaded = true;
+        try {
+            loaded = loadFrom(serializer, document("<Samples><Item/></Samples>"));
+        } catch (...) {
+            QFAIL("an exception left Load");
+        }
+        QVERIFY(!loaded);
+        QTEST(serializer.ErrorString(), "reason");
         QCOMPARE(owner->Samples->Count(), 0);
+    }
+
+    // Property accessors are code of the stored class; whatever they throw stays inside.
+    void throwingAccessorsDoNotEscape()
+    {
+        auto touchy = TXMLClass::Create<TTouchy>();
+        TXMLOptionsSerializer serializer = serializerFor(touchy.get());
+        try {
+            QVERIFY(!loadFrom(serializer, document("<Value>1</Value>")));
+            QCOMPARE(serializer.ErrorString(), QStringLiteral("an unexpected error"));
+            QVERIFY(savedBytes(serializer).isEmpty());
+            QCOMPARE(serializer.ErrorString(), QStringLiteral("an unexpected error"));
+        } catch (...) {
+            QFAIL("an exception left Load or Save");
+        }
     }
 
     void withoutObjectNothingHappens()

@@ -1,12 +1,17 @@
 // The XML document layer: what it refuses to read, how it reads element text, and that a
 // failed save leaves the previous file whole.
 
+#include "FileIo.h"
 #include "StorageTestSupport.h"
 #include "XmlDocument.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -23,6 +28,45 @@ TXmlDocument parsed(const QByteArray &content)
 QByteArray nested(int depth)
 {
     return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
+
+// An element with `count` attributes, each value holding an "=" that must not count.
+QByteArray withAttributes(int count)
+{
+    QByteArray element = "<a";
+    for (int i = 0; i < count; ++i)
+        element += " n" + QByteArray::number(i) + "='='";
+    return element + "/>";
+}
+
+// A root holding `count` nodes and attributes in all, itself included.
+QByteArray withNodes(int count)
+{
+    return "<r>" + QByteArray("<e/>").repeated(count - 1) + "</r>";
+}
+
+QByteArray inUtf16(const QByteArray &utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+// Why the file cannot be read whole; the document's load must say the same.
+QString readError(const QString &fileName)
+{
+    QString reason;
+    try {
+        ReadWholeFile(fileName);
+    } catch (const EInOutError &e) {
+        reason = e.SystemMessage;
+    }
+    try {
+        TXmlDocument document;
+        document.LoadFromFile(fileName);
+        return QStringLiteral("the document loaded");
+    } catch (const EXmlError &e) {
+        return QString::fromUtf8(e.what()) == reason ? reason : QStringLiteral("the document said ") + e.what();
+    }
 }
 
 // A well-formed document of exactly `size` bytes.
@@ -47,6 +91,9 @@ private Q_SLOTS:
         QTest::newRow("harmless doctype") << readFile(fixture("xml/doctype-only.xml"));
         QTest::newRow("over the size limit") << paddedTo(TXmlDocument::MaxInputSize + 1);
         QTest::newRow("nested too deep") << nested(TXmlDocument::MaxDepth + 1);
+        QTest::newRow("too many attributes") << withAttributes(TXmlDocument::MaxAttributes + 1);
+        QTest::newRow("too many attributes, UTF-16") << inUtf16(withAttributes(TXmlDocument::MaxAttributes + 1));
+        QTest::newRow("too many nodes") << withNodes(TXmlDocument::MaxNodes + 1);
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("unclosed element") << QByteArray("<config><Port>3</config>");
         QTest::newRow("two roots") << QByteArray("<a/><b/>");
@@ -71,17 +118,45 @@ private Q_SLOTS:
     {
         QCOMPARE(parsed(paddedTo(TXmlDocument::MaxInputSize)).DocumentElement().Name(), QStringLiteral("config"));
         QCOMPARE(parsed(nested(TXmlDocument::MaxDepth)).DocumentElement().Name(), QStringLiteral("a"));
+        const TXmlNode crowded = parsed(withAttributes(TXmlDocument::MaxAttributes)).DocumentElement();
+        QCOMPARE(crowded.Attribute(QStringLiteral("n%1").arg(TXmlDocument::MaxAttributes - 1)), std::optional<QString>("="));
+        QCOMPARE(parsed(inUtf16(withAttributes(TXmlDocument::MaxAttributes))).DocumentElement().Name(), QStringLiteral("a"));
+        QCOMPARE(parsed(withNodes(TXmlDocument::MaxNodes)).DocumentElement().Name(), QStringLiteral("r"));
+        // Where an "=" stands outside a start tag, it is no attribute.
+        const QByteArray signs = QByteArray("=").repeated(TXmlDocument::MaxAttributes + 1);
+        QCOMPARE(parsed("<r a='1'><!--" + signs + "--><?pi " + signs + "?><![CDATA[" + signs + "]]>" + signs + "</r>")
+                     .DocumentElement().Attribute("a"),
+                 std::optional<QString>("1"));
         TXmlDocument document;
         document.LoadFromFile(fixture("xml/plain.xml"));
         QCOMPARE(document.DocumentElement().ChildElement("Port").Text(), QStringLiteral("3"));
     }
 
+    // Nothing is read from what is not a regular file: a pipe with no writer would block for
+    // good, a device like /dev/zero never ends. Documents and data files take the same road.
     void onlyRegularFilesAreRead()
     {
         QTemporaryDir folder;
-        TXmlDocument document;
-        QVERIFY_THROWS_EXCEPTION(EXmlError, document.LoadFromFile(folder.path()));
-        QVERIFY_THROWS_EXCEPTION(EXmlError, document.LoadFromFile(folder.filePath("missing.xml")));
+        QCOMPARE(readError(folder.path()), QStringLiteral("not a regular file (a folder, a device or a pipe)"));
+        QCOMPARE(readError(folder.filePath("missing.xml")), QStringLiteral("No such file or directory"));
+#ifdef Q_OS_UNIX
+        const QString pipe = folder.filePath("pipe.xml");
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QCOMPARE(readError(pipe), QStringLiteral("not a regular file (a folder, a device or a pipe)"));
+        QCOMPARE(readError("/dev/zero"), QStringLiteral("not a regular file (a folder, a device or a pipe)"));
+#endif
+    }
+
+    // The size is known before a byte is read: the message gives the whole size, which a read
+    // cut at the limit could not know.
+    void aFileTooLargeIsNotRead()
+    {
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath("huge.xml");
+        QFile huge(fileName);
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 30));   // sparse: no disk space
+        huge.close();
+        QCOMPARE(readError(fileName), QStringLiteral("too large: 1073741824 bytes, more than the 8388608 accepted"));
     }
 
     void elementText_data()
@@ -158,6 +233,35 @@ private Q_SLOTS:
         const TXmlNode back = parsed(indented.data()).DocumentElement();
         QCOMPARE(back.Attribute("Application"), std::optional<QString>("A \"quoted\" <name> & more"));
         QCOMPARE(back.ChildElement("Name").Text(), QStringLiteral("Grüße ✓ <&>"));
+    }
+
+    void textReadsBackExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("line break of two characters") << "a\r\nb";
+        QTest::newRow("carriage returns alone") << "\ra\rb\r";
+        QTest::newRow("spaces around text") << " a\t ";
+        QTest::newRow("only a space") << " ";
+        QTest::newRow("only whitespace") << " \t\r\n\n";
+    }
+
+    void textReadsBackExactly()
+    {
+        QFETCH(QString, text);
+        for (bool indented : {false, true}) {
+            TXmlDocument document;
+            document.AutoIndent = indented;
+            TXmlNode root = document.AddDocumentElement("config");
+            root.AppendElement("Before").SetText("1");
+            root.AppendElement("Name").SetText(text);
+            root.AppendElement("After").SetText("2");
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            document.SaveToStream(buffer);
+            const TXmlNode back = parsed(buffer.data()).DocumentElement();
+            QCOMPARE(back.ChildElement("Name").Text(), text);
+            QCOMPARE(back.ChildElement("After").Text(), QStringLiteral("2"));
+        }
     }
 
     // What XML cannot carry would make a file that never reads back (or drop an element): the

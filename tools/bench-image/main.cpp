@@ -1,12 +1,19 @@
 // korvex-bench-image: how long loading and decoding the largest application image takes, and how
 // much memory it needs on top of what the program holds already. The image has a 65,535-byte
 // body in 32-byte pieces (131,070 hex digits). Goal: under 20 ms and under 10 MB.
+//
+// Then the same for hostile input: files shaped to cost a reader the most, each of the largest
+// size accepted, a much larger file, a pipe with no writer and an endless device. Each is loaded
+// in a process of its own, so that its memory is its own. Goal: each loads or fails within a
+// second, with bounded memory.
 
+#include "HostileInput.h"
 #include "KorvexFileConverter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -15,6 +22,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -54,11 +62,102 @@ bool loadAndDecode(TKorvexFileConverter &converter, const QString &fileName)
     return converter.Decode() && converter.Body.Length() == BodyLength;
 }
 
+// CPU time the process has used so far, in ms (0 where it cannot be asked): the wall clock of
+// a shared machine also counts other people's work.
+double cpuMs()
+{
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+#else
+    return 0;
+#endif
+}
+
+// Writes hostile shape `index` to the file and prints its name; 1 when there is no such shape.
+// A process of its own, so that the shapes' memory never counts as a load's.
+int writeShape(int index, const QString &fileName)
+{
+    const QList<THostileShape> shapes = HostileShapes();
+    if (index >= shapes.size())
+        return 1;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(shapes[index].Content) != shapes[index].Content.size())
+        return 2;
+    QTextStream(stdout) << shapes[index].Name;
+    return 0;
+}
+
+// Loads one file and says how long it took, how much memory it added and what came of it.
+int loadOnce(const QString &fileName)
+{
+    TKorvexFileConverter converter;
+    const long before = peakMemoryKiB();
+    const double cpuBefore = cpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    const bool sound = converter.LoadFromFile(fileName) && converter.Decode();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    QTextStream(stdout) << QStringLiteral("%1 ms (CPU %2 ms), +%3 MiB: %4\n")
+                               .arg(ms, 7, 'f', 1)
+                               .arg(cpuMs() - cpuBefore, 6, 'f', 1)
+                               .arg((peakMemoryKiB() - before) / 1024.0, 5, 'f', 1)
+                               .arg(sound ? QStringLiteral("loaded") : converter.ErrorString());
+    return 0;
+}
+
+QString runSelf(const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    if (exitCode)
+        *exitCode = child.exitCode();
+    return QString::fromUtf8(child.readAllStandardOutput());
+}
+
+void report(QTextStream &out, const QString &name, const QString &fileName)
+{
+    out << QStringLiteral("  %1 ").arg(name + ':', -42) << runSelf({QStringLiteral("--load"), fileName});
+    out.flush();
+}
+
+void measureHostileInput(QTextStream &out)
+{
+    out << "\nhostile input, each in a process of its own (goal: under 1 s each, bounded memory):\n";
+    QTemporaryDir folder;
+    const QString shapeFile = folder.filePath("hostile.xml");
+    int exitCode = 0;
+    for (int index = 0;; ++index) {
+        const QString name = runSelf({QStringLiteral("--write"), QString::number(index), shapeFile}, &exitCode);
+        if (exitCode != 0)
+            break;
+        report(out, name, shapeFile);
+    }
+    const QString huge = folder.filePath("huge.xml");
+    QFile file(huge);
+    if (file.open(QIODevice::WriteOnly) && file.resize(100 * 1024 * 1024))   // sparse: no disk space
+        report(out, QStringLiteral("a file of 100 MiB"), huge);
+#ifdef Q_OS_UNIX
+    const QString pipe = folder.filePath("pipe.xml");
+    if (mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0)
+        report(out, QStringLiteral("a pipe with no writer"), pipe);
+    report(out, QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero"));
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("--load"))
+        return loadOnce(arguments[2]);
+    if (arguments.size() == 4 && arguments[1] == QLatin1String("--write"))
+        return writeShape(arguments[2].toInt(), arguments[3]);
+
     QTextStream out(stdout);
     QTemporaryDir folder;
     const QString fileName = folder.filePath("largest.xml");
@@ -101,5 +200,6 @@ int main(int argc, char *argv[])
         out << QStringLiteral("extra peak memory of the first load: %1 MiB (goal < 10 MB)\n").arg(extraKiB / 1024.0, 0, 'f', 2);
     else
         out << "extra peak memory: not measured on this system\n";
+    measureHostileInput(out);
     return 0;
 }

@@ -6,6 +6,7 @@
 // Usage: korvex-bench-write [ROUNDS]   (default 3; the median round is reported)
 
 #include "ApplicationImageWriter.h"
+#include "ComPortClaim.h"
 #include "CommPortDriver.h"
 #include "ComPortProgrammator.h"
 #include "FileIo.h"
@@ -13,9 +14,7 @@
 #include "SimulatedModule.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -65,8 +64,11 @@ int main(int argc, char *argv[])
 
     // COM90 is linked to the simulator's pseudo-terminal in a private port directory.
     qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
-    QDir().mkpath(dir.filePath("korvex/ports"));
-    QFile::link(server.DevicePath(), dir.filePath("korvex/ports/com90"));
+    TComPortClaim claim;
+    if (!claim.Claim(90, server.DevicePath())) {
+        std::fprintf(stderr, "cannot link the simulated module: %s\n", qPrintable(claim.ErrorString()));
+        return 1;
+    }
 
     TComPortProgrammator programmator;
     if (!programmator.OpenPort(90) || !programmator.Connect(90)) {

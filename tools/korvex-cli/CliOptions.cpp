@@ -1,7 +1,12 @@
 #include "CliOptions.h"
 
+#include "ComPortNames.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+
+#include <variant>
 
 namespace {
 
@@ -11,7 +16,7 @@ const char *const Description =
     "Commands:\n"
     "  write-app FILE    write the application image FILE (.xml) into the program segment\n"
     "  read-data FILE    read the data segment into FILE (.bin); refuses to overwrite\n"
-    "                    an existing FILE unless --force is given\n"
+    "                    an existing FILE unless --force is given; - is standard output\n"
     "  write-data FILE   write FILE (.bin) into the data segment\n"
     "\n"
     "Each run opens the port, connects to the module's bootloader, runs the command,\n"
@@ -43,6 +48,19 @@ TCliParse usageError(const QString &message)
     return {std::nullopt, message + QStringLiteral("\nTry 'korvex-cli --help'."), true};
 }
 
+// "7", "COM7", "com7" or "\\.\COM7". A device path is refused with the name that reaches it.
+std::variant<int, QString> parsePort(const QString &text)
+{
+    const QString range = QStringLiteral("--port takes a COM port from 1 to 255 (7, COM7 or \\\\.\\COM7)");
+    if (QDir::isAbsolutePath(text) && !ComPortNumber(text))
+        return QStringLiteral("%1, not a device: %2.").arg(range, ComPortNamingAdvice(text));
+    const std::optional<int> named = ComPortNumber(text);
+    const std::optional<int> port = named ? named : parseBounded(text, 1, 255);
+    if (!port || *port > 255)
+        return range + QLatin1Char('.');
+    return *port;
+}
+
 } // namespace
 
 QString CliCommandName(TCliCommand command)
@@ -61,7 +79,7 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     parser.setApplicationDescription(QString::fromLatin1(Description));
     const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
     const QCommandLineOption version("version", "Show the version and exit.");
-    const QCommandLineOption port("port", "COM port number N, 1 to 255 (default: the stored port setting in Config.xml, plus one).", "N");
+    const QCommandLineOption port("port", "COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7 (default: the port stored in Config.xml, else COM1).", "N");
     const QCommandLineOption module("module", "Module M: 0 for the main module, 1 to 4 (default 0).", "M");
     const QCommandLineOption force("force", "Let read-data replace an existing file.");
     const QCommandLineOption trace("trace", "Print every frame sent and every reply received, in hex, on stderr.");
@@ -87,9 +105,10 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     options.Command = *command;
     options.FileName = positional[1];
     if (parser.isSet(port)) {
-        options.PortNumber = parseBounded(parser.value(port), 1, 255);
-        if (!options.PortNumber)
-            return usageError(QStringLiteral("--port takes a number from 1 to 255."));
+        const std::variant<int, QString> parsed = parsePort(parser.value(port));
+        if (const QString *problem = std::get_if<QString>(&parsed))
+            return usageError(*problem);
+        options.PortNumber = std::get<int>(parsed);
     }
     if (parser.isSet(module)) {
         const auto m = parseBounded(parser.value(module), 0, 4);

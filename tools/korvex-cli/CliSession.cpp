@@ -1,7 +1,8 @@
 #include "CliSession.h"
 
-#include "ApplicationImage.h"
+#include "ApplicationImageFile.h"
 #include "CommPortDriver.h"
+#include "CPPCommands.h"
 #include "ComPortProgrammator.h"
 #include "FileIo.h"
 #include "KorvexFileConverter.h"
@@ -10,14 +11,35 @@
 #include "ProgressReport.h"
 
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace {
 
 QString portLabel(int portNumber) { return QStringLiteral("COM%1").arg(portNumber); }
 
-QString moduleLabel(int module)
+bool toStandardOutput(const TCliOptions &options)
 {
-    return module == 0 ? QStringLiteral("the main module") : QStringLiteral("module %1").arg(module);
+    return options.Command == TCliCommand::ReadData && options.FileName == QLatin1String(StandardOutputName);
+}
+
+// A regular file is replaced through a new file beside it, so its folder must take one; a
+// stream (standard output, a pipe, a device) is written straight and only has to be writable.
+QString destinationProblem(const TCliOptions &options)
+{
+    const QString &file = options.FileName;
+    const QFileInfo target(file);
+    if (toStandardOutput(options))
+        return {};
+    if (IsStreamDestination(file))
+        return target.isWritable() ? QString() : QStringLiteral("%1: Permission denied").arg(file);
+    if (target.isDir())
+        return QStringLiteral("%1 is a folder; name the file to create.").arg(file);
+    if (target.exists() && !options.Force)
+        return QStringLiteral("%1 exists; use --force to replace it.").arg(file);
+    QTemporaryFile probe(target.absolutePath() + QStringLiteral("/.korvex-probe-XXXXXX"));
+    if (!probe.open())
+        return QStringLiteral("%1 cannot be written: %2").arg(file, probe.errorString());
+    return {};
 }
 
 // Problems we can find without the module: reported before the port is even opened.
@@ -27,24 +49,14 @@ QString localProblem(const TCliOptions &options)
     try {
         switch (options.Command) {
         case TCliCommand::ReadData:
-            if (QFileInfo::exists(options.FileName) && !options.Force)
-                return QStringLiteral("%1 exists; use --force to replace it.").arg(options.FileName);
-            return {};
+            return destinationProblem(options);
         case TCliCommand::WriteData:
             ReadWholeFile(options.FileName);
             return {};
         case TCliCommand::WriteApplication: {
             ReadWholeFile(options.FileName);
             TKorvexFileConverter converter;
-            converter.LoadFromFile(options.FileName);
-            if (!converter.Decode())
-                return QStringLiteral("%1 is not a valid application image: its hex text is damaged.")
-                    .arg(options.FileName);
-            const TImageCheck check = CheckApplicationImage(converter.Header.View(), converter.Body.View());
-            if (!check.Sound())
-                return QStringLiteral("%1 is not a valid application image: %2.")
-                    .arg(options.FileName, DescribeImageProblem(check.Problem));
-            return {};
+            return CheckApplicationImageFile(converter, options.FileName).Problem;
         }
         }
     } catch (const EInOutError &e) {
@@ -62,31 +74,30 @@ void traceTraffic(TCommPortDriver &port, QTextStream &err)
     };
 }
 
-struct TOperationOutcome {
+struct TOperation {
     bool Done = false;
-    QString Success;
-    QString Failure;   // the system's own message, then what went wrong
+    QString Success;   // what was done
+    QString Headline;  // what the window would say on failure
 };
 
-TOperationOutcome runCommand(const TCliOptions &options, TLoader &loader)
+TOperation runCommand(const TCliOptions &options, TLoader &loader, const TComPortProgrammator &programmator)
 {
     const QString &file = options.FileName;
     switch (options.Command) {
     case TCliCommand::WriteApplication:
         if (loader.WriteApplication(file))
             return {true, QStringLiteral("Application %1 written.").arg(file), {}};
-        return {false, {}, QStringLiteral("Write error\nwrite-app: the module stopped accepting the image at %1%.")
-                               .arg(loader.GetProgress())};
+        return {false, {}, QStringLiteral("Write error")};
     case TCliCommand::ReadData:
         if (loader.ReadData(file))
             return {true, QStringLiteral("Data segment read into %1 (%2 bytes).")
-                              .arg(file).arg(QFileInfo(file).size()), {}};
-        return {false, {}, QStringLiteral("Read error\nread-data: the module did not answer the read; %1 was not touched.")
-                               .arg(file)};
+                              .arg(toStandardOutput(options) ? QStringLiteral("standard output") : file)
+                              .arg(programmator.ReadDSEGCommand->Size()), {}};
+        return {false, {}, QStringLiteral("Read error")};
     case TCliCommand::WriteData:
         if (loader.WriteData(file))
             return {true, QStringLiteral("Data segment written from %1.").arg(file), {}};
-        return {false, {}, QStringLiteral("Write error\nwrite-data: the module stopped accepting the data; the data segment may be partly written.")};
+        return {false, {}, QStringLiteral("Write error")};
     }
     return {};
 }
@@ -96,6 +107,8 @@ TOperationOutcome runCommand(const TCliOptions &options, TLoader &loader)
 int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator, TCliConsole console)
 {
     QTextStream &err = console.Err;
+    // Standard output may be carrying the data segment; messages must not end up in it.
+    QTextStream &out = toStandardOutput(options) ? console.Err : console.Out;
     if (const QString problem = localProblem(options); !problem.isEmpty()) {
         err << problem << '\n';
         return ExitLocalProblem;
@@ -106,32 +119,33 @@ int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator
     loader.SetProgrammator(&programmator);
     if (options.Trace)
         traceTraffic(*programmator.PortDriver, err);
+    const QString command = CliCommandName(options.Command);
 
     const int port = *options.PortNumber;
     if (!loader.OpenPort(port)) {
-        err << "Cannot open " << portLabel(port) << ": " << programmator.PortDriver->ErrorString() << '\n';
+        err << "Cannot open " << portLabel(port) << "\nopen: " << loader.LastFailure().Text << '\n';
+        loader.SetProgrammator(nullptr);
         return ExitLocalProblem;
     }
 
     int exitCode = ExitSuccess;
     if (!loader.Connect(port)) {
-        err << "Connect error\nconnect: no answer from the bootloader of " << moduleLabel(options.Module)
-            << " on " << portLabel(port) << ".\n";
+        err << "Connect error\nconnect: " << loader.LastFailure().Text << '\n';
         exitCode = ExitDeviceFailed;
     } else {
-        TProgressReport progress(loader, err, console.ErrIsTerminal);
+        TProgressReport progress(loader, programmator, err, console.ErrIsTerminal);
         try {
-            const TOperationOutcome outcome = runCommand(options, loader);
+            const TOperation operation = runCommand(options, loader, programmator);
             progress.Finish();
-            if (outcome.Done) {
-                console.Out << outcome.Success << '\n';
+            if (operation.Done) {
+                out << operation.Success << '\n';
             } else {
-                err << outcome.Failure << '\n';
+                err << operation.Headline << '\n' << command << ": " << loader.LastFailure().Text << '\n';
                 exitCode = ExitDeviceFailed;
             }
-        } catch (const EInOutError &e) {
+        } catch (const EInOutError &) {
             progress.Finish();
-            err << e.message() << '\n';
+            err << command << ": " << loader.LastFailure().Text << '\n';
             exitCode = ExitLocalProblem;
         }
         loader.Disconnect();

@@ -1,21 +1,31 @@
 #include "ProgressReport.h"
 
 #include "Loader.h"
+#include "Programmator.h"
 
 namespace {
 constexpr int BarWidth = 40;
 }
 
-TProgressReport::TProgressReport(TLoader &loader, QTextStream &err, bool terminal)
-    : Loader(loader), Err(err), Terminal(terminal)
+TProgressReport::TProgressReport(TLoader &loader, TProgrammator &programmator, QTextStream &err, bool terminal)
+    : Programmator(programmator), Err(err), Terminal(terminal)
 {
-    Subscriber.OnNotify = [this](TObserver *) { Show(); };
+    Subscriber.OnNotify = [this, &loader](TObserver *) { Show(loader.GetProgress()); };
     loader.Observer().Attach(&Subscriber);
+    // Whole percent only, rounded down: 100 % means every byte has moved.
+    programmator.OnTransfer = [this](TProgrammator *, qint64 done, qint64 total) {
+        if (total > 0)
+            Show(int(done * 100 / total));
+    };
 }
 
-void TProgressReport::Show()
+TProgressReport::~TProgressReport()
 {
-    const int percent = Loader.GetProgress();
+    Programmator.OnTransfer = nullptr;
+}
+
+void TProgressReport::Show(int percent)
+{
     if (percent == Shown)
         return;
     Shown = percent;

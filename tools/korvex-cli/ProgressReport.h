@@ -1,23 +1,29 @@
 #pragma once
-// Shows the progress of an application write on stderr while it lasts: a bar that redraws in
-// place on a terminal, one percentage line per change otherwise (logs, pipes, CI).
+// Shows the progress of a device operation on stderr while it lasts: a bar that redraws in
+// place on a terminal, one percentage line per change otherwise (logs, pipes, CI). An
+// application write reports through the loader's notification, a data-segment read or write
+// through the programmer's transfer callback.
 
 #include "Observer.h"
 
 #include <QTextStream>
 
 class TLoader;
+class TProgrammator;
 
 class TProgressReport {
 public:
-    TProgressReport(TLoader &loader, QTextStream &err, bool terminal);
+    TProgressReport(TLoader &loader, TProgrammator &programmator, QTextStream &err, bool terminal);
+    ~TProgressReport();   // lets go of the programmer's transfer callback
+    TProgressReport(const TProgressReport &) = delete;
+    TProgressReport &operator=(const TProgressReport &) = delete;
 
     void Finish();   // ends the bar's line, if one was drawn
 
 private:
-    void Show();
+    void Show(int percent);
 
-    TLoader &Loader;
+    TProgrammator &Programmator;
     QTextStream &Err;
     const bool Terminal;
     TSubjectObserver Subscriber;

@@ -6,22 +6,35 @@
 #include "ComPortProgrammator.h"
 #include "Console.h"
 #include "ConfigurationU.h"
+#include "FileIo.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace {
 
-// Without --port, the port the user stored in the program's settings (index + 1).
+// Without --port, the port the Options panel stored (index + 1), as the window would use it:
+// without a usable Config.xml that is COM1. The user is told which port, and why.
 std::optional<int> storedPortNumber(QTextStream &err)
 {
     TConfiguration configuration;
-    configuration.Load();
+    const QString file = configuration.FilePath();
+    if (!QFileInfo::exists(file)) {
+        err << "korvex-cli: using COM1, the default: there is no " << file << " (choose a port with --port)\n";
+        return 1;
+    }
+    if (!configuration.Load()) {
+        err << "korvex-cli: using COM1, the default: " << file
+            << " could not be read as settings (choose a port with --port)\n";
+        return 1;
+    }
     const qint64 number = qint64(configuration.GetPort()) + 1;
     if (number < 1 || number > 255) {
-        err << "The stored port setting (" << configuration.GetPort()
-            << ") is not a COM port from 1 to 255; give one with --port.\n";
+        err << "The port stored in " << file << " (Port " << configuration.GetPort()
+            << ") is not a COM port from 1 to 255; choose one with --port.\n";
         return std::nullopt;
     }
+    err << "korvex-cli: using COM" << number << " (Port " << configuration.GetPort() << " in " << file << ")\n";
     return int(number);
 }
 
@@ -30,6 +43,7 @@ std::optional<int> storedPortNumber(QTextStream &err)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    ReportOversizedWritesAsErrors();
     QCoreApplication::setApplicationName(QStringLiteral("korvex-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVEX_VERSION));
     QTextStream out(stdout);

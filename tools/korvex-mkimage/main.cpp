@@ -8,39 +8,74 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <optional>
+
+namespace {
+
+constexpr int UsageError = 2;
+constexpr qsizetype MaxBodySize = 0xFFFF;
+
+int refuse(const QString &reason)
+{
+    QTextStream(stderr) << "korvex-mkimage: " << reason << "\nTry 'korvex-mkimage --help'.\n";
+    return UsageError;
+}
+
+// Decimal, or hex with 0x, as C writes numbers.
+std::optional<quint16> parseWord(const QString &text)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 0);
+    return ok && value <= 0xFFFF ? std::optional<quint16>(quint16(value)) : std::nullopt;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVEX_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription("Makes a Korvex application image (.xml) from a plain firmware binary.");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption word2("word2", "Header word 2, passed to the module unchanged; modules take it as the size of their data segment (default 0).", "N", "0");
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption word2("word2", "Header word 2, passed to the module unchanged; modules take it as the size of their data segment. Required: 0 to 65535, decimal or 0x hex.", "N");
     parser.addOption(word2);
     parser.addPositionalArgument("INPUT", "The plain firmware body, at most 65535 bytes.");
     parser.addPositionalArgument("OUTPUT", "The image file to write.");
-    parser.process(app);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return refuse(parser.errorText());
+    if (parser.isSet(help))
+        parser.showHelp(0);
+    if (parser.isSet(version))
+        parser.showVersion();
+
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 2)
+        return refuse(QStringLiteral("expected INPUT and OUTPUT, got %1 file name(s)").arg(files.size()));
+    // A silent default would be wrong for most firmware: a module that reads word 2 as its data
+    // segment's size would be left with none.
+    if (!parser.isSet(word2))
+        return refuse(QStringLiteral("--word2 is required: modules take header word 2 as the size of their data "
+                                     "segment, so give the size the firmware expects (for example --word2 512)"));
+    const std::optional<quint16> word2Value = parseWord(parser.value(word2));
+    if (!word2Value)
+        return refuse(QStringLiteral("--word2 takes a number from 0 to 65535 (decimal, or hex as 0x200), not '%1'")
+                          .arg(parser.value(word2)));
 
     QTextStream err(stderr);
-    const QStringList files = parser.positionalArguments();
-    bool word2Ok = false;
-    const uint word2Value = parser.value(word2).toUInt(&word2Ok, 0);
-    if (files.size() != 2 || !word2Ok || word2Value > 0xFFFF) {
-        err << "Usage: korvex-mkimage [--word2 N] INPUT OUTPUT\n";
-        return 2;
-    }
     try {
         const QByteArray body = ReadWholeFile(files[0]);
-        if (body.size() > 0xFFFF) {
-            err << files[0] << " is " << body.size() << " bytes; an image body holds at most 65535.\n";
-            return 2;
+        if (body.size() > MaxBodySize) {
+            err << "korvex-mkimage: " << files[0] << " is " << body.size()
+                << " bytes; an image body holds at most 65535.\n";
+            return UsageError;
         }
-        const TApplicationImage image = BuildApplicationImage(body, quint16(word2Value));
+        const TApplicationImage image = BuildApplicationImage(body, *word2Value);
         ReplaceFileContent(files[1], ApplicationImageXml(image.Header, image.StoredBody));
     } catch (const EInOutError &e) {
-        err << e.message() << '\n';
-        return 2;
+        err << "korvex-mkimage: " << e.message() << '\n';
+        return UsageError;
     }
     return 0;
 }

@@ -1,17 +1,15 @@
 // korvex-sim: a simulated bootloader line (modules 0 to 4) behind a pseudo-terminal. With
 // --com N it is linked as comN in the per-user port directory, so Korvex and korvex-cli reach
-// it as COMN. It prints every frame it receives and runs until stopped (Ctrl+C).
+// it as COMN; the name stays claimed while it runs. It prints every frame it receives and runs
+// until stopped (Ctrl+C).
 
-#include "ComPortNames.h"
+#include "ComPortClaim.h"
 #include "PtyModuleServer.h"
 #include "SimulatedModule.h"
 #include "TerminationSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,8 +63,9 @@ TSimOptions ParseOptions(const QCoreApplication &app)
         {QStringLiteral("silent-from"), QStringLiteral("Answer nothing from frame K on."), QStringLiteral("K")},
         {QStringLiteral("corrupt-reply"), QStringLiteral("Invert the first byte of the reply to frame K."), QStringLiteral("K")},
         {QStringLiteral("short-reply"), QStringLiteral("Leave the last byte off the reply to frame K."), QStringLiteral("K")},
+        {QStringLiteral("gone-from"), QStringLiteral("Cut the line when frame K arrives, as an adapter pulled out."), QStringLiteral("K")},
         {QStringLiteral("junk-after"), QStringLiteral("Send junk bytes after the reply to frame K."), QStringLiteral("K")},
-        {QStringLiteral("trickle"), QStringLiteral("Pause this long before each byte sent."), QStringLiteral("MS")},
+        {QStringLiteral("trickle"), QStringLiteral("Pause this long between the bytes sent (over 1000, the host gives up mid-reply)."), QStringLiteral("MS")},
         {QStringLiteral("quiet"), QStringLiteral("Do not print the frames received.")},
     });
     parser.process(app);
@@ -87,6 +86,7 @@ TSimOptions ParseOptions(const QCoreApplication &app)
     frameOption(QStringLiteral("silent-from"), options.Faults.SilentFrom);
     frameOption(QStringLiteral("corrupt-reply"), options.Faults.CorruptReplyTo);
     frameOption(QStringLiteral("short-reply"), options.Faults.ShortReplyTo);
+    frameOption(QStringLiteral("gone-from"), options.Faults.GoneFrom);
     frameOption(QStringLiteral("junk-after"), options.Faults.JunkAfterReplyTo);
     if (parser.isSet(QStringLiteral("trickle")))
         options.Faults.TrickleGap = std::chrono::milliseconds(NumberOption(parser, QStringLiteral("trickle"), 0, 60000));
@@ -114,26 +114,6 @@ QString DescribeFrame(int number, const TReceivedFrame &frame)
         .arg(bytes, verdict);
 }
 
-// Replaces an earlier link (a stale one from a run that was killed), but never a file or
-// folder the user put there. Returns why it failed, or nothing.
-std::optional<QString> LinkPort(const QString &link, const QString &device)
-{
-    const QFileInfo existing(link);
-    if (existing.isSymLink())
-        QFile::remove(link);
-    else if (existing.exists())
-        return QStringLiteral("%1 exists and is not a link; not replacing it").arg(link);
-    if (!QDir().mkpath(existing.absolutePath()) || !QFile::link(device, link))
-        return QStringLiteral("cannot create the link %1").arg(link);
-    return std::nullopt;
-}
-
-void UnlinkPort(const QString &link, const QString &device)
-{
-    if (QFileInfo(link).symLinkTarget() == device)
-        QFile::remove(link);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -141,6 +121,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvex-sim"));
     const TSimOptions options = ParseOptions(app);
+    // From here on a stop ends the event loop, which cleans up; a stop before that loop runs
+    // waits in the signal pipe until it does.
+    QuitOnTerminationSignals();
 
     TSimulatedModule module(options.DataSegmentSize);
     module.SetConnectSelectsModule(options.ConnectSelectsModule);
@@ -157,21 +140,17 @@ int main(int argc, char *argv[])
     Print(QStringLiteral("korvex-sim: simulated bootloader on %1 (data segment %2 bytes)")
               .arg(device)
               .arg(options.DataSegmentSize));
-    QString link;
+    TComPortClaim claim;
     if (options.Com) {
-        link = ComPortDirectory() + QStringLiteral("/com") + QString::number(*options.Com);
-        if (const std::optional<QString> failure = LinkPort(link, device)) {
+        if (!claim.Claim(*options.Com, device)) {
             server.Stop();
-            Fail(*failure);
+            Fail(claim.ErrorString());
         }
-        Print(QStringLiteral("korvex-sim: linked as %1, so COM%2 reaches it").arg(link).arg(*options.Com));
+        Print(QStringLiteral("korvex-sim: linked as %1, so COM%2 reaches it").arg(claim.LinkPath()).arg(*options.Com));
     }
     Print(QStringLiteral("korvex-sim: stop with Ctrl+C"));
-
-    QuitOnTerminationSignals();
     app.exec();
+    claim.Release();
     server.Stop();
-    if (!link.isEmpty())
-        UnlinkPort(link, device);
     return 0;
 }

@@ -61,6 +61,10 @@ void TPtyModuleServer::Serve()
             for (const TReceivedFrame &frame : FModule.FramesFrom(known))
                 OnFrame(frame);
         }
+        if (FModule.LineCut()) {
+            FTerminal->Hangup();
+            WaitForStop();
+        }
     }
 }
 
@@ -71,10 +75,10 @@ void TPtyModuleServer::Send(const QByteArray &bytes)
         FTerminal->Write(bytes);
         return;
     }
-    for (char byte : bytes) {
-        if (!WaitUnlessStopped(gap))
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i > 0 && !WaitUnlessStopped(gap))
             return;
-        FTerminal->Write(QByteArray(1, byte));
+        FTerminal->Write(bytes.mid(i, 1));
     }
 }
 
@@ -89,4 +93,10 @@ bool TPtyModuleServer::WaitUnlessStopped(std::chrono::milliseconds pause)
 {
     std::unique_lock lock(FStopMutex);
     return !FStopSignal.wait_for(lock, pause, [this] { return FStop; });
+}
+
+void TPtyModuleServer::WaitForStop()
+{
+    std::unique_lock lock(FStopMutex);
+    FStopSignal.wait(lock, [this] { return FStop; });
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Serves a simulated module behind a real pseudo-terminal (POSIX only): a thread reads what
 // the host writes to the device at DevicePath(), feeds it to the module and writes the answers
-// back, byte by byte with the fault plan's trickle gap when one is set. Hosts may open and
-// close the device as often as they like while the server runs.
+// back, byte by byte with the fault plan's trickle gap between them when one is set. Hosts may
+// open and close the device as often as they like while the server runs. When the fault plan
+// cuts the line, the server hangs the terminal up, as an unplugged adapter, and idles until
+// stopped.
 
 #include "SimulatedModule.h"
 
@@ -39,6 +41,7 @@ private:
     void Send(const QByteArray &bytes);
     bool StopRequested();
     bool WaitUnlessStopped(std::chrono::milliseconds pause);
+    void WaitForStop();
 
     TSimulatedModule &FModule;
     std::unique_ptr<TPseudoTerminal> FTerminal;

@@ -106,7 +106,8 @@ void TSimulatedModule::AbandonPartialFrame()
 void TSimulatedModule::RecordFrame(TReceivedFrame frame)
 {
     const int number = int(FFrames.size());
-    const bool silenced = FFaults.SilentFrom != TFaultPlan::Never && number >= FFaults.SilentFrom;
+    const auto reached = [number](int from) { return from != TFaultPlan::Never && number >= from; };
+    const bool silenced = reached(FFaults.SilentFrom) || reached(FFaults.GoneFrom);
     QByteArray reply;
     if (frame.LengthValid && frame.CrcValid && !silenced && Answer(frame, reply)) {
         frame.Answered = true;
@@ -294,6 +295,12 @@ void TSimulatedModule::SetFaults(const TFaultPlan &faults)
 {
     std::lock_guard lock(FMutex);
     FFaults = faults;
+}
+
+bool TSimulatedModule::LineCut() const
+{
+    std::lock_guard lock(FMutex);
+    return FFaults.GoneFrom != TFaultPlan::Never && int(FFrames.size()) > FFaults.GoneFrom;
 }
 
 bool TSimulatedModule::ConnectSelectsModule() const

@@ -44,12 +44,16 @@ struct TModuleMemory {
 struct TFaultPlan {
     static constexpr int Never = -1;
     int SilentFrom = Never;          // this frame and every later one get no reply
+    int GoneFrom = Never;            // the line is cut when this frame arrives: no reply to it or
+                                     // any later one, and the transports fail as a device gone
     int CorruptReplyTo = Never;      // one byte of this frame's reply is inverted
     int CorruptedByte = 0;           // ... this one (counted from 0)
     int ShortReplyTo = Never;        // this frame's reply lacks its last byte
     int JunkAfterReplyTo = Never;    // this frame's reply is followed by Junk
     QByteArray Junk = QByteArray::fromHex("55AA00FF7E");
-    std::chrono::milliseconds TrickleGap{0};   // pause before each byte sent (line transports)
+    std::chrono::milliseconds TrickleGap{0};   // pause between the bytes sent (line transports);
+                                               // longer than the host's silence time-out, the
+                                               // host gives up after the first byte
 };
 
 class TSimulatedModule {
@@ -84,6 +88,7 @@ public:
 
     TFaultPlan Faults() const;
     void SetFaults(const TFaultPlan &faults);
+    bool LineCut() const;   // the frame GoneFrom has arrived
 
     // True (the current edition's bootloaders): a Connect frame's first data byte selects the
     // module. False: only Select frames do (the earlier edition's bootloaders).

@@ -12,11 +12,10 @@ TSimulatedPortDriver::~TSimulatedPortDriver()
     Disconnect();
 }
 
-bool TSimulatedPortDriver::OpenLine(QString &errorString)
+bool TSimulatedPortDriver::OpenLine()
 {
-    errorString = OpenFailure;
     FInbound.clear();
-    return OpenFailure.isEmpty();
+    return OpenFailure == TPortError::None || ReportError(OpenFailure, OpenFailureText);
 }
 
 void TSimulatedPortDriver::CloseLine()
@@ -39,6 +38,10 @@ bool TSimulatedPortDriver::WriteLine(const QByteArray &bytes)
 
 int TSimulatedPortDriver::ReadLine(quint8 *buffer, int count)
 {
+    if (FInbound.isEmpty() && FModule.LineCut()) {
+        ReportError(TPortError::Gone, QStringLiteral("the simulated line was cut"));
+        return 0;
+    }
     const int taken = int(qMin<qsizetype>(count, FInbound.size()));
     std::memcpy(buffer, FInbound.constData(), size_t(taken));
     FInbound.remove(0, taken);

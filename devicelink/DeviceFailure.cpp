@@ -1,0 +1,97 @@
+// The sentences a failure is told in: what happened at which step, then what to check. They
+// name the frame the way the user can find it again (with --trace, or in the simulator's log).
+
+#include "DeviceFailure.h"
+
+namespace {
+
+QString stepName(const TDeviceFailure &failure)
+{
+    switch (failure.Step) {
+    case TFailureStep::None: return QStringLiteral("the operation");
+    case TFailureStep::OpenPort: return QStringLiteral("opening the port");
+    case TFailureStep::ClosePort: return QStringLiteral("closing the port");
+    case TFailureStep::ConnectFrame: return QStringLiteral("the Connect frame");
+    case TFailureStep::SelectFrame: return QStringLiteral("the Select frame");
+    case TFailureStep::ImageFile: return QStringLiteral("the image file");
+    case TFailureStep::ImageDescriptor: return QStringLiteral("the image descriptor");
+    case TFailureStep::FlashInit: return QStringLiteral("the FlashInit frame");
+    case TFailureStep::BodyFrame:
+        return QStringLiteral("body frame %1 of %2").arg(failure.Frame).arg(failure.Frames);
+    case TFailureStep::SegmentDescriptorRead: return QStringLiteral("the segment descriptor read");
+    case TFailureStep::DataSegmentRead: return QStringLiteral("the data-segment read");
+    case TFailureStep::DataFile: return QStringLiteral("the data file");
+    case TFailureStep::DataFrame:
+        return QStringLiteral("data frame %1 of %2").arg(failure.Frame).arg(failure.Frames);
+    }
+    return {};
+}
+
+QString seconds(int milliseconds)
+{
+    return milliseconds % 1000 == 0 ? QStringLiteral("%1 s").arg(milliseconds / 1000)
+                                    : QStringLiteral("%1 ms").arg(milliseconds);
+}
+
+// A module that never answered the first frame is usually not there at all; one that stops
+// later was there a moment ago.
+QString silenceAdvice(TFailureStep step)
+{
+    if (step == TFailureStep::ConnectFrame || step == TFailureStep::SelectFrame)
+        return QStringLiteral("check that the module is powered, waiting in its bootloader and wired to this "
+                              "port, and that the module number is right");
+    return QStringLiteral("check the module's power and the cable, then connect again");
+}
+
+QString withReason(const QString &systemMessage)
+{
+    return systemMessage.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(systemMessage);
+}
+
+} // namespace
+
+QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
+{
+    const QString step = stepName(failure);
+    switch (failure.Cause) {
+    case TFailureCause::None:
+        return {};
+    case TFailureCause::NotConnected:
+        return QStringLiteral("there is no bootloader connection; connect to the module first");
+    case TFailureCause::PortNotOpen:
+        return QStringLiteral("the port is not open; open it first");
+    case TFailureCause::PortAlreadyOpen:
+        return QStringLiteral("the port is open already; close it before opening another");
+    case TFailureCause::PortGone:
+        return QStringLiteral("the port went away during %1%2; check that the adapter is still plugged in "
+                              "(or the simulator still runs), then open the port again")
+            .arg(step, withReason(failure.SystemMessage));
+    case TFailureCause::PortMissing:
+    case TFailureCause::PortBusy:
+    case TFailureCause::PortNoPermission:
+    case TFailureCause::PortOther:
+    case TFailureCause::BadImage:
+    case TFailureCause::FileError:
+        return failure.SystemMessage;
+    case TFailureCause::WriteFailed:
+        return QStringLiteral("%1 could not be sent%2; check the adapter and its driver")
+            .arg(step, withReason(failure.SystemMessage));
+    case TFailureCause::NoReply:
+        return QStringLiteral("no reply from the module within %1 to %2; %3")
+            .arg(seconds(replySilenceMs), step, silenceAdvice(failure.Step));
+    case TFailureCause::ShortReply:
+        return QStringLiteral("the reply to %1 stopped after %2 of %3 bytes (nothing more came within %4); "
+                              "check the cable and the line speed")
+            .arg(step)
+            .arg(failure.ReplyReceived)
+            .arg(failure.ReplyExpected)
+            .arg(seconds(replySilenceMs));
+    case TFailureCause::BadCrc:
+        return QStringLiteral("the module answered %1, but its reply failed the CRC check; check the line "
+                              "speed and that only one device drives the line")
+            .arg(step);
+    case TFailureCause::InvalidFrame:
+        return QStringLiteral("%1 does not fit a bootloader frame, so nothing was sent").arg(step);
+    }
+    return {};
+}

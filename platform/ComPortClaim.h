@@ -1,0 +1,49 @@
+#pragma once
+// A comN link to a pseudo-terminal is only as good as the program behind the terminal. When
+// that program (a simulator) ends, the system hands the terminal's number to the next program
+// that asks, often a terminal window: a link left behind would then lead the bootloader's bytes
+// into someone's shell. So a program that links a pseudo-terminal claims the name for as long
+// as it runs: it holds a lock on comN.lock in the port directory, where it also notes its
+// process id and the device. The system drops the lock when the process ends, however it ends,
+// and a link without a live claim is not followed. POSIX only.
+
+#include <QString>
+#include <optional>
+
+// True for the slave side of a pseudo-terminal (/dev/pts/N).
+bool IsPseudoTerminalPath(const QString &path);
+
+struct TComPortClaimHolder {
+    qint64 ProcessId = 0;
+    QString Device;   // the device the holder linked
+};
+
+// The program that holds the claim on COM<port> now, if one does.
+std::optional<TComPortClaimHolder> LiveComPortClaim(int port);
+
+class TComPortClaim {
+public:
+    TComPortClaim() = default;
+    ~TComPortClaim();   // Release()
+    TComPortClaim(const TComPortClaim &) = delete;
+    TComPortClaim &operator=(const TComPortClaim &) = delete;
+
+    // Links COM<port> to `device` and holds the claim. Replaces a link to a pseudo-terminal that
+    // nobody claims (left behind by a program that ended), never a live claim, a link to any
+    // other device or a file. False with ErrorString() saying why.
+    bool Claim(int port, const QString &device);
+
+    // Removes the link, if it still leads to the claimed device, and ends the claim.
+    void Release();
+
+    QString LinkPath() const { return FLink; }
+    QString ErrorString() const { return FErrorString; }
+
+private:
+    bool Fail(const QString &reason);
+
+    int FLock = -1;
+    QString FLink;
+    QString FDevice;
+    QString FErrorString;
+};

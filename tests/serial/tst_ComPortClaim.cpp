@@ -1,0 +1,141 @@
+// Links to pseudo-terminals and the claims that make them safe to follow: a link whose
+// simulator has ended must never be opened, since its terminal may belong to someone else.
+
+#include "ComPortClaim.h"
+#include "ComPortNames.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+class ComPortClaimTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir FConfigHome;
+
+    static QString link(int port) { return ComPortDirectory() + "/com" + QString::number(port); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(FConfigHome.isValid());
+        qputenv("XDG_CONFIG_HOME", FConfigHome.path().toLocal8Bit());
+    }
+
+    void cleanup() { QDir(ComPortDirectory()).removeRecursively(); }
+
+    void pseudoTerminalPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("pseudoTerminal");
+        QTest::newRow("pts") << "/dev/pts/3" << true;
+        QTest::newRow("pts, untidy") << "/dev//pts/12" << true;
+        QTest::newRow("pts folder") << "/dev/pts" << false;
+        QTest::newRow("ptmx") << "/dev/ptmx" << false;
+        QTest::newRow("serial") << "/dev/ttyS0" << false;
+        QTest::newRow("relative") << "pts/3" << false;
+    }
+
+    void pseudoTerminalPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, pseudoTerminal);
+        QCOMPARE(IsPseudoTerminalPath(path), pseudoTerminal);
+    }
+
+    void aLiveClaimIsFollowedAndEndsWithItsLink()
+    {
+        TComPortClaim claim;
+        QVERIFY2(claim.Claim(5, "/dev/pts/77"), qPrintable(claim.ErrorString()));
+        QCOMPARE(claim.LinkPath(), link(5));
+        const TComPortDevice device = ResolveComPort("COM5");
+        QCOMPARE(device.Path, QString("/dev/pts/77"));
+        QVERIFY2(device.Refusal.isEmpty(), qPrintable(device.Refusal));
+        const std::optional<TComPortClaimHolder> holder = LiveComPortClaim(5);
+        QVERIFY(holder);
+        QCOMPARE(holder->ProcessId, QCoreApplication::applicationPid());
+        QCOMPARE(holder->Device, QString("/dev/pts/77"));
+
+        claim.Release();
+        QVERIFY(!QFileInfo(link(5)).isSymLink());
+        QVERIFY(!LiveComPortClaim(5));
+    }
+
+    // A simulator that was killed leaves its link, and its claim file with its note, behind.
+    void aLinkWithoutALiveClaimIsRefused_data()
+    {
+        QTest::addColumn<QString>("note");   // null: no claim file at all
+        QTest::newRow("no claim file") << QString();
+        QTest::newRow("claim of an ended program") << "999999 /dev/pts/78\n";
+    }
+
+    void aLinkWithoutALiveClaimIsRefused()
+    {
+        QFETCH(QString, note);
+        QVERIFY(QDir().mkpath(ComPortDirectory()));
+        QVERIFY(QFile::link("/dev/pts/78", link(6)));
+        if (!note.isNull()) {
+            QFile claimFile(ComPortClaimFile(6));
+            QVERIFY(claimFile.open(QIODevice::WriteOnly));
+            claimFile.write(note.toLocal8Bit());
+        }
+        const TComPortDevice device = ResolveComPort("COM6");
+        QVERIFY(device.Refusal.contains("/dev/pts/78"));
+        QVERIFY(device.Refusal.contains("korvex-sim --com 6"));
+        QVERIFY(!LiveComPortClaim(6));
+
+        // The next simulator takes the name over.
+        TComPortClaim claim;
+        QVERIFY2(claim.Claim(6, "/dev/pts/79"), qPrintable(claim.ErrorString()));
+        QVERIFY(ResolveComPort("COM6").Refusal.isEmpty());
+        QCOMPARE(ResolveComPort("COM6").Path, QString("/dev/pts/79"));
+    }
+
+    // The claim vouches for the terminal it linked, not for whatever the link says later.
+    void aLinkMovedUnderALiveClaimIsRefused()
+    {
+        TComPortClaim claim;
+        QVERIFY(claim.Claim(7, "/dev/pts/80"));
+        QVERIFY(QFile::remove(link(7)));
+        QVERIFY(QFile::link("/dev/pts/81", link(7)));
+        QVERIFY(!ResolveComPort("COM7").Refusal.isEmpty());
+    }
+
+    void aLiveClaimIsNotTakenOver()
+    {
+        TComPortClaim first;
+        QVERIFY(first.Claim(8, "/dev/pts/82"));
+        TComPortClaim second;
+        QVERIFY(!second.Claim(8, "/dev/pts/83"));
+        QVERIFY2(second.ErrorString().contains("held by a running simulator"), qPrintable(second.ErrorString()));
+        QVERIFY(second.ErrorString().contains(QString::number(QCoreApplication::applicationPid())));
+        // The refused claim leaves the holder's link and note alone.
+        QCOMPARE(QFileInfo(link(8)).symLinkTarget(), QString("/dev/pts/82"));
+        QCOMPARE(LiveComPortClaim(8)->Device, QString("/dev/pts/82"));
+    }
+
+    // A user's own link to a device, or a file, is never replaced or removed.
+    void theUsersOwnEntryIsKept()
+    {
+        QVERIFY(QDir().mkpath(ComPortDirectory()));
+        QVERIFY(QFile::link("/dev/ttyUSB0", link(9)));
+        TComPortClaim claim;
+        QVERIFY(!claim.Claim(9, "/dev/pts/84"));
+        QVERIFY(claim.ErrorString().contains("/dev/ttyUSB0"));
+        QCOMPARE(QFileInfo(link(9)).symLinkTarget(), QString("/dev/ttyUSB0"));
+
+        QFile file(link(10));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(!claim.Claim(10, "/dev/pts/84"));
+        QVERIFY(QFileInfo(link(10)).isFile());
+        QVERIFY(!LiveComPortClaim(9));
+        QVERIFY(!LiveComPortClaim(10));
+    }
+};
+
+QTEST_GUILESS_MAIN(ComPortClaimTest)
+#include "tst_ComPortClaim.moc"
