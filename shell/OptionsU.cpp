@@ -86,7 +86,7 @@ void TdlgOptions::CreateControls()
 
     btnSave = Placed(new QPushButton(QStringLiteral("Save"), Panel1), "btnSave", QRect(184, 56, 75, 21));
 
-    lbPortDescription = Placed(new QLabel(Panel1), "lbPortDescription", QRect(96, 84, 480, 34));
+    lbPortDescription = Placed(new QLabel(Panel1), "lbPortDescription", QRect(96, 84, 480, 64));
     lbPortDescription->setWordWrap(true);
     lbPortDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetTextColour(lbPortDescription, CaptionColour);

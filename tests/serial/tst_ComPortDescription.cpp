@@ -1,5 +1,6 @@
-// The line that tells the user where a COM number leads: a link in the port directory (alive
-// or dangling), an entry that is not a link, a standard device, and a number with no device.
+// The line that tells the user where a COM number leads: a link in the port directory (alive,
+// dangling or refused), an entry that is not a link, a standard device, and a number with no
+// device.
 
 #include "ComPortDescription.h"
 #include "ComPortNames.h"
@@ -36,6 +37,17 @@ private Q_SLOTS:
         const QString gone = FConfigHome.filePath("unplugged");
         QVERIFY(QFile::link(gone, Entry(12)));   // points nowhere: still what an open would use
         QCOMPARE(ComPortDescription(12), "COM12 is the link com12 to " + gone + ": not present");
+    }
+
+    // A link left behind by a simulator that ended would lead into whatever terminal got its
+    // number since: the open refuses it, and the line says why.
+    void linkToAnUnclaimedPseudoTerminal()
+    {
+        QVERIFY(QFile::link("/dev/pts/999", Entry(9)));
+        const QString description = ComPortDescription(9);
+        QVERIFY2(description.startsWith("COM9: " + Entry(9) + " leads to the pseudo-terminal /dev/pts/999"),
+                 qPrintable(description));
+        QVERIFY2(description.contains("no running simulator claims"), qPrintable(description));
     }
 
     void entryThatIsNotALink()

@@ -1,10 +1,11 @@
 // The whole program against the simulated module behind a real pseudo-terminal, reached as
-// COM42 through the port directory: a user picks the port, holds it, connects to module
+// COM42 through a claimed link in the port directory: a user picks the port, holds it, connects to module
 // "ID #2" and writes an application image, all through the real widgets. Only the file dialog
 // is scripted.
 
 #include "Application.h"
 #include "ApplicationImageWriter.h"
+#include "ComPortClaim.h"
 #include "FileIo.h"
 #include "Loader.h"
 #include "Loading.h"
@@ -52,8 +53,8 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     TSimulatedModule module;
     TPtyModuleServer server(module);
     QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
-    QVERIFY(QDir().mkpath(folder.filePath("config-home/korvex/ports")));
-    QVERIFY(QFile::link(server.DevicePath(), folder.filePath("config-home/korvex/ports/com42")));
+    TComPortClaim claim;   // as korvex-sim --com 42 does
+    QVERIFY2(claim.Claim(42, server.DevicePath()), qPrintable(claim.ErrorString()));
     const TApplicationImage image = BuildApplicationImage(sampleBody(700), 0x0100);
     ReplaceFileContent(folder.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
     TInstalledDialogs dialogs;
