@@ -26,9 +26,9 @@ bool TKorvexApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
-        UserDialogs()->ShowMessage(QString::fromStdString(error.what()), QString());
+        UserDialogs()->ShowMessage(QString::fromStdString(error.what()));
     } catch (...) {
-        UserDialogs()->ShowMessage(QStringLiteral("An unexpected error occurred."), QString());
+        UserDialogs()->ShowMessage(QStringLiteral("An unexpected error occurred."));
     }
     return false;
 }

@@ -28,8 +28,9 @@ void TOptionsUPresenter::SetPort(int index)
 void TOptionsUPresenter::Save()
 {
     if (!Configuration->Save())
-        UserDialogs()->ShowMessage(QStringLiteral("The port could not be saved; the file keeps the port saved before."),
-                    Configuration->ErrorString());
+        UserDialogs()->ShowMessage(
+            QStringLiteral("The port could not be saved; the file keeps the port saved before."),
+            Configuration->ErrorString());
 }
 
 // A stored index may come from a hand-edited file and lie outside the list.
