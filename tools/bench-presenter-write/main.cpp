@@ -4,11 +4,12 @@
 // behind a real pseudo-terminal. It measures two things:
 //
 // - the host's share of the wire time: writes whose replies come at once, timed as a whole
-//   (the median of ROUNDS) and set against the wire time of the same frames at 19200 baud;
-// - how often the progress overlay redraws: one write whose replies are trickled so that it
-//   lasts about as long as on the line, while the progress bar's paint events are counted. The
-//   process's CPU time over that write is the host's share at the line's pace, every redraw
-//   included (an upper bound: the simulated module's thread is counted too).
+//   (the median of ROUNDS) and set against the wire time of the same frames at 19200 baud; the
+//   process's CPU time beside it is less sensitive to a busy machine (and an upper bound, as it
+//   counts the simulated module's thread too);
+// - how often the progress overlay redraws (paint events of its progress bar): during those
+//   writes, where progress is reported far faster than with hardware, and during one write
+//   whose replies are trickled so that it lasts about as long as on the line.
 //
 // Usage: korvex-bench-presenter-write [ROUNDS]   (default 3)
 
@@ -145,8 +146,9 @@ public:
         return true;
     }
 
-    bool HostShareAtOnce(int rounds)
+    bool HostShareAtOnce(int rounds, PaintClock &paints)
     {
+        paints.Restart();
         std::vector<double> seconds;
         std::vector<double> cpuSeconds;
         for (int round = 0; round < rounds; ++round) {
@@ -166,6 +168,8 @@ public:
                     host, host * 1e6 / Exchanges(BodySize));
         std::printf("  wire time at 19200 baud: %.1f s; host adds %.2f%% to it\n", wire, 100.0 * host / wire);
         std::printf("  process CPU time %.3f s: %.2f%% of the wire time\n", cpu, 100.0 * cpu / wire);
+        std::printf("  progress overlay redrew %zu times in all, at most %d in any one second\n",
+                    paints.Milliseconds.size(), paints.MostInOneSecond());
         return true;
     }
 
@@ -177,9 +181,7 @@ public:
         paints.Restart();
         QElapsedTimer clock;
         clock.start();
-        const std::clock_t cpuAtStart = std::clock();
         const bool written = Write();
-        const double cpu = double(std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
         const double elapsed = double(clock.nsecsElapsed()) / 1e9;
         Module.SetFaults({});
         if (!written)
@@ -191,7 +193,6 @@ public:
         std::printf("  write took %.1f s (%.1f s on the wire at 19200 baud)\n", elapsed, wire);
         std::printf("  progress overlay redrew %zu times: %.1f per second, at most %d in any one second\n",
                     redraws, redraws / elapsed, paints.MostInOneSecond());
-        std::printf("  process CPU time %.3f s: %.2f%% of the wire time\n", cpu, 100.0 * cpu / wire);
         return true;
     }
 
@@ -252,7 +253,7 @@ int main(int argc, char *argv[])
         std::printf("application write through the Load panel's presenter, %d-byte body, %d exchanges, "
                     "pseudo-terminal\n", BodySize, Exchanges(BodySize));
         Bench bench(module, presenter, *dialogs, image.StoredBody);
-        measured = bench.HostShareAtOnce(rounds) && bench.RedrawsAtLinePace(paints);
+        measured = bench.HostShareAtOnce(rounds, paints) && bench.RedrawsAtLinePace(paints);
         presenter.Disconnect();
         presenter.ClosePort();
     }
