@@ -14,8 +14,8 @@
 // Usage: korvex-bench-presenter-write [ROUNDS]   (default 3)
 
 #include "ApplicationImageWriter.h"
-#include "ComPortClaim.h"
 #include "ApplicationWireTime.h"
+#include "ComPortClaim.h"
 #include "ConfigurationU.h"
 #include "CountDown.h"
 #include "FileIo.h"
