@@ -8,7 +8,7 @@
 TImageFileCheck CheckApplicationImageFile(TKorvexFileConverter &converter, const QString &fileName)
 {
     if (!converter.LoadFromFile(fileName) || !converter.Decode())
-        return {QStringLiteral("%1 could not be loaded as an application image").arg(fileName)};
+        return {QStringLiteral("%1 is not a valid application image: %2").arg(fileName, converter.ErrorString())};
     const TImageCheck check = CheckApplicationImage(converter.Header.View(), converter.Body.View());
     if (!check.Sound())
         return {QStringLiteral("%1 is not a valid application image: %2")

@@ -108,26 +108,25 @@ void TLoadingViewPresenter::Disconnect()
 
 void TLoadingViewPresenter::OpenApplicationFile()
 {
-    AsOneAction([this] {
-        const auto chosen = UserDialogs()->OpenFileName(QStringLiteral("Tarsel MCU Application|*.xml"),
-                                                        QStringLiteral("xml"));
-        if (!chosen)
-            return;
-        FStatus->AppFileName = *chosen;
-        View->SetAppFileName(*chosen);
-        UpdateView();
-    });
+    ChooseFile(QStringLiteral("Tarsel MCU Application|*.xml"), QStringLiteral("xml"), &TStatusView::AppFileName,
+               &ILoadingViewInterface::SetAppFileName);
 }
 
 void TLoadingViewPresenter::OpenDataFile()
 {
-    AsOneAction([this] {
-        const auto chosen = UserDialogs()->OpenFileName(QStringLiteral("Binary (*.bin)|*.bin"),
-                                                        QStringLiteral("bin"));
+    ChooseFile(QStringLiteral("Binary (*.bin)|*.bin"), QStringLiteral("bin"), &TStatusView::DataFileName,
+               &ILoadingViewInterface::SetDataFileName);
+}
+
+void TLoadingViewPresenter::ChooseFile(const QString &filter, const QString &suffix, QString TStatusView::*name,
+                                       void (ILoadingViewInterface::*show)(const QString &))
+{
+    AsOneAction([&] {
+        const auto chosen = UserDialogs()->OpenFileName(filter, suffix);
         if (!chosen)
-            return;
-        FStatus->DataFileName = *chosen;
-        View->SetDataFileName(*chosen);
+            return;   // cancelled: nothing changes
+        (*FStatus).*name = *chosen;
+        (View->*show)(*chosen);
         UpdateView();
     });
 }

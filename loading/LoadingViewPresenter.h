@@ -50,6 +50,10 @@ public:
 protected:
     // Runs one user action unless another is still running; see the class comment.
     void AsOneAction(const std::function<void()> &action);
+    // Asks for a file with the open dialog; a confirmed name (new ones too) goes into the status
+    // field `name` and to the view through `show`.
+    void ChooseFile(const QString &filter, const QString &suffix, QString TStatusView::*name,
+                    void (ILoadingViewInterface::*show)(const QString &));
     // A data-segment action under the count-down overlay; `operation` is the loader call.
     void RunWithCountDown(const std::function<bool()> &operation, const QString &failureMessage);
     // The loader call of a device action. A file error it raises takes the overlays down (by

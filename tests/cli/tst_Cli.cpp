@@ -253,10 +253,10 @@ void CliTest::localProblemsSendNothing_data()
     QTest::newRow("missing data file") << "write-data" << QByteArray() << "No such file";
     QTest::newRow("missing image") << "write-app" << QByteArray() << "No such file";
     QTest::newRow("foreign xml") << "write-app" << QByteArray("<config Application=\"Other\" Version=\"1\"/>")
-                                 << "could not be loaded as an application image";
+                                 << "not a valid application image: the file belongs to another application";
     QTest::newRow("bad hex") << "write-app"
                              << QByteArray("<config Application=\"TarselKorvex\" Version=\"1\"><Profile>0X</Profile></config>")
-                             << "could not be loaded as an application image";
+                             << "not a valid application image: the image header (Profile) holds \"X\" at character 2";
     QTest::newRow("header CRC") << "write-app"
                                 << QByteArray("<config Application=\"TarselKorvex\" Version=\"1\"><Profile>0000FFFF00000000</Profile></config>")
                                 << "not a valid application image: the image header fails its CRC test";

@@ -570,7 +570,7 @@ void ComPortProgrammatorTest::refusalsSayWhy()
 
     ReplaceFileContent(bench.file("foreign.xml"), "<config Application=\"Other\" Version=\"1\"/>");
     QVERIFY(!p.WriteApplication(bench.file("foreign.xml")));
-    expect(TFailureStep::ImageFile, TFailureCause::BadImage, bench.file("foreign.xml") + " could not be loaded");
+    expect(TFailureStep::ImageFile, TFailureCause::BadImage, bench.file("foreign.xml") + " is not a valid application image: the file belongs to another application");
     TApplicationImage image = BuildApplicationImage(plainBody(60), 0);
     image.Header[7] = char(image.Header[7] ^ 1);
     QVERIFY(!p.WriteApplication(bench.imageFile(image)));

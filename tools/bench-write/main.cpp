@@ -6,6 +6,7 @@
 // Usage: korvex-bench-write [ROUNDS]   (default 3; the median round is reported)
 
 #include "ApplicationImageWriter.h"
+#include "ApplicationWireTime.h"
 #include "ComPortClaim.h"
 #include "CommPortDriver.h"
 #include "ComPortProgrammator.h"
@@ -24,24 +25,10 @@
 namespace {
 
 constexpr int BodySize = 65535;
-constexpr double SecondsPerByte = 10.0 / 19200;   // start bit, 8 data bits, stop bit
-
-// A frame of L data bytes is L + 4 bytes on the wire; a reply of R bytes is R + 2.
-constexpr int ExchangeBytes(int dataLength, int replyLength) { return dataLength + 4 + replyLength + 2; }
-
-// Descriptor (FlashInit, 8-byte FlashWrite), the body's FlashInit, then the body frames.
-double WireSeconds(int bodySize)
-{
-    double bytes = ExchangeBytes(50, 2) + ExchangeBytes(8, 2) + ExchangeBytes(50, 2);
-    bytes += (bodySize / 50) * double(ExchangeBytes(50, 2));
-    if (bodySize % 50)
-        bytes += ExchangeBytes(bodySize % 50, 2);
-    return bytes * SecondsPerByte;
-}
-
-int Exchanges(int bodySize) { return 3 + (bodySize + 49) / 50; }
 
 } // namespace
+
+using namespace ApplicationWireTime;
 
 int main(int argc, char *argv[])
 {
