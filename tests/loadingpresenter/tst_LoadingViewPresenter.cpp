@@ -119,12 +119,12 @@ private:
     }
     bool fail(bool ok)
     {
-        LastFailure = ok ? TDeviceFailure{}
-                         : TDeviceFailure{.Step = TFailureStep::BodyFrame,
-                                          .Cause = TFailureCause::NoReply,
-                                          .Frame = 28,
-                                          .Frames = 101,
-                                          .Text = QStringLiteral("no reply to body frame 28 of 101")};
+        LastFailure = {};
+        if (!ok) {
+            LastFailure.Step = TFailureStep::BodyFrame;
+            LastFailure.Cause = TFailureCause::NoReply;
+            LastFailure.Text = QStringLiteral("no reply to body frame 28 of 101");
+        }
         return ok;
     }
 };
