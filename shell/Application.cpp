@@ -11,12 +11,29 @@
 
 #include <exception>
 
+namespace {
+
+// The drawing at the sizes title bars, task bars and task switchers ask for, each drawn for its
+// size rather than scaled from one.
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(IconPixmap(QStringLiteral("korvex"), QSize(side, side)));
+    return icon;
+}
+
+} // namespace
+
 TKorvexApplication::TKorvexApplication(int &argc, char **argv, const QString &title)
     : QApplication(argc, argv)
 {
     setApplicationName(title);
     setApplicationDisplayName(title);
-    setWindowIcon(QIcon(IconPixmap(QStringLiteral("korvex"), QSize(64, 64))));
+    // The launcher's name (packaging/): desktops that match a window to its launcher by this
+    // name (Wayland) then show the launcher's icon and entry for it.
+    setDesktopFileName(QStringLiteral("org.korvex.") + title);
+    setWindowIcon(ApplicationIcon());
 }
 
 // Qt cannot carry an exception through its event loop, so it stops here, where the message

@@ -7,6 +7,8 @@ packages=(
   build-essential cmake
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libxcb1-dev
   fonts-inconsolata fonts-dejavu-core
+  # make package: dpkg-shlibdeps (dpkg-dev, which needs file), the manual pages, the launchers' checks
+  dpkg-dev file help2man desktop-file-utils appstream
 )
 
 missing=()

@@ -114,6 +114,9 @@ void ProgramTest::startsOnTheLoadPanelWithoutSettings()
     QVERIFY(!CountDownDlg->isVisible());
 
     QCOMPARE(run.window.windowTitle(), QStringLiteral("Korvex"));
+    // The launcher's icon, and the name that ties the window to that launcher.
+    QVERIFY(run.window.windowIcon().availableSizes().contains(QSize(48, 48)));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.korvex.Korvex"));
     QCOMPARE(run.window.size(), QSize(600, 364));
     QCOMPARE(run.window.minimumSize(), run.window.maximumSize());
     QCOMPARE(run.window.pnlBG->geometry(), QRect(0, 41, 600, 323));

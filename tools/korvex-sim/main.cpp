@@ -53,9 +53,12 @@ TSimOptions ParseOptions(const QCoreApplication &app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Simulated Korvex bootloader behind a pseudo-terminal. Frames are numbered from 0 in the "
-        "order they arrive; the fault options name such a number."));
+        "Simulated Korvex bootloader line (modules 0 to 4) behind a pseudo-terminal. With --com N, "
+        "Korvex and korvex-cli reach it as COMN. It prints every frame it receives and runs until "
+        "stopped (Ctrl+C). Frames are numbered from 0 in the order they arrive; the fault options "
+        "name such a number."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("com"), QStringLiteral("Link the device as comN in the port directory (1-255)."), QStringLiteral("N")},
         {QStringLiteral("data-size"), QStringLiteral("Data segment size of every module (default 512)."), QStringLiteral("BYTES")},
@@ -120,6 +123,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvex-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVEX_VERSION));
     const TSimOptions options = ParseOptions(app);
     // From here on a stop ends the event loop, which cleans up; a stop before that loop runs
     // waits in the signal pipe until it does.
