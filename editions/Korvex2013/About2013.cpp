@@ -11,6 +11,7 @@ TdlgAbout2013::TdlgAbout2013(QWidget *parent) : TdlgAbout(parent)
     Label2->setText(QStringLiteral("Программа Korvex предназначена для обновления внутреннего "
                                    "программного обеспечения модулей серии Tarsel."));
     Label2->resize(465, 113);
+    Label2->setFont(MonospaceFont(QFontDatabase::Cyrillic, Label2->font().pixelSize()));
 
     Label3 = new QLabel(QStringLiteral("Tarsel, 2013"), this);
     Label3->setObjectName(QStringLiteral("Label3"));

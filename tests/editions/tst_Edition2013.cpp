@@ -22,6 +22,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -305,6 +307,9 @@ void Edition2013Test::aboutPanelHasThreeLabels()
     QCOMPARE(about.Label2->geometry(), QRect(72, 104, 465, 113));
     QVERIFY(about.Label2->wordWrap());
     QCOMPARE(about.Label2->font().pixelSize(), 19);
+    // One face for the whole sentence, not Cyrillic patched into a Latin-only face.
+    const QString face = QFontInfo(about.Label2->font()).family();
+    QVERIFY2(QFontDatabase::writingSystems(face).contains(QFontDatabase::Cyrillic), qPrintable(face));
     QVERIFY(about.Label3);
     QCOMPARE(about.Label3->objectName(), QStringLiteral("Label3"));
     QCOMPARE(about.Label3->text(), QStringLiteral("Tarsel, 2013"));
