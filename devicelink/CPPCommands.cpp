@@ -14,14 +14,15 @@ constexpr int CommandCapacity = 100;
 
 } // namespace
 
-TCPPCommandConnect::TCPPCommandConnect(TCommPortDriver *portDriver) : TCPPCommand(portDriver)
+TCPPCommandConnect::TCPPCommandConnect(TCommPortDriver *portDriver)
+    : TCPPCommand(portDriver), ModuleIndex([] { return quint8(CurrentMcuIndex.Index); })
 {
     SetBufferSize(CommandCapacity);
 }
 
 bool TCPPCommandConnect::Execute()
 {
-    const quint8 index = quint8(CurrentMcuIndex.Index);
+    const quint8 index = ModuleIndex ? ModuleIndex() : 0;
     for (int i = 0; i < MaxDataLength; ++i)
         SetByte(i, quint8(i + index));
     return Exchange(Code, MaxDataLength, 7);

@@ -6,14 +6,19 @@
 #include "CPPCommand.h"
 
 #include <array>
+#include <functional>
 
-// "C": opens the bootloader session. Its 50 data bytes carry the chosen module index
-// (CurrentMcuIndex): byte i is (i + index) mod 256. Reply: 7 bytes.
+// "C": opens the bootloader session. Its 50 data bytes carry the module that ModuleIndex
+// gives, at first the chosen one (CurrentMcuIndex): byte i is (i + index) mod 256. Bootloaders
+// that learn the module from Select frames alone take no module here: with ModuleIndex empty
+// the data is 00 to 31 (hex) whatever is chosen. Reply: 7 bytes.
 class TCPPCommandConnect : public TCPPCommand {
 public:
     static constexpr quint8 Code = 0x43;
     explicit TCPPCommandConnect(TCommPortDriver *portDriver);
     bool Execute() override;
+
+    std::function<quint8()> ModuleIndex;
 };
 
 // "I": makes module `Index` the one that answers. Reply: 2 bytes.

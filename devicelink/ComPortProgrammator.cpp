@@ -94,6 +94,11 @@ bool TComPortProgrammator::FailedExchange(TFailureStep step, const TCPPCommand &
     return false;
 }
 
+bool TComPortProgrammator::FailedOpen()
+{
+    return Fail(TFailureStep::OpenPort, openFailureCause(PortDriver->Error()), PortDriver->ErrorString());
+}
+
 bool TComPortProgrammator::OpenPort(int portNumber)
 {
     LastFailure = {};
@@ -101,7 +106,7 @@ bool TComPortProgrammator::OpenPort(int portNumber)
         return Fail(TFailureStep::OpenPort, TFailureCause::PortAlreadyOpen);
     PortDriver->SetPortName(QStringLiteral("\\\\.\\COM%1").arg(portNumber));
     if (!PortDriver->Connect())
-        return Fail(TFailureStep::OpenPort, openFailureCause(PortDriver->Error()), PortDriver->ErrorString());
+        return FailedOpen();
     PortOpened = true;
     return true;
 }

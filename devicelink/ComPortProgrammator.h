@@ -49,6 +49,13 @@ public:
     std::unique_ptr<TCPPCommandReadDSEG> ReadDSEGCommand;
     std::unique_ptr<TKorvexFileConverter> Converter;
 
+protected:
+    // Record LastFailure and give false.
+    bool Fail(TFailureStep step, TFailureCause cause, const QString &systemMessage = {});
+    bool FailedExchange(TFailureStep step, const TCPPCommand &command, int frame = 0, int frames = 0);
+    // The port component's refusal to open, as LastFailure; gives false.
+    bool FailedOpen();
+
 private:
     // Sends `content` in FlashWrite frames of up to 50 bytes; after each accepted frame calls
     // `accepted` with the number of bytes sent so far. False at the first refused frame, which
@@ -56,8 +63,4 @@ private:
     bool sendInFrames(TFailureStep step, const quint8 *content, qsizetype length,
                       const std::function<void(qsizetype sent)> &accepted);
     void reportTransfer(qint64 done, qint64 total);
-
-    // Record LastFailure and give false.
-    bool Fail(TFailureStep step, TFailureCause cause, const QString &systemMessage = {});
-    bool FailedExchange(TFailureStep step, const TCPPCommand &command, int frame = 0, int frames = 0);
 };

@@ -15,8 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <iterator>
-
 namespace {
 
 const QColor CaptionColour(81, 81, 81);
@@ -84,22 +82,42 @@ QLineEdit *FileNameBox(QWidget *parent, const char *name, const QRect &geometry)
     return box;
 }
 
+TLoadingPanelDesign CurrentDesign()
+{
+    TLoadingPanelDesign design;
+    design.Caption = QStringLiteral("Load");
+    design.ModuleNames = {QStringLiteral("MAIN"), QStringLiteral("ID #1"), QStringLiteral("ID #2"),
+                          QStringLiteral("ID #3"), QStringLiteral("ID #4")};
+    design.ModuleListWidth = 129;
+    design.ConnectLeft = 232;
+    design.DisconnectLeft = 328;
+    design.HoldPortBox = true;
+    // The Connect command reads the module from CurrentMcuIndex, so it is written on every choice.
+    design.ModuleChosen = [](int index) { CurrentMcuIndex.Index = index; };
+    return design;
+}
+
 } // namespace
 
 TdlgLoading::TdlgLoading(QWidget *parent)
-    : QWidget(parent)
+    : TdlgLoading(CurrentDesign(), parent)
 {
-    setObjectName(QStringLiteral("dlgLoading"));
-    setWindowTitle(QStringLiteral("Load"));
-    setWindowFlag(Qt::FramelessWindowHint);
-    setFont(MonospaceFont(12));
-    resize(604, 342);
-    CreateControls();
-    BindEvents();
     FormCreate();
 }
 
-void TdlgLoading::CreateControls()
+TdlgLoading::TdlgLoading(const TLoadingPanelDesign &design, QWidget *parent)
+    : QWidget(parent), FModuleChosen(design.ModuleChosen)
+{
+    setObjectName(QStringLiteral("dlgLoading"));
+    setWindowTitle(design.Caption);
+    setWindowFlag(Qt::FramelessWindowHint);
+    setFont(MonospaceFont(12));
+    resize(604, 342);
+    CreateControls(design);
+    BindEvents();
+}
+
+void TdlgLoading::CreateControls(const TLoadingPanelDesign &design)
 {
     Panel3 = Named(new QFrame(this), "Panel3");
     auto *formLayout = new QVBoxLayout(this);
@@ -120,14 +138,15 @@ void TdlgLoading::CreateControls()
 
     Image1 = Picture(Panel3, "Image1", QRect(20, 32, 52, 52), QStringLiteral("chip"),
                      QStringLiteral("Microcontroller chip"));
-    cbMCU = Placed(new QComboBox(Panel3), "cbMCU", QRect(96, 56, 129, 21));
-    cbMCU->addItems({QStringLiteral("MAIN"), QStringLiteral("ID #1"), QStringLiteral("ID #2"),
-                     QStringLiteral("ID #3"), QStringLiteral("ID #4")});
+    cbMCU = Placed(new QComboBox(Panel3), "cbMCU", QRect(96, 56, design.ModuleListWidth, 21));
+    cbMCU->addItems(design.ModuleNames);
     Label1 = Caption(Panel3, "Label1", QPoint(96, 34), QStringLiteral("MCU"), cbMCU);
-    chbHoldPort = Placed(new QCheckBox(QStringLiteral("Holded Port"), Panel3), "chbHoldPort",
-                         QRect(232, 24, 169, 25));
-    btnConnect = Button(Panel3, "btnConnect", QRect(232, 56, 89, 21), QStringLiteral("Connect"));
-    btnDisconnect = Button(Panel3, "btnDisconnect", QRect(328, 56, 89, 21),
+    if (design.HoldPortBox)
+        chbHoldPort = Placed(new QCheckBox(QStringLiteral("Holded Port"), Panel3), "chbHoldPort",
+                             QRect(232, 24, 169, 25));
+    btnConnect = Button(Panel3, "btnConnect", QRect(design.ConnectLeft, 56, 89, 21),
+                        QStringLiteral("Connect"));
+    btnDisconnect = Button(Panel3, "btnDisconnect", QRect(design.DisconnectLeft, 56, 89, 21),
                            QStringLiteral("Disconnect"));
 
     Image2 = Picture(Panel3, "Image2", QRect(24, 124, 48, 48), QStringLiteral("gears"),
@@ -154,10 +173,12 @@ void TdlgLoading::CreateControls()
     btnWriteData->setAccessibleDescription(
         QStringLiteral("Write the data file to the module's data segment"));
 
-    QWidget *tabOrder[] = {cbMCU, btnConnect, btnDisconnect, btnOpenAppFile, edtAppFileName,
-                           btnOpenDataFile, edtDataFileName, btnWriteApp, btnReadData,
-                           btnWriteData, chbHoldPort};
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+    QList<QWidget *> tabOrder = {cbMCU, btnConnect, btnDisconnect, btnOpenAppFile, edtAppFileName,
+                                 btnOpenDataFile, edtDataFileName, btnWriteApp, btnReadData,
+                                 btnWriteData};
+    if (chbHoldPort)
+        tabOrder << chbHoldPort;
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
 
@@ -174,14 +195,16 @@ void TdlgLoading::BindEvents()
     connect(cbMCU, &QComboBox::activated, this, &TdlgLoading::cbMCUChange);
     // clicked, unlike toggled, is not raised again when the handler sets the check mark, so a
     // port that fails to open is tried once per click, not twice.
-    connect(chbHoldPort, &QCheckBox::clicked, this, &TdlgLoading::chbHoldPortClick);
+    if (chbHoldPort)
+        connect(chbHoldPort, &QCheckBox::clicked, this, &TdlgLoading::chbHoldPortClick);
 }
 
 // Runs before any presenter exists, so it reaches none.
 void TdlgLoading::FormCreate()
 {
     cbMCU->setCurrentIndex(0);
-    CurrentMcuIndex.Index = 0;   // the module shown and the module addressed agree from the start
+    if (FModuleChosen)
+        FModuleChosen(0);   // the module shown and the module addressed agree from the start
     // The presenter applies its status as soon as it exists; until then the panel shows the
     // same disconnected state, so it can stand on its own.
     ApplyStatus(TStatusView());
@@ -262,12 +285,12 @@ void TdlgLoading::btnWriteDataClick()
         Presenter->WriteData();
 }
 
-// The Connect command reads the module from CurrentMcuIndex, so it is written on every choice.
 void TdlgLoading::cbMCUChange(int index)
 {
     if (Presenter)
         Presenter->SelectMcu(static_cast<quint8>(index));
-    CurrentMcuIndex.Index = index;
+    if (FModuleChosen)
+        FModuleChosen(index);
 }
 
 void TdlgLoading::chbHoldPortClick()

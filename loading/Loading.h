@@ -7,8 +7,10 @@
 #include "LoadingViewIntf.h"
 #include "LoadingViewPresenterIntf.h"
 
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -19,9 +21,25 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// The texts, places and port handling in which the editions' Load panels differ.
+struct TLoadingPanelDesign {
+    QString Caption;               // the panel's title in the main window's header
+    QStringList ModuleNames;       // cbMCU's items; the item index is the module index
+    int ModuleListWidth = 0;       // cbMCU
+    int ConnectLeft = 0;           // btnConnect
+    int DisconnectLeft = 0;        // btnDisconnect
+    // The "Holded Port" box, with which the user opens the port before connecting. A panel
+    // without it has its port opened by Connect, and applies the status by its own rule.
+    bool HoldPortBox = false;
+    // Told the module index at creation (0) and at every choice, after the presenter: where
+    // the Connect command finds the module. Empty where the Connect frame carries none.
+    std::function<void(int index)> ModuleChosen;
+};
+
 class TdlgLoading : public QWidget, public ILoadingViewInterface {
     Q_OBJECT
 public:
+    // The current edition's panel.
     explicit TdlgLoading(QWidget *parent = nullptr);
 
     // The panel holds the presenter's only counted reference: freeing the panel frees it.
@@ -53,10 +71,15 @@ public:
     QPushButton *btnReadData = nullptr;
     QPushButton *btnWriteData = nullptr;
 
-private:
-    void CreateControls();
-    void BindEvents();
+protected:
+    // Builds the controls of `design`. The subclass runs FormCreate once it is complete, so
+    // that the initial state is applied by its own ApplyStatus.
+    TdlgLoading(const TLoadingPanelDesign &design, QWidget *parent);
     void FormCreate();
+
+private:
+    void CreateControls(const TLoadingPanelDesign &design);
+    void BindEvents();
 
     void btnConnectClick();
     void btnDisconnectClick();
@@ -68,5 +91,6 @@ private:
     void cbMCUChange(int index);
     void chbHoldPortClick();
 
+    std::function<void(int index)> FModuleChosen;
     std::shared_ptr<ILoadingViewPresenterInterface> Presenter;
 };

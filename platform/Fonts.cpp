@@ -4,6 +4,9 @@
 
 namespace {
 
+const QStringList MonospaceFamilies{QStringLiteral("Consolas"), QStringLiteral("Inconsolata"),
+                                    QStringLiteral("DejaVu Sans Mono")};
+
 QFont FirstAvailable(const QStringList &families, QFont::StyleHint hint, int pixelSize, bool bold)
 {
     QFont font;
@@ -18,9 +21,17 @@ QFont FirstAvailable(const QStringList &families, QFont::StyleHint hint, int pix
 
 QFont MonospaceFont(int pixelSize, bool bold)
 {
-    return FirstAvailable({QStringLiteral("Consolas"), QStringLiteral("Inconsolata"),
-                           QStringLiteral("DejaVu Sans Mono")},
-                          QFont::Monospace, pixelSize, bold);
+    return FirstAvailable(MonospaceFamilies, QFont::Monospace, pixelSize, bold);
+}
+
+QFont MonospaceFont(QFontDatabase::WritingSystem script, int pixelSize, bool bold)
+{
+    QStringList families;
+    for (const QString &family : MonospaceFamilies) {
+        if (QFontDatabase::writingSystems(family).contains(script))
+            families << family;
+    }
+    return FirstAvailable(families.isEmpty() ? MonospaceFamilies : families, QFont::Monospace, pixelSize, bold);
 }
 
 QFont SansFont(int pixelSize, bool bold)

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "CountDown.h"
+#include "Edition.h"
 #include "Icons.h"
 #include "Main.h"
 #include "ModelU.h"
@@ -50,9 +51,9 @@ bool TKorvexApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-TKorvexProgram::TKorvexProgram(const QString &configurationFile)
-    : FModel(std::make_unique<TModelDM>(configurationFile)),
-      FMainWindow(std::make_unique<TdlgMain>()),
+TKorvexProgram::TKorvexProgram(const TEdition &edition)
+    : FModel(std::make_unique<TModelDM>(edition.ConfigurationFile, edition.CreateProgrammator)),
+      FMainWindow(std::make_unique<TdlgMain>(edition)),
       FProgress(std::make_unique<TProgressDlg>()),
       FCountDown(std::make_unique<TCountDownDlg>())
 {
@@ -68,9 +69,9 @@ TKorvexProgram::~TKorvexProgram()
     FModel.reset();
 }
 
-int RunKorvex(TKorvexApplication &application, const QString &configurationFile)
+int RunKorvex(TKorvexApplication &application, const TEdition &edition)
 {
-    const TKorvexProgram program(configurationFile);
+    const TKorvexProgram program(edition);
     program.MainWindow().show();
     return application.exec();
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+struct TEdition;
 class TCountDownDlg;
 class TModelDM;
 class TProgressDlg;
@@ -30,8 +31,8 @@ public:
 // ProgressDlg and CountDownDlg are set while they exist.
 class TKorvexProgram {
 public:
-    // `configurationFile` is the edition's settings file in the current directory.
-    explicit TKorvexProgram(const QString &configurationFile);
+    // Built as `edition` describes; the edition is not kept.
+    explicit TKorvexProgram(const TEdition &edition);
     ~TKorvexProgram();
     TKorvexProgram(const TKorvexProgram &) = delete;
     TKorvexProgram &operator=(const TKorvexProgram &) = delete;
@@ -47,4 +48,4 @@ private:
 };
 
 // Builds the program, shows the main window and runs until it is closed.
-int RunKorvex(TKorvexApplication &application, const QString &configurationFile);
+int RunKorvex(TKorvexApplication &application, const TEdition &edition);

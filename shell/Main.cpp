@@ -43,7 +43,7 @@ QToolButton *ArrowButton(QWidget *parent, const char *name, const QRect &geometr
 
 } // namespace
 
-TdlgMain::TdlgMain(QWidget *parent) : QWidget(parent, Qt::Window)
+TdlgMain::TdlgMain(const TEdition &edition, QWidget *parent) : QWidget(parent, Qt::Window)
 {
     dlgMain = this;
     setObjectName(QStringLiteral("dlgMain"));
@@ -54,7 +54,7 @@ TdlgMain::TdlgMain(QWidget *parent) : QWidget(parent, Qt::Window)
     setFixedSize(ClientWidth, ClientHeight);
     CreateControls();
     BindEvents();
-    FormCreate();
+    FormCreate(edition);
     CentreOnScreen();
 }
 
@@ -99,7 +99,10 @@ void TdlgMain::BindEvents()
     connect(btnMoveToRight, &QToolButton::clicked, this, &TdlgMain::btnMoveToRightClick);
 }
 
-void TdlgMain::FormCreate() { FPresenter = std::make_unique<TMainViewPresenter>(pnlBG, this); }
+void TdlgMain::FormCreate(const TEdition &edition)
+{
+    FPresenter = std::make_unique<TMainViewPresenter>(pnlBG, this, edition);
+}
 
 // With the native window made, the frame is known where the platform can tell it before the
 // window is mapped; otherwise the client area is centred.

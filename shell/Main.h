@@ -10,6 +10,7 @@
 
 #include <memory>
 
+struct TEdition;
 class QFrame;
 class QLabel;
 class QToolButton;
@@ -22,8 +23,8 @@ public:
     static constexpr int ClientWidth = 600;
     static constexpr int ClientHeight = 364;
 
-    // Builds the panels; the model (ModelDM) must exist.
-    explicit TdlgMain(QWidget *parent = nullptr);
+    // Builds the panels of `edition` (not kept); the model (ModelDM) must exist.
+    explicit TdlgMain(const TEdition &edition, QWidget *parent = nullptr);
     ~TdlgMain() override;
 
     void SetFormCaption(const QString &value) override;
@@ -42,7 +43,7 @@ public:
 private:
     void CreateControls();
     void BindEvents();
-    void FormCreate();
+    void FormCreate(const TEdition &edition);
     void CentreOnScreen();
 
     void btnMoveToLeftClick();

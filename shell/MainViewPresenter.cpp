@@ -2,9 +2,9 @@
 
 #include "AboutU.h"
 #include "ConfigurationU.h"
+#include "Edition.h"
 #include "Loader.h"
 #include "Loading.h"
-#include "LoadingViewPresenter.h"
 #include "MainViewIntf.h"
 #include "ModelU.h"
 #include "OptionsU.h"
@@ -21,16 +21,16 @@ constexpr int LoadPanel = 1;
 
 } // namespace
 
-TMainViewPresenter::TMainViewPresenter(QWidget *panel, IMainViewInterface *view)
+TMainViewPresenter::TMainViewPresenter(QWidget *panel, IMainViewInterface *view, const TEdition &edition)
     : View(view), Panel(panel), FSlider(std::make_unique<TSlider>())
 {
     FOptionsView = new TdlgOptions(Panel);
     FOptionsView->SetPresenter(std::make_shared<TOptionsUPresenter>(FOptionsView, ModelDM->TakeConfiguration()));
 
-    FLoadingView = new TdlgLoading(Panel);
-    FLoadingView->SetPresenter(std::make_shared<TLoadingViewPresenter>(FLoadingView, ModelDM->TakeLoader()));
+    FLoadingView = edition.CreateLoadingPanel(Panel);
+    FLoadingView->SetPresenter(edition.CreateLoadingPresenter(FLoadingView, ModelDM->TakeLoader()));
 
-    FAboutView = new TdlgAbout(Panel);
+    FAboutView = edition.CreateAboutPanel(Panel);
 
     FSlider->Width = Panel->width();
     FSlider->Height = Panel->height();

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+struct TEdition;
 class IMainViewInterface;
 class QWidget;
 class TSlider;
@@ -20,8 +21,9 @@ class TdlgOptions;
 
 class TMainViewPresenter : public IMainViewPresenterInterface {
 public:
-    // Takes the configuration and the loader from the model (ModelDM), which must exist.
-    TMainViewPresenter(QWidget *panel, IMainViewInterface *view);
+    // Takes the configuration and the loader from the model (ModelDM), which must exist, and
+    // makes the Load and About panels that `edition` (not kept) describes.
+    TMainViewPresenter(QWidget *panel, IMainViewInterface *view, const TEdition &edition);
     ~TMainViewPresenter() override;
 
     void MoveToLeft() override;

@@ -7,10 +7,15 @@
 TModelDM *ModelDM = nullptr;
 
 TModelDM::TModelDM(const QString &configurationFile)
+    : TModelDM(configurationFile, [] { return std::make_unique<TComPortProgrammator>(); })
+{
+}
+
+TModelDM::TModelDM(const QString &configurationFile, const TProgrammatorFactory &createProgrammator)
 {
     // Set before the services exist, as the views built later reach the model by this name.
     ModelDM = this;
-    DataModuleCreate(configurationFile);
+    DataModuleCreate(configurationFile, createProgrammator);
 }
 
 TModelDM::~TModelDM()
@@ -20,12 +25,12 @@ TModelDM::~TModelDM()
         ModelDM = nullptr;
 }
 
-void TModelDM::DataModuleCreate(const QString &configurationFile)
+void TModelDM::DataModuleCreate(const QString &configurationFile, const TProgrammatorFactory &createProgrammator)
 {
     FConfigurationUntilTaken = std::make_shared<TConfiguration>(configurationFile);
     Configuration = FConfigurationUntilTaken.get();
     Configuration->Load();   // a missing or unreadable file leaves the defaults
-    Programmator = std::make_unique<TComPortProgrammator>();   // opens nothing
+    Programmator = createProgrammator();   // opens nothing
     FLoaderUntilTaken = std::make_shared<TLoader>();
     Loader = FLoaderUntilTaken.get();
     Loader->SetProgrammator(Programmator.get());

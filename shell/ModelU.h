@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TComPortProgrammator;
@@ -18,8 +19,12 @@ class TLoader;
 
 class TModelDM {
 public:
-    // `configurationFile` is the edition's settings file, taken in the current directory.
+    using TProgrammatorFactory = std::function<std::unique_ptr<TComPortProgrammator>()>;
+
+    // `configurationFile` is the edition's settings file, taken in the current directory;
+    // `createProgrammator` makes the edition's programmer. Without it: the current edition's.
     explicit TModelDM(const QString &configurationFile);
+    TModelDM(const QString &configurationFile, const TProgrammatorFactory &createProgrammator);
     ~TModelDM();
     TModelDM(const TModelDM &) = delete;
     TModelDM &operator=(const TModelDM &) = delete;
@@ -34,7 +39,7 @@ public:
     std::shared_ptr<TConfiguration> TakeConfiguration();
 
 private:
-    void DataModuleCreate(const QString &configurationFile);
+    void DataModuleCreate(const QString &configurationFile, const TProgrammatorFactory &createProgrammator);
     void DataModuleDestroy();
 
     std::shared_ptr<TLoader> FLoaderUntilTaken;

@@ -1,10 +1,10 @@
 // Korvex, the current edition.
 
 #include "Application.h"
-#include "ConfigurationU.h"
+#include "KorvexEdition.h"
 
 int main(int argc, char *argv[])
 {
     TKorvexApplication application(argc, argv, QStringLiteral("Korvex"));
-    return RunKorvex(application, QString::fromLatin1(TConfiguration::DefaultFileName));
+    return RunKorvex(application, KorvexEdition());
 }

@@ -6,7 +6,7 @@
 #include "CliOptions.h"
 #include "CliSession.h"
 #include "CommPortDriver.h"
-#include "ComPortProgrammator.h"
+#include "ComPortProgrammator2013.h"
 #include "FileIo.h"
 #include "PtyModuleServer.h"
 #include "SimulatedModule.h"
@@ -62,7 +62,10 @@ struct CliRun {
         driver->OpenFailure = openFailure;
         driver->OpenFailureText = openFailureText;
         port = driver.get();
-        programmator = std::make_unique<TComPortProgrammator>(std::move(driver));
+        if (options.Edition == TCliEdition::Korvex2013)
+            programmator = std::make_unique<TComPortProgrammator2013>(std::move(driver));
+        else
+            programmator = std::make_unique<TComPortProgrammator>(std::move(driver));
         QTextStream outStream(&out), errStream(&err);
         exitCode = RunCliSession(options, *programmator, {outStream, errStream, false});
     }
@@ -131,6 +134,7 @@ QList<char> codesOf(const std::vector<TReceivedFrame> &frames)
 } // namespace
 
 Q_DECLARE_METATYPE(TFaultPlan)
+Q_DECLARE_METATYPE(TPortError)
 
 class CliTest : public QObject {
     Q_OBJECT
@@ -143,6 +147,11 @@ private Q_SLOTS:
     void readDataRefusesToOverwriteWithoutForce();
     void localProblemsSendNothing_data();
     void localProblemsSendNothing();
+    void edition2013SelectsWithItsOwnFrame_data();
+    void edition2013SelectsWithItsOwnFrame();
+    void edition2013Failures_data();
+    void edition2013Failures();
+    void edition2013OverAPseudoTerminal();
     void deviceFailuresExitWithOne_data();
     void deviceFailuresExitWithOne();
     void portThatCannotOpenExitsWithTwo();
@@ -177,6 +186,7 @@ void CliTest::argumentErrors_data()
     QTest::newRow("module -1") << QStringList({"--module", "-1", "read-data", "x"});
     QTest::newRow("unknown option") << QStringList({"--baud", "9600", "read-data", "x"});
     QTest::newRow("extra argument") << QStringList({"read-data", "x", "y"});
+    QTest::newRow("edition 2020") << QStringList({"--edition", "2020", "read-data", "x"});
 }
 
 void CliTest::argumentErrors()
@@ -281,6 +291,88 @@ void CliTest::localProblemsSendNothing()
     QCOMPARE(cli.exitCode, int(ExitLocalProblem));
     QVERIFY2(cli.err.contains(message), qPrintable(cli.err));
     QCOMPARE(cli.module.FrameCount(), 0);
+}
+
+// Against the bootloaders of its time, which learn the module from Select frames alone.
+void CliTest::edition2013SelectsWithItsOwnFrame_data()
+{
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QList<char>>("frames");
+    QTest::newRow("main module") << 0 << QList<char>({'C', 'F', 'W', 'F', 'W', 'W', 'W', 'Q'});
+    QTest::newRow("module 3") << 3 << QList<char>({'C', 'I', 'C', 'F', 'W', 'F', 'W', 'W', 'W', 'Q'});
+}
+
+void CliTest::edition2013SelectsWithItsOwnFrame()
+{
+    QFETCH(int, module);
+    QFETCH(QList<char>, frames);
+    CliRun cli;
+    cli.module.SetConnectSelectsModule(false);
+    cli.run({"--edition", "2013", "--module", QString::number(module), "write-app", cli.writeImage(120)});
+    QCOMPARE(cli.exitCode, int(ExitSuccess));
+    const std::vector<TReceivedFrame> received = cli.module.Frames();
+    QCOMPARE(codesOf(received), frames);
+    QByteArray plainConnectData;
+    for (int i = 0; i < 50; ++i)
+        plainConnectData += char(i);
+    QCOMPARE(received.at(0).Data, plainConnectData);
+    if (module != 0) {
+        QCOMPARE(received.at(1).Data, QByteArray(1, char(module)));
+        QCOMPARE(received.at(2).Data, plainConnectData);
+    }
+    QCOMPARE(cli.module.Memory(module).Application.size(), 120);
+    QVERIFY(!cli.port->Connected());   // Disconnect closed the port
+}
+
+void CliTest::edition2013Failures_data()
+{
+    QTest::addColumn<TPortError>("openFailure");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("port") << TPortError::OpenFailed << int(ExitLocalProblem)
+                          << "Cannot open COM7\nopen: COM7 (/dev/ttyS6) cannot be opened\n";
+    QTest::newRow("connect frame") << TPortError::None << int(ExitDeviceFailed)
+                                   << "Connect error\nconnect: no reply from the module within 1 s to the Connect frame";
+}
+
+void CliTest::edition2013Failures()
+{
+    QFETCH(TPortError, openFailure);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    CliRun cli;
+    cli.module.SetFaults({.SilentFrom = 0});
+    ReplaceFileContent(cli.file("in.bin"), "abc");
+    cli.run({"--edition", "2013", "--port", "7", "--module", "2", "write-data", cli.file("in.bin")}, openFailure,
+            "COM7 (/dev/ttyS6) cannot be opened");
+    QCOMPARE(cli.exitCode, exitCode);
+    QVERIFY2(cli.err.contains(message), qPrintable(cli.err));
+    QVERIFY(cli.module.FrameCount() <= 1);   // at most the unanswered Connect frame
+}
+
+// The real program with --edition 2013 takes the stored port from the 2013 edition's settings
+// file, not from the current edition's.
+void CliTest::edition2013OverAPseudoTerminal()
+{
+    PtyBench bench;
+    QVERIFY2(bench.start(42), qPrintable(bench.server.ErrorString()));
+    bench.module.SetConnectSelectsModule(false);
+    const auto settings = [](int port) {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<config Application=\"TarselKorvex\" Version=\"1\"><Port>%1</Port></config>\n")
+            .arg(port)
+            .toUtf8();
+    };
+    ReplaceFileContent(bench.file("Config.qzmxml"), settings(41));   // COM42
+    ReplaceFileContent(bench.file("Config.xml"), settings(4));       // COM5: not this edition's
+    ReplaceFileContent(bench.file("in.bin"), "fresh data");
+    const ProgramRun run = bench.cli({"--edition", "2013", "--module", "2", "write-data", bench.file("in.bin")});
+    QCOMPARE(run.ExitCode, 0);
+    QVERIFY2(run.Err.startsWith(QStringLiteral("korvex-cli: using COM42 (Port 41 in %1/Config.qzmxml)")
+                                    .arg(bench.home.path())),
+             qPrintable(run.Err));
+    QCOMPARE(bench.module.Memory(2).DataSegment.left(10), QByteArray("fresh data"));
+    QCOMPARE(codesOf(bench.module.Frames()).first(3), QList<char>({'C', 'I', 'C'}));
 }
 
 void CliTest::deviceFailuresExitWithOne_data()

@@ -8,6 +8,7 @@
 #include "ConfigurationU.h"
 #include "CountDown.h"
 #include "Loader.h"
+#include "KorvexEdition.h"
 #include "Loading.h"
 #include "Main.h"
 #include "MainViewPresenter.h"
@@ -36,7 +37,7 @@ constexpr int Patience = 10000;   // ms an event loop may need on a busy machine
 // The running program with its window shown, in a temporary current directory whose port
 // directory points COM7 at a device that does not exist.
 struct RunningProgram {
-    std::unique_ptr<TKorvexProgram> program = std::make_unique<TKorvexProgram>("Config.xml");
+    std::unique_ptr<TKorvexProgram> program = std::make_unique<TKorvexProgram>(KorvexEdition());
     TdlgMain &window = program->MainWindow();
     TMainViewPresenter &presenter = window.Presenter();
 

@@ -7,6 +7,7 @@
 #include "ApplicationImageWriter.h"
 #include "ComPortClaim.h"
 #include "FileIo.h"
+#include "KorvexEdition.h"
 #include "Loader.h"
 #include "Loading.h"
 #include "Main.h"
@@ -60,7 +61,7 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     TInstalledDialogs dialogs;
     dialogs->FileNames << folder.filePath("app.xml");
 
-    TKorvexProgram program("Config.xml");
+    TKorvexProgram program(KorvexEdition());
     TdlgMain &window = program.MainWindow();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

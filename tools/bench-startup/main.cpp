@@ -7,7 +7,7 @@
 // model, main window with its three panels, overlays), reports and ends like a closed window.
 
 #include "Application.h"
-#include "ConfigurationU.h"
+#include "KorvexEdition.h"
 #include "Main.h"
 
 #include <QElapsedTimer>
@@ -62,7 +62,7 @@ private:
 int RunChild(int argc, char *argv[])
 {
     TKorvexApplication application(argc, argv, QStringLiteral("Korvex"));
-    const TKorvexProgram program(QString::fromLatin1(TConfiguration::DefaultFileName));
+    const TKorvexProgram program(KorvexEdition());
     TFirstPaint firstPaint(&program.MainWindow());
     program.MainWindow().show();
     return application.exec();

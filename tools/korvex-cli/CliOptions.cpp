@@ -1,6 +1,8 @@
 #include "CliOptions.h"
 
 #include "ComPortNames.h"
+#include "ConfigurationFile2013.h"
+#include "ConfigurationU.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,7 +22,9 @@ const char *const Description =
     "  write-data FILE   write FILE (.bin) into the data segment\n"
     "\n"
     "Each run opens the port, connects to the module's bootloader, runs the command,\n"
-    "disconnects and closes the port.\n"
+    "disconnects and closes the port. With --edition 2013 it connects as Korvex2013\n"
+    "does: the Connect frame names no module, modules 1 to 4 are chosen with a Select\n"
+    "frame, and the stored port is read from Config.qzmxml.\n"
     "\n"
     "Exit status: 0 success; 1 the module did not answer or refused (connect or the\n"
     "operation failed); 2 usage error, port cannot be opened, local file error,\n"
@@ -63,6 +67,12 @@ std::variant<int, QString> parsePort(const QString &text)
 
 } // namespace
 
+QString CliConfigurationFile(TCliEdition edition)
+{
+    return QString::fromLatin1(edition == TCliEdition::Korvex2013 ? ConfigurationFile2013
+                                                                   : TConfiguration::DefaultFileName);
+}
+
 QString CliCommandName(TCliCommand command)
 {
     switch (command) {
@@ -79,11 +89,12 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     parser.setApplicationDescription(QString::fromLatin1(Description));
     const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
     const QCommandLineOption version("version", "Show the version and exit.");
-    const QCommandLineOption port("port", "COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7 (default: the port stored in Config.xml, else COM1).", "N");
+    const QCommandLineOption port("port", "COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7 (default: the port stored in Config.xml, or in Config.qzmxml with --edition 2013, else COM1).", "N");
     const QCommandLineOption module("module", "Module M: 0 for the main module, 1 to 4 (default 0).", "M");
     const QCommandLineOption force("force", "Let read-data replace an existing file.");
     const QCommandLineOption trace("trace", "Print every frame sent and every reply received, in hex, on stderr.");
-    parser.addOptions({help, version, port, module, force, trace});
+    const QCommandLineOption edition("edition", "Connect as edition E does: 2022 (Korvex, the default) or 2013 (Korvex2013).", "E");
+    parser.addOptions({help, version, port, module, edition, force, trace});
     parser.addPositionalArgument("COMMAND", "write-app, read-data or write-data.");
     parser.addPositionalArgument("FILE", "The file the command reads or creates.");
 
@@ -115,6 +126,13 @@ TCliParse ParseCliArguments(const QStringList &arguments)
         if (!m)
             return usageError(QStringLiteral("--module takes a number from 0 to 4."));
         options.Module = *m;
+    }
+    if (parser.isSet(edition)) {
+        const QString name = parser.value(edition);
+        if (name == QLatin1String("2013"))
+            options.Edition = TCliEdition::Korvex2013;
+        else if (name != QLatin1String("2022"))
+            return usageError(QStringLiteral("--edition takes 2022 or 2013."));
     }
     options.Force = parser.isSet(force);
     options.Trace = parser.isSet(trace);

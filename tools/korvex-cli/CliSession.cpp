@@ -74,6 +74,33 @@ void traceTraffic(TCommPortDriver &port, QTextStream &err)
     };
 }
 
+enum class TReach { Connected, PortRefused, ConnectRefused };
+
+// Opens the port and connects to the chosen module the edition's way (see TCliEdition).
+TReach connectToModule(const TCliOptions &options, TLoader &loader)
+{
+    const int port = *options.PortNumber;
+    if (options.Edition == TCliEdition::Korvex2013) {
+        const bool connected = options.Module != 0 ? loader.SelectMcuIndex(port, quint8(options.Module))
+                                                   : loader.Connect(port);
+        if (connected)
+            return TReach::Connected;
+        return loader.LastFailure().Step == TFailureStep::OpenPort ? TReach::PortRefused : TReach::ConnectRefused;
+    }
+    CurrentMcuIndex.Index = options.Module;
+    if (!loader.OpenPort(port))
+        return TReach::PortRefused;
+    return loader.Connect(port) ? TReach::Connected : TReach::ConnectRefused;
+}
+
+// The 2013 edition's programmer closes the port when it disconnects, and a port it left open
+// after a refused Connect frame closes with the programmer.
+void closePort(const TCliOptions &options, TLoader &loader)
+{
+    if (options.Edition == TCliEdition::Korvex)
+        loader.ClosePort();
+}
+
 struct TOperation {
     bool Done = false;
     QString Success;   // what was done
@@ -114,22 +141,21 @@ int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator
         return ExitLocalProblem;
     }
 
-    CurrentMcuIndex.Index = options.Module;
     TLoader loader;
     loader.SetProgrammator(&programmator);
     if (options.Trace)
         traceTraffic(*programmator.PortDriver, err);
     const QString command = CliCommandName(options.Command);
 
-    const int port = *options.PortNumber;
-    if (!loader.OpenPort(port)) {
-        err << "Cannot open " << portLabel(port) << "\nopen: " << loader.LastFailure().Text << '\n';
+    const TReach reach = connectToModule(options, loader);
+    if (reach == TReach::PortRefused) {
+        err << "Cannot open " << portLabel(*options.PortNumber) << "\nopen: " << loader.LastFailure().Text << '\n';
         loader.SetProgrammator(nullptr);
         return ExitLocalProblem;
     }
 
     int exitCode = ExitSuccess;
-    if (!loader.Connect(port)) {
+    if (reach == TReach::ConnectRefused) {
         err << "Connect error\nconnect: " << loader.LastFailure().Text << '\n';
         exitCode = ExitDeviceFailed;
     } else {
@@ -150,7 +176,7 @@ int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator
         }
         loader.Disconnect();
     }
-    loader.ClosePort();
+    closePort(options, loader);
     loader.SetProgrammator(nullptr);
     programmator.PortDriver->OnTrace = nullptr;
     return exitCode;

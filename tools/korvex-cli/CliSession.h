@@ -16,5 +16,6 @@ struct TCliConsole {
     bool ErrIsTerminal = false;   // draws a progress bar instead of percentage lines
 };
 
-// `options.PortNumber` must be set. The programmer must be fresh (port closed).
+// `options.PortNumber` must be set. The programmer must be fresh (port closed) and the one of
+// `options.Edition` (TComPortProgrammator2013 for the 2013 edition).
 int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator, TCliConsole console);

@@ -3,7 +3,7 @@
 
 #include "CliOptions.h"
 #include "CliSession.h"
-#include "ComPortProgrammator.h"
+#include "ComPortProgrammator2013.h"
 #include "Console.h"
 #include "ConfigurationU.h"
 #include "FileIo.h"
@@ -13,11 +13,12 @@
 
 namespace {
 
-// Without --port, the port the Options panel stored (index + 1), as the window would use it:
-// without a usable Config.xml that is COM1. The user is told which port, and why.
-std::optional<int> storedPortNumber(QTextStream &err)
+// Without --port, the port the Options panel stored (index + 1) in the edition's settings
+// file, as the window would use it: without a usable file that is COM1. The user is told
+// which port, and why.
+std::optional<int> storedPortNumber(TCliEdition edition, QTextStream &err)
 {
-    TConfiguration configuration;
+    TConfiguration configuration(CliConfigurationFile(edition));
     const QString file = configuration.FilePath();
     if (!QFileInfo::exists(file)) {
         err << "korvex-cli: using COM1, the default: there is no " << file << " (choose a port with --port)\n";
@@ -56,10 +57,12 @@ int main(int argc, char *argv[])
     }
     TCliOptions options = *parsed.Options;
     if (!options.PortNumber) {
-        options.PortNumber = storedPortNumber(err);
+        options.PortNumber = storedPortNumber(options.Edition, err);
         if (!options.PortNumber)
             return ExitLocalProblem;
     }
-    TComPortProgrammator programmator;
-    return RunCliSession(options, programmator, {out, err, StandardErrorIsTerminal()});
+    const std::unique_ptr<TComPortProgrammator> programmator =
+        options.Edition == TCliEdition::Korvex2013 ? std::make_unique<TComPortProgrammator2013>()
+                                                   : std::make_unique<TComPortProgrammator>();
+    return RunCliSession(options, *programmator, {out, err, StandardErrorIsTerminal()});
 }

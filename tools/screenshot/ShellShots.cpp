@@ -1,5 +1,8 @@
 #include "ShellShots.h"
 
+#include "Edition.h"
+#include "Edition2013.h"
+#include "KorvexEdition.h"
 #include "Main.h"
 #include "MainViewPresenter.h"
 #include "ModelU.h"
@@ -10,15 +13,27 @@
 
 namespace {
 
+constexpr int OptionsPanel = 0;
+constexpr int LoadPanel = 1;
+constexpr int AboutPanel = 2;
+
 // The model comes first and goes last, as in the program; its settings file is one that does
 // not exist, so the window shows the defaults whatever the current folder holds.
 struct TModelHolder {
-    std::unique_ptr<TModelDM> Model = std::make_unique<TModelDM>(
-        QDir::temp().filePath(QStringLiteral("korvex-screenshot-no-such-folder/Config.xml")));
+    explicit TModelHolder(const TEdition &edition)
+        : Model(std::make_unique<TModelDM>(
+              QDir::temp().filePath(QStringLiteral("korvex-screenshot-no-such-folder/") + edition.ConfigurationFile),
+              edition.CreateProgrammator))
+    {
+    }
+
+    std::unique_ptr<TModelDM> Model;
 };
 
 class TStagedMainWindow : private TModelHolder, public TdlgMain {
 public:
+    explicit TStagedMainWindow(const TEdition &edition) : TModelHolder(edition), TdlgMain(edition) {}
+
     // Brings in the panel at index with the arrows, as a user would, and lets the slide end.
     void ShowPanel(int index)
     {
@@ -34,11 +49,13 @@ public:
     }
 };
 
-std::unique_ptr<QWidget> MainWindowShowing(int panel)
+TShot MainWindowShowing(const QString &fileName, const std::function<TEdition()> &edition, int panel)
 {
-    auto window = std::make_unique<TStagedMainWindow>();
-    window->ShowPanel(panel);
-    return window;
+    return {fileName, [edition, panel] {
+                auto window = std::make_unique<TStagedMainWindow>(edition());
+                window->ShowPanel(panel);
+                return std::unique_ptr<QWidget>(std::move(window));
+            }};
 }
 
 } // namespace
@@ -46,8 +63,10 @@ std::unique_ptr<QWidget> MainWindowShowing(int panel)
 TShotList ShellShots()
 {
     return {
-        {QStringLiteral("main-1-load.png"), [] { return MainWindowShowing(1); }},
-        {QStringLiteral("main-2-options.png"), [] { return MainWindowShowing(0); }},
-        {QStringLiteral("main-3-about.png"), [] { return MainWindowShowing(2); }},
+        MainWindowShowing(QStringLiteral("main-1-load.png"), KorvexEdition, LoadPanel),
+        MainWindowShowing(QStringLiteral("main-2-options.png"), KorvexEdition, OptionsPanel),
+        MainWindowShowing(QStringLiteral("main-3-about.png"), KorvexEdition, AboutPanel),
+        MainWindowShowing(QStringLiteral("korvex2013-1-load.png"), Edition2013, LoadPanel),
+        MainWindowShowing(QStringLiteral("korvex2013-3-about.png"), Edition2013, AboutPanel),
     };
 }

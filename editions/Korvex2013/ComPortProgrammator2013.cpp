@@ -1,0 +1,46 @@
+#include "ComPortProgrammator2013.h"
+
+#include "CPPCommands.h"
+#include "CommPortDriver.h"
+
+TComPortProgrammator2013::TComPortProgrammator2013()
+    : TComPortProgrammator2013(std::make_unique<TCommPortDriver>())
+{
+}
+
+TComPortProgrammator2013::TComPortProgrammator2013(std::unique_ptr<TCommPortDriver> portDriver)
+    : TComPortProgrammator(std::move(portDriver))
+{
+    ConnectCommand->ModuleIndex = nullptr;   // these bootloaders take the module from Select frames
+}
+
+bool TComPortProgrammator2013::Connect(int portNumber)
+{
+    LastFailure = {};
+    if (Connected)
+        return true;
+    PortDriver->SetPortName(QStringLiteral("COM%1").arg(portNumber));
+    if (!PortDriver->Connect())
+        return FailedOpen();
+    if (!ConnectCommand->Execute()) {
+        FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
+        // A device that went away carries nothing more, and nothing else would close it: the
+        // next Connect opens it anew (the adapter plugged back in, or another port chosen).
+        if (LastFailure.Cause == TFailureCause::PortGone)
+            PortDriver->Disconnect();
+        return false;
+    }
+    Connected = true;
+    return true;
+}
+
+bool TComPortProgrammator2013::Disconnect()
+{
+    LastFailure = {};
+    if (Connected) {
+        DisconnectCommand->Execute();   // the module may already be gone; we are done either way
+        PortDriver->Disconnect();
+        Connected = false;
+    }
+    return true;
+}

@@ -1,0 +1,364 @@
+// The 2013 edition in-process: its Load panel (two states, its own texts and places, a module
+// choice that reaches only the presenter), its presenter's way of connecting, its About panel,
+// and the whole program started the way its entry starts it, with a settings file of its own.
+
+#include "About2013.h"
+#include "Application.h"
+#include "CommPortDriver.h"
+#include "ComPortProgrammator2013.h"
+#include "ConfigurationU.h"
+#include "Edition2013.h"
+#include "KorvexEdition.h"
+#include "LoaderIntf.h"
+#include "Loading2013.h"
+#include "LoadingViewPresenter2013.h"
+#include "Main.h"
+#include "MainViewPresenter.h"
+#include "McuIndex.h"
+#include "ModelU.h"
+#include "OptionsU.h"
+#include "ShellTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+constexpr int Patience = 10000;   // ms an event loop may need on a busy machine
+
+// Records the panel's calls and answers like the real presenter where the panel sees it.
+class FakePresenter : public ILoadingViewPresenterInterface {
+public:
+    explicit FakePresenter(ILoadingViewInterface *view) : View(view) {}
+
+    QStringList Calls;
+    TStatusView Status;
+
+    void SelectMcu(quint8 index) override { Calls << QStringLiteral("SelectMcu %1").arg(index); }
+    void Connect() override
+    {
+        Calls << QStringLiteral("Connect");
+        Status.Connected = true;
+        View->ApplyStatus(Status);
+    }
+    void Disconnect() override
+    {
+        Calls << QStringLiteral("Disconnect");
+        Status.Connected = false;
+        View->ApplyStatus(Status);
+    }
+    void OpenApplicationFile() override { Calls << QStringLiteral("OpenApplicationFile"); }
+    void WriteApplication() override { Calls << QStringLiteral("WriteApplication"); }
+    void OpenDataFile() override { Calls << QStringLiteral("OpenDataFile"); }
+    void ReadData() override { Calls << QStringLiteral("ReadData"); }
+    void WriteData() override { Calls << QStringLiteral("WriteData"); }
+    void UpdateView() override { View->ApplyStatus(Status); }
+    bool OpenPort() override { return Fail(QStringLiteral("OpenPort")); }
+    bool ClosePort() override { return Fail(QStringLiteral("ClosePort")); }
+    bool IsPortOpened() override { return Fail(QStringLiteral("IsPortOpened")); }
+    int GetPortNumber() override { return 1; }
+
+private:
+    bool Fail(const QString &call)   // the earlier panel has nothing that asks for the port
+    {
+        Calls << call;
+        return false;
+    }
+
+    ILoadingViewInterface *View;
+};
+
+struct PanelFixture {
+    TdlgLoading2013 Panel;
+    std::shared_ptr<FakePresenter> Presenter = std::make_shared<FakePresenter>(&Panel);
+    PanelFixture() { Panel.SetPresenter(Presenter); }
+};
+
+QStringList EnabledControls(const TdlgLoading &panel)
+{
+    const QWidget *controls[] = {panel.cbMCU, panel.btnConnect, panel.btnDisconnect,
+                                 panel.btnOpenAppFile, panel.btnOpenDataFile, panel.btnWriteApp,
+                                 panel.btnReadData, panel.btnWriteData, panel.edtAppFileName,
+                                 panel.edtDataFileName};
+    QStringList enabled;
+    for (const QWidget *control : controls) {
+        if (control->isEnabled())
+            enabled << control->objectName();
+    }
+    return enabled;
+}
+
+const QStringList Disconnected{"cbMCU", "btnConnect"};
+const QStringList ConnectedNoFiles{"btnDisconnect", "btnOpenAppFile", "btnOpenDataFile"};
+
+// Records the presenter's loader calls; every connect succeeds.
+class FakeLoader : public ILoaderInterface {
+public:
+    QStringList Calls;
+    bool Connected = false;
+
+    bool Connect(int portNumber) override
+    {
+        Calls << QStringLiteral("Connect %1").arg(portNumber);
+        return Connected = true;
+    }
+    bool SelectMcuIndex(int portNumber, quint8 index) override
+    {
+        Calls << QStringLiteral("SelectMcuIndex %1 %2").arg(portNumber).arg(index);
+        return Connected = true;
+    }
+    bool Disconnect() override
+    {
+        Connected = false;
+        return true;
+    }
+    bool IsConnected() override { return Connected; }
+    bool WriteApplication(const QString &) override { return true; }
+    int GetProgress() override { return 0; }
+    bool ReadData(const QString &) override { return true; }
+    bool WriteData(const QString &) override { return true; }
+    bool OpenPort(int) override { return Unexpected(QStringLiteral("OpenPort")); }
+    bool ClosePort() override { return Unexpected(QStringLiteral("ClosePort")); }
+    bool IsPortOpened() override { return Unexpected(QStringLiteral("IsPortOpened")); }
+    TDeviceFailure LastFailure() override { return {}; }
+
+private:
+    bool Unexpected(const QString &call)
+    {
+        Calls << call;
+        return false;
+    }
+};
+
+struct SilentView : ILoadingViewInterface {
+    TStatusView Last;
+    void ApplyStatus(const TStatusView &status) override { Last = status; }
+    void SetAppFileName(const QString &) override {}
+    void SetDataFileName(const QString &) override {}
+};
+
+// A program of either edition, started the way its entry starts it, with its window shown.
+struct RunningProgram {
+    std::unique_ptr<TKorvexProgram> program;
+    TdlgMain &window;
+    TMainViewPresenter &presenter;
+
+    explicit RunningProgram(const TEdition &edition)
+        : program(std::make_unique<TKorvexProgram>(edition)), window(program->MainWindow()),
+          presenter(window.Presenter())
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QString caption() const { return window.lbFormCaption->text(); }
+
+    // Picks the port on the Options panel and saves it, as a user would.
+    bool savePort(int index)
+    {
+        QTest::mouseClick(window.btnMoveToRight, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return caption() == "Options"; }, Patience))
+            return false;
+        QComboBox *list = presenter.OptionsView()->cbPort;
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::mouseClick(presenter.OptionsView()->btnSave, Qt::LeftButton);
+        return list->currentIndex() == index;
+    }
+};
+
+} // namespace
+
+class Edition2013Test : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void panelStartsDisconnectedWithItsOwnTexts();
+    void panelHasTwoStates_data();
+    void panelHasTwoStates();
+    void moduleChoiceReachesOnlyThePresenter();
+    void presenterConnectsAfterAPauseByTheChosenModule_data();
+    void presenterConnectsAfterAPauseByTheChosenModule();
+    void aboutPanelHasThreeLabels();
+    void programStartsWithTheEarlierPanels();
+    void editionsDoNotShareTheirSetting();
+};
+
+void Edition2013Test::panelStartsDisconnectedWithItsOwnTexts()
+{
+    PanelFixture f;
+    f.Panel.show();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(EnabledControls(f.Panel), Disconnected);
+    QCOMPARE(f.Panel.windowTitle(), QStringLiteral("Loading"));
+    QVERIFY(!f.Panel.chbHoldPort);
+    QVERIFY(!f.Panel.findChild<QCheckBox *>());
+    const QStringList items{"Main", "Main.Slave #1", "Main.Slave #2", "Main.Slave #3", "Main.Slave #4"};
+    QCOMPARE(f.Panel.cbMCU->count(), items.size());
+    for (int i = 0; i < items.size(); ++i)
+        QCOMPARE(f.Panel.cbMCU->itemText(i), items.at(i));
+    QCOMPARE(f.Panel.cbMCU->currentIndex(), 0);
+    QCOMPARE(f.Panel.cbMCU->geometry(), QRect(96, 56, 113, 21));
+    QCOMPARE(f.Panel.btnConnect->geometry(), QRect(216, 56, 89, 21));
+    QCOMPARE(f.Panel.btnDisconnect->geometry(), QRect(312, 56, 89, 21));
+    QCOMPARE(f.Panel.btnOpenAppFile->accessibleName(), QStringLiteral("Choose application file"));
+    QCOMPARE(f.Panel.btnOpenDataFile->accessibleName(), QStringLiteral("Choose data file"));
+    QVERIFY2(f.Presenter->Calls.isEmpty(), qPrintable(f.Presenter->Calls.join(", ")));
+}
+
+void Edition2013Test::panelHasTwoStates_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("appFile");
+    QTest::addColumn<QString>("dataFile");
+    QTest::addColumn<QStringList>("enabled");
+
+    const QString app = QStringLiteral("a.xml");
+    const QString data = QStringLiteral("d.bin");
+    QTest::newRow("disconnected") << false << "" << "" << Disconnected;
+    QTest::newRow("disconnected, files chosen") << false << app << data << Disconnected;
+    QTest::newRow("connected") << true << "" << "" << ConnectedNoFiles;
+    QTest::newRow("connected, application file")
+        << true << app << "" << (ConnectedNoFiles + QStringList{"btnWriteApp"});
+    QTest::newRow("connected, data file")
+        << true << "" << data << (ConnectedNoFiles + QStringList{"btnReadData", "btnWriteData"});
+    QTest::newRow("connected, both files")
+        << true << app << data
+        << (ConnectedNoFiles + QStringList{"btnWriteApp", "btnReadData", "btnWriteData"});
+}
+
+void Edition2013Test::panelHasTwoStates()
+{
+    QFETCH(bool, connected);
+    QFETCH(QString, appFile);
+    QFETCH(QString, dataFile);
+    QFETCH(QStringList, enabled);
+    PanelFixture f;
+    f.Presenter->Status.AppFileName = appFile;
+    f.Presenter->Status.DataFileName = dataFile;
+    if (connected)
+        QTest::mouseClick(f.Panel.btnConnect, Qt::LeftButton);
+    else
+        f.Presenter->UpdateView();
+    QCOMPARE(EnabledControls(f.Panel), enabled);
+}
+
+void Edition2013Test::moduleChoiceReachesOnlyThePresenter()
+{
+    CurrentMcuIndex.Index = 3;   // the current edition's holder: this panel neither reads nor writes it
+    PanelFixture f;
+    f.Panel.show();
+    QTest::keyClick(f.Panel.cbMCU, Qt::Key_Down);
+    QTest::keyClick(f.Panel.cbMCU, Qt::Key_Down);
+    QCOMPARE(f.Panel.cbMCU->currentText(), QStringLiteral("Main.Slave #2"));
+    QTest::mouseClick(f.Panel.btnConnect, Qt::LeftButton);
+    QTest::mouseClick(f.Panel.btnDisconnect, Qt::LeftButton);
+    QCOMPARE(f.Presenter->Calls, QStringList({"SelectMcu 1", "SelectMcu 2", "Connect", "Disconnect"}));
+    QCOMPARE(CurrentMcuIndex.Index, 3);
+    CurrentMcuIndex.Index = 0;
+}
+
+void Edition2013Test::presenterConnectsAfterAPauseByTheChosenModule_data()
+{
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("Main") << 0 << "Connect 8";
+    QTest::newRow("Main.Slave #4") << 4 << "SelectMcuIndex 8 4";
+}
+
+void Edition2013Test::presenterConnectsAfterAPauseByTheChosenModule()
+{
+    QFETCH(int, module);
+    QFETCH(QString, call);
+    TTemporaryCurrentDirectory folder;
+    TModelDM model(QStringLiteral("Config.qzmxml"));
+    model.Configuration->SetPort(7);   // COM8
+    auto loader = std::make_shared<FakeLoader>();
+    SilentView view;
+    TLoadingViewPresenter2013 presenter(&view, loader);
+    QCOMPARE(presenter.SelectedIndex, 0);
+    presenter.SelectMcu(quint8(module));
+    QCOMPARE(presenter.SelectedIndex, module);
+
+    QElapsedTimer clock;
+    clock.start();
+    presenter.Connect();
+    QVERIFY(clock.elapsed() >= TLoadingViewPresenter2013::ConnectPauseMs);
+    QCOMPARE(loader->Calls, QStringList{call});
+    QVERIFY(view.Last.Connected);
+}
+
+void Edition2013Test::aboutPanelHasThreeLabels()
+{
+    TdlgAbout2013 about;
+    QCOMPARE(about.Label1->text(), QStringLiteral("Korvex V260713.1"));
+    QCOMPARE(about.Label1->geometry(), QRect(64, 24, 380, 41));
+    QCOMPARE(about.Label1->font().pixelSize(), 35);
+    QVERIFY(about.Label2->text().startsWith(QStringLiteral("Программа Korvex предназначена")));
+    QCOMPARE(about.Label2->geometry(), QRect(72, 104, 465, 113));
+    QVERIFY(about.Label2->wordWrap());
+    QCOMPARE(about.Label2->font().pixelSize(), 19);
+    // One face for the whole sentence, not Cyrillic patched into a Latin-only face.
+    const QString face = QFontInfo(about.Label2->font()).family();
+    QVERIFY2(QFontDatabase::writingSystems(face).contains(QFontDatabase::Cyrillic), qPrintable(face));
+    QVERIFY(about.Label3);
+    QCOMPARE(about.Label3->objectName(), QStringLiteral("Label3"));
+    QCOMPARE(about.Label3->text(), QStringLiteral("Tarsel, 2013"));
+    QCOMPARE(about.Label3->geometry(), QRect(416, 272, 145, 30));
+    QCOMPARE(about.Label3->font().pixelSize(), 13);
+    QVERIFY(about.Label3->font().bold());
+    QVERIFY(about.Label3->wordWrap());
+    QCOMPARE(about.Label3->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+void Edition2013Test::programStartsWithTheEarlierPanels()
+{
+    TTemporaryCurrentDirectory folder;
+    RunningProgram run(Edition2013());
+    QCOMPARE(run.window.windowTitle(), QStringLiteral("Korvex"));
+    QCOMPARE(run.caption(), QStringLiteral("Loading"));
+    QVERIFY(dynamic_cast<TdlgLoading2013 *>(run.presenter.LoadingView()));
+    QVERIFY(dynamic_cast<TdlgAbout2013 *>(run.presenter.AboutView()));
+    QVERIFY(dynamic_cast<TComPortProgrammator2013 *>(ModelDM->Programmator.get()));
+    QCOMPARE(EnabledControls(*run.presenter.LoadingView()), Disconnected);
+    QVERIFY(!ModelDM->Programmator->PortDriver->Connected());   // start-up opens no port
+}
+
+void Edition2013Test::editionsDoNotShareTheirSetting()
+{
+    TTemporaryCurrentDirectory folder;
+    {
+        RunningProgram run(Edition2013());
+        QVERIFY(run.savePort(6));
+    }
+    QCOMPARE(readFile("Config.qzmxml"), configFile(6));
+    QVERIFY(!QFile::exists("Config.xml"));
+    {
+        RunningProgram run(KorvexEdition());
+        QCOMPARE(ModelDM->Configuration->GetPort(), 0);
+        QVERIFY(run.savePort(9));
+    }
+    QCOMPARE(readFile("Config.xml"), configFile(9));
+    RunningProgram run(Edition2013());
+    QCOMPARE(ModelDM->Configuration->GetPort(), 6);
+    QCOMPARE(run.presenter.OptionsView()->cbPort->currentText(), QStringLiteral("COM7"));
+}
+
+int main(int argc, char *argv[])
+{
+    TKorvexApplication application(argc, argv, QStringLiteral("Korvex"));
+    Edition2013Test test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_Edition2013.moc"

@@ -1,0 +1,136 @@
+// Korvex2013 against the simulated module of its time (Connect frames do not choose the
+// module, only Select frames do) behind a real pseudo-terminal reached as COM42: a user
+// connects to "Main", then to "Main.Slave #3" and writes an image there, all through the real
+// widgets. Only the file dialog is scripted.
+
+#include "Application.h"
+#include "ApplicationImageWriter.h"
+#include "ComPortClaim.h"
+#include "CommPortDriver.h"
+#include "ComPortProgrammator2013.h"
+#include "Edition2013.h"
+#include "FileIo.h"
+#include "Loader.h"
+#include "Loading.h"
+#include "Main.h"
+#include "MainViewPresenter.h"
+#include "ModelU.h"
+#include "PtyModuleServer.h"
+#include "ShellTestSupport.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QByteArray codesOf(const std::vector<TReceivedFrame> &frames)
+{
+    QByteArray codes;
+    for (const TReceivedFrame &f : frames)
+        codes += char(f.Code);
+    return codes;
+}
+
+QByteArray plainConnectData()
+{
+    QByteArray data;
+    for (int i = 0; i < 50; ++i)
+        data += char(i);
+    return data;
+}
+
+QByteArray sampleBody(int size)
+{
+    QByteArray body(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        body[i] = char(i * 11 + 5);
+    return body;
+}
+
+} // namespace
+
+class Edition2013OverPseudoTerminalTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void connectToMainThenWriteToSlaveThree();
+};
+
+void Edition2013OverPseudoTerminalTest::connectToMainThenWriteToSlaveThree()
+{
+    TTemporaryCurrentDirectory folder;
+    qputenv("XDG_CONFIG_HOME", folder.filePath("config-home").toLocal8Bit());
+    TSimulatedModule module;
+    module.SetConnectSelectsModule(false);
+    TPtyModuleServer server(module);
+    QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
+    TComPortClaim claim;   // as korvex-sim --com 42 --select-frames-only does
+    QVERIFY2(claim.Claim(42, server.DevicePath()), qPrintable(claim.ErrorString()));
+    ReplaceFileContent(folder.filePath("Config.qzmxml"), configFile(41));   // COM42
+    const TApplicationImage image = BuildApplicationImage(sampleBody(230), 0x0100);
+    ReplaceFileContent(folder.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    TInstalledDialogs dialogs;
+    dialogs->FileNames << folder.filePath("app.xml");
+
+    TKorvexProgram program(Edition2013());
+    TdlgMain &window = program.MainWindow();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TdlgLoading *load = window.Presenter().LoadingView();
+    TCommPortDriver &port = *ModelDM->Programmator->PortDriver;
+
+    // "Main": one Connect frame, after the pause, on the port that Connect opened.
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(load->btnConnect, Qt::LeftButton);
+    QVERIFY(clock.elapsed() >= 1500);
+    QVERIFY(ModelDM->Loader->IsConnected());
+    QVERIFY(port.Connected());
+    QCOMPARE(port.PortName(), QStringLiteral("COM42"));
+    std::vector<TReceivedFrame> frames = module.Frames();
+    QCOMPARE(codesOf(frames), QByteArray("C"));
+    QCOMPARE(frames.at(0).Data, plainConnectData());
+    QVERIFY(load->btnDisconnect->isEnabled());
+    QVERIFY(!load->cbMCU->isEnabled());
+
+    QTest::mouseClick(load->btnDisconnect, Qt::LeftButton);
+    QVERIFY(!ModelDM->Loader->IsConnected());
+    QVERIFY(!port.Connected());
+    QVERIFY(load->btnConnect->isEnabled());
+    QCOMPARE(codesOf(module.Frames()), QByteArray("CQ"));
+
+    // "Main.Slave #3": Connect, Select carrying 3, Connect; the image then lands in module 3.
+    module.ClearFrames();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(load->cbMCU, Qt::Key_Down);
+    QCOMPARE(load->cbMCU->currentText(), QStringLiteral("Main.Slave #3"));
+    QTest::mouseClick(load->btnConnect, Qt::LeftButton);
+    QVERIFY(ModelDM->Loader->IsConnected());
+    frames = module.Frames();
+    QCOMPARE(codesOf(frames), QByteArray("CIC"));
+    QCOMPARE(frames.at(1).Data, QByteArray(1, char(3)));
+    QCOMPARE(frames.at(2).Data, plainConnectData());
+
+    QTest::mouseClick(load->btnOpenAppFile, Qt::LeftButton);
+    QCOMPARE(load->edtAppFileName->text(), folder.filePath("app.xml"));
+    QTest::mouseClick(load->btnWriteApp, Qt::LeftButton);
+    QCOMPARE(dialogs->Messages, QStringList());   // no "Write error"
+    QCOMPARE(module.Memory(3).Application, image.StoredBody);
+    QVERIFY(module.Memory(0).Application.isEmpty());
+
+    QTest::mouseClick(load->btnDisconnect, Qt::LeftButton);
+    QVERIFY(!port.Connected());
+}
+
+int main(int argc, char *argv[])
+{
+    TKorvexApplication application(argc, argv, QStringLiteral("Korvex"));
+    Edition2013OverPseudoTerminalTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_Edition2013OverPseudoTerminal.moc"

@@ -1,0 +1,171 @@
+// The 2013 edition's programmer against the simulated module of its time (Connect frames do
+// not choose the module, only Select frames do), in-process: what goes on the wire, when the
+// port opens and closes, and what a failure leaves behind.
+
+#include "ApplicationImageWriter.h"
+#include "CPPCommands.h"
+#include "ComPortProgrammator2013.h"
+#include "FileIo.h"
+#include "McuIndex.h"
+#include "SimulatedModule.h"
+#include "SimulatedPortDriver.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray codesOf(const std::vector<TReceivedFrame> &frames)
+{
+    QByteArray codes;
+    for (const TReceivedFrame &f : frames)
+        codes += char(f.Code);
+    return codes;
+}
+
+// The Connect data of the 2013 bootloaders: 00 to 31 (hex).
+QByteArray plainConnectData()
+{
+    QByteArray data;
+    for (int i = 0; i < 50; ++i)
+        data += char(i);
+    return data;
+}
+
+struct Bench2013 {
+    TSimulatedModule module;
+    TSimulatedPortDriver *port = nullptr;
+    std::unique_ptr<TComPortProgrammator2013> programmator;
+
+    Bench2013()
+    {
+        module.SetConnectSelectsModule(false);
+        auto driver = std::make_unique<TSimulatedPortDriver>(module);
+        port = driver.get();
+        programmator = std::make_unique<TComPortProgrammator2013>(std::move(driver));
+    }
+
+    bool portOpen() const { return programmator->PortDriver->Connected(); }
+};
+
+} // namespace
+
+class Programmator2013Test : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void connectOpensTheNamedPortAndNamesNoModule();
+    void disconnectClosesThePortOnlyAfterAConnect();
+    void refusedConnectFrameLeavesThePortOpenForTheRetry();
+    void portThatCannotOpenSendsNothing();
+    void portWhoseDeviceWentAwayIsClosed();
+    void selectReachesTheModuleAndTheImageLandsThere();
+};
+
+void Programmator2013Test::connectOpensTheNamedPortAndNamesNoModule()
+{
+    Bench2013 bench;
+    CurrentMcuIndex.Index = 4;   // the current edition's choice must not leak into these frames
+    QVERIFY(bench.programmator->Connect(3));
+    CurrentMcuIndex.Index = 0;
+    QCOMPARE(bench.programmator->PortDriver->PortName(), QStringLiteral("COM3"));
+    QVERIFY(bench.portOpen());
+    QVERIFY(bench.programmator->IsConnected());
+    QCOMPARE(codesOf(bench.module.Frames()), QByteArray("C"));
+    QCOMPARE(bench.module.Frames().at(0).Data, plainConnectData());
+    QCOMPARE(bench.module.SelectedIndex(), 0);
+
+    QVERIFY(bench.programmator->Connect(3));   // connected: nothing sent
+    QCOMPARE(bench.module.FrameCount(), 1);
+}
+
+void Programmator2013Test::disconnectClosesThePortOnlyAfterAConnect()
+{
+    Bench2013 bench;
+    QVERIFY(bench.programmator->Disconnect());   // never connected: nothing sent, nothing opened
+    QCOMPARE(bench.module.FrameCount(), 0);
+    QVERIFY(!bench.portOpen());
+
+    QVERIFY(bench.programmator->Connect(1));
+    QVERIFY(bench.programmator->Disconnect());
+    QCOMPARE(codesOf(bench.module.Frames()), QByteArray("CQ"));
+    QVERIFY(!bench.portOpen());
+    QVERIFY(!bench.programmator->IsConnected());
+
+    bench.module.SetFaults({.SilentFrom = 3});   // the next Disconnect frame goes unanswered
+    QVERIFY(bench.programmator->Connect(1));
+    QVERIFY(bench.programmator->Disconnect());
+    QVERIFY(!bench.portOpen());
+    QVERIFY(!bench.programmator->LastFailure.IsFailure());
+}
+
+// The port component keeps an open port and ignores a new name meanwhile, so a port chosen
+// after the refusal does not move the connection: the retry goes out on the port already open.
+void Programmator2013Test::refusedConnectFrameLeavesThePortOpenForTheRetry()
+{
+    Bench2013 bench;
+    bench.module.SetFaults({.CorruptReplyTo = 0});
+    QVERIFY(!bench.programmator->Connect(3));
+    QVERIFY(bench.portOpen());
+    QVERIFY(!bench.programmator->IsConnected());
+    QCOMPARE(bench.programmator->LastFailure.Step, TFailureStep::ConnectFrame);
+    QCOMPARE(bench.programmator->LastFailure.Cause, TFailureCause::BadCrc);
+
+    QVERIFY(bench.programmator->Disconnect());   // not connected: the port stays open
+    QVERIFY(bench.portOpen());
+    QCOMPARE(bench.module.FrameCount(), 1);
+
+    QVERIFY(bench.programmator->Connect(7));
+    QCOMPARE(bench.programmator->PortDriver->PortName(), QStringLiteral("COM3"));
+    QCOMPARE(codesOf(bench.module.Frames()), QByteArray("CC"));
+    QVERIFY(bench.programmator->IsConnected());
+    QVERIFY(!bench.programmator->LastFailure.IsFailure());
+}
+
+void Programmator2013Test::portThatCannotOpenSendsNothing()
+{
+    Bench2013 bench;
+    bench.port->OpenFailure = TPortError::Busy;
+    bench.port->OpenFailureText = QStringLiteral("COM4 (/dev/ttyS3) is busy: another program holds it");
+    QVERIFY(!bench.programmator->Connect(4));
+    QVERIFY(!bench.programmator->SelectMcuIndex(4, 2));
+    QVERIFY(!bench.portOpen());
+    QCOMPARE(bench.module.FrameCount(), 0);
+    const TDeviceFailure &failure = bench.programmator->LastFailure;
+    QCOMPARE(failure.Step, TFailureStep::OpenPort);
+    QCOMPARE(failure.Cause, TFailureCause::PortBusy);
+    QCOMPARE(failure.Text, bench.port->OpenFailureText);
+}
+
+void Programmator2013Test::portWhoseDeviceWentAwayIsClosed()
+{
+    Bench2013 bench;
+    bench.module.SetFaults({.GoneFrom = 0});
+    QVERIFY(!bench.programmator->Connect(2));
+    QCOMPARE(bench.programmator->LastFailure.Cause, TFailureCause::PortGone);
+    QVERIFY(!bench.portOpen());   // the next Connect opens it anew
+}
+
+void Programmator2013Test::selectReachesTheModuleAndTheImageLandsThere()
+{
+    Bench2013 bench;
+    QVERIFY(bench.programmator->SelectMcuIndex(5, 3));
+    QCOMPARE(bench.programmator->PortDriver->PortName(), QStringLiteral("COM5"));
+    const std::vector<TReceivedFrame> frames = bench.module.Frames();
+    QCOMPARE(codesOf(frames), QByteArray("CIC"));
+    QCOMPARE(frames.at(1).Data, QByteArray(1, char(3)));
+    QCOMPARE(frames.at(2).Data, plainConnectData());
+    QCOMPARE(bench.module.SelectedIndex(), 3);
+
+    QTemporaryDir dir;
+    QByteArray body(120, Qt::Uninitialized);
+    for (int i = 0; i < body.size(); ++i)
+        body[i] = char(i * 5 + 1);
+    const TApplicationImage image = BuildApplicationImage(body, 0x0100);
+    ReplaceFileContent(dir.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    QVERIFY(bench.programmator->WriteApplication(dir.filePath("app.xml")));
+    QCOMPARE(bench.module.Memory(3).Application, image.StoredBody);
+    QVERIFY(bench.module.Memory(0).Application.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(Programmator2013Test)
+#include "tst_Programmator2013.moc"
