@@ -26,14 +26,14 @@ QIcon ApplicationIcon()
 
 } // namespace
 
-TKorvexApplication::TKorvexApplication(int &argc, char **argv, const QString &title)
+TKorvexApplication::TKorvexApplication(int &argc, char **argv, const QString &program)
     : QApplication(argc, argv)
 {
-    setApplicationName(title);
-    setApplicationDisplayName(title);
-    // The launcher's name (packaging/): desktops that match a window to its launcher by this
-    // name (Wayland) then show the launcher's icon and entry for it.
-    setDesktopFileName(QStringLiteral("org.korvex.") + title);
+    // The application name is the window class X11 desktops match to the launcher's
+    // StartupWMClass; the launcher's own name (packaging/) serves Wayland the same way.
+    setApplicationName(program);
+    setApplicationDisplayName(QStringLiteral("Korvex"));
+    setDesktopFileName(QStringLiteral("org.korvex.") + program);
     setWindowIcon(ApplicationIcon());
 }
 

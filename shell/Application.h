@@ -22,7 +22,8 @@ class TdlgMain;
 class TKorvexApplication : public QApplication {
     Q_OBJECT
 public:
-    TKorvexApplication(int &argc, char **argv, const QString &title);
+    // `program` names the executable (and so its launcher); every edition's title is "Korvex".
+    TKorvexApplication(int &argc, char **argv, const QString &program);
 
     bool notify(QObject *receiver, QEvent *event) override;
 };

@@ -6,6 +6,6 @@
 
 int main(int argc, char *argv[])
 {
-    TKorvexApplication application(argc, argv, QStringLiteral("Korvex"));
+    TKorvexApplication application(argc, argv, QStringLiteral("Korvex2013"));
     return RunKorvex(application, Edition2013());
 }

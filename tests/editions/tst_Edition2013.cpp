@@ -355,7 +355,7 @@ void Edition2013Test::editionsDoNotShareTheirSetting()
 
 int main(int argc, char *argv[])
 {
-    TKorvexApplication application(argc, argv, QStringLiteral("Korvex"));
+    TKorvexApplication application(argc, argv, QStringLiteral("Korvex2013"));
     Edition2013Test test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

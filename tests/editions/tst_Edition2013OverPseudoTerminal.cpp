@@ -127,7 +127,7 @@ void Edition2013OverPseudoTerminalTest::connectToMainThenWriteToSlaveThree()
 
 int main(int argc, char *argv[])
 {
-    TKorvexApplication application(argc, argv, QStringLiteral("Korvex"));
+    TKorvexApplication application(argc, argv, QStringLiteral("Korvex2013"));
     Edition2013OverPseudoTerminalTest test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
