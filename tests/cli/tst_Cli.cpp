@@ -11,6 +11,7 @@
 #include "PtyModuleServer.h"
 #include "SimulatedModule.h"
 #include "SimulatedPortDriver.h"
+#include "SimulatedTraffic.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,14 +26,6 @@
 
 namespace {
 
-QByteArray sampleBody(int size)
-{
-    QByteArray body(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        body[i] = char(i * 13 + 1);
-    return body;
-}
-
 struct CliRun {
     TSimulatedModule module;
     TSimulatedPortDriver *port = nullptr;   // owned by the programmer of the last run
@@ -45,7 +38,7 @@ struct CliRun {
 
     QString writeImage(int bodySize)
     {
-        const TApplicationImage image = BuildApplicationImage(sampleBody(bodySize), 0x0100);
+        const TApplicationImage image = BuildApplicationImage(SampleBody(bodySize), 0x0100);
         ReplaceFileContent(file("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
         return file("app.xml");
     }
@@ -118,7 +111,7 @@ struct PtyBench {
 
 QString imageFileFor(PtyBench &bench)
 {
-    const TApplicationImage image = BuildApplicationImage(sampleBody(100), 0x0200);
+    const TApplicationImage image = BuildApplicationImage(SampleBody(100), 0x0200);
     ReplaceFileContent(bench.file("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
     return bench.file("app.xml");
 }
@@ -234,10 +227,10 @@ void CliTest::readAndWriteData()
     QCOMPARE(ReadWholeFile(cli.file("out.bin")), segment);
 
     CliRun writer;
-    ReplaceFileContent(writer.file("in.bin"), sampleBody(60));
+    ReplaceFileContent(writer.file("in.bin"), SampleBody(60));
     writer.run({"write-data", writer.file("in.bin")});
     QCOMPARE(writer.exitCode, int(ExitSuccess));
-    QCOMPARE(writer.module.Memory(0).DataSegment.left(60), sampleBody(60));
+    QCOMPARE(writer.module.Memory(0).DataSegment.left(60), SampleBody(60));
 }
 
 void CliTest::readDataRefusesToOverwriteWithoutForce()
@@ -312,9 +305,7 @@ void CliTest::edition2013SelectsWithItsOwnFrame()
     QCOMPARE(cli.exitCode, int(ExitSuccess));
     const std::vector<TReceivedFrame> received = cli.module.Frames();
     QCOMPARE(codesOf(received), frames);
-    QByteArray plainConnectData;
-    for (int i = 0; i < 50; ++i)
-        plainConnectData += char(i);
+    const QByteArray plainConnectData = CountingConnectData();
     QCOMPARE(received.at(0).Data, plainConnectData);
     if (module != 0) {
         QCOMPARE(received.at(1).Data, QByteArray(1, char(module)));
@@ -400,7 +391,7 @@ void CliTest::deviceFailuresExitWithOne()
     if (command == "write-app")
         file = cli.writeImage(100);
     if (command == "write-data")
-        ReplaceFileContent(file, sampleBody(10));
+        ReplaceFileContent(file, SampleBody(10));
     cli.module.SetFaults({.SilentFrom = silentFrom});
     cli.run({command, file});
     QCOMPARE(cli.exitCode, int(ExitDeviceFailed));
@@ -438,7 +429,7 @@ void CliTest::programOverAPseudoTerminal()
 {
     PtyBench bench;
     QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
-    const TApplicationImage image = BuildApplicationImage(sampleBody(300), 0x0040);
+    const TApplicationImage image = BuildApplicationImage(SampleBody(300), 0x0040);
     ReplaceFileContent(bench.file("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
 
     QCOMPARE(bench.cli({"--port", "42", "--module", "2", "write-app", bench.file("app.xml")}).ExitCode, 0);
@@ -529,13 +520,13 @@ void CliTest::portNames()
 void CliTest::dataTransfersShowProgress()
 {
     CliRun reader;
-    reader.module.SetDataSegment(0, sampleBody(200));
+    reader.module.SetDataSegment(0, SampleBody(200));
     reader.run({"read-data", reader.file("out.bin")});
     QCOMPARE(reader.exitCode, int(ExitSuccess));
     QVERIFY2(reader.err.endsWith("100%\n"), qPrintable(reader.err));
 
     CliRun writer;
-    ReplaceFileContent(writer.file("in.bin"), sampleBody(130));
+    ReplaceFileContent(writer.file("in.bin"), SampleBody(130));
     writer.run({"write-data", writer.file("in.bin")});
     QCOMPARE(writer.exitCode, int(ExitSuccess));
     QCOMPARE(writer.err, QStringLiteral("38%\n76%\n100%\n"));
@@ -552,7 +543,7 @@ void CliTest::readDataIntoStreams()
 
     PtyBench bench;
     QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
-    bench.module.SetDataSegment(0, sampleBody(300));
+    bench.module.SetDataSegment(0, SampleBody(300));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", bench.home.path());
@@ -560,7 +551,7 @@ void CliTest::readDataIntoStreams()
     process.start(QStringLiteral(KORVEX_CLI_PATH), {"--port", "42", "read-data", "-"});
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(process.readAllStandardOutput(), sampleBody(300));
+    QCOMPARE(process.readAllStandardOutput(), SampleBody(300));
     QVERIFY(process.readAllStandardError().contains("read into standard output (300 bytes)"));
 }
 
@@ -626,7 +617,7 @@ void CliTest::eachFailureSaysWhat()
     if (command == "write-app")
         file = imageFileFor(bench);
     else if (command == "write-data")
-        ReplaceFileContent(file, sampleBody(130));
+        ReplaceFileContent(file, SampleBody(130));
     else
         file = bench.file("out.bin");
     bench.module.SetFaults(faults);
@@ -679,7 +670,7 @@ void CliTest::mkimageSaysWhyItRefuses()
     QFETCH(int, exitCode);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    ReplaceFileContent(dir.filePath("in.bin"), sampleBody(100));
+    ReplaceFileContent(dir.filePath("in.bin"), SampleBody(100));
     ReplaceFileContent(dir.filePath("big.bin"), QByteArray(65536, 'x'));
     QProcess process;
     process.setWorkingDirectory(dir.path());

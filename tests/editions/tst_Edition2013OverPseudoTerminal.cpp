@@ -17,6 +17,7 @@
 #include "ModelU.h"
 #include "PtyModuleServer.h"
 #include "ShellTestSupport.h"
+#include "SimulatedTraffic.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -24,34 +25,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
-namespace {
-
-QByteArray codesOf(const std::vector<TReceivedFrame> &frames)
-{
-    QByteArray codes;
-    for (const TReceivedFrame &f : frames)
-        codes += char(f.Code);
-    return codes;
-}
-
-QByteArray plainConnectData()
-{
-    QByteArray data;
-    for (int i = 0; i < 50; ++i)
-        data += char(i);
-    return data;
-}
-
-QByteArray sampleBody(int size)
-{
-    QByteArray body(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        body[i] = char(i * 11 + 5);
-    return body;
-}
-
-} // namespace
 
 class Edition2013OverPseudoTerminalTest : public QObject {
     Q_OBJECT
@@ -70,7 +43,7 @@ void Edition2013OverPseudoTerminalTest::connectToMainThenWriteToSlaveThree()
     TComPortClaim claim;   // as korvex-sim --com 42 --select-frames-only does
     QVERIFY2(claim.Claim(42, server.DevicePath()), qPrintable(claim.ErrorString()));
     ReplaceFileContent(folder.filePath("Config.qzmxml"), configFile(41));   // COM42
-    const TApplicationImage image = BuildApplicationImage(sampleBody(230), 0x0100);
+    const TApplicationImage image = BuildApplicationImage(SampleBody(230), 0x0100);
     ReplaceFileContent(folder.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
     TInstalledDialogs dialogs;
     dialogs->FileNames << folder.filePath("app.xml");
@@ -91,8 +64,8 @@ void Edition2013OverPseudoTerminalTest::connectToMainThenWriteToSlaveThree()
     QVERIFY(port.Connected());
     QCOMPARE(port.PortName(), QStringLiteral("COM42"));
     std::vector<TReceivedFrame> frames = module.Frames();
-    QCOMPARE(codesOf(frames), QByteArray("C"));
-    QCOMPARE(frames.at(0).Data, plainConnectData());
+    QCOMPARE(FrameCodes(frames), QByteArray("C"));
+    QCOMPARE(frames.at(0).Data, CountingConnectData());
     QVERIFY(load->btnDisconnect->isEnabled());
     QVERIFY(!load->cbMCU->isEnabled());
 
@@ -100,7 +73,7 @@ void Edition2013OverPseudoTerminalTest::connectToMainThenWriteToSlaveThree()
     QVERIFY(!ModelDM->Loader->IsConnected());
     QVERIFY(!port.Connected());
     QVERIFY(load->btnConnect->isEnabled());
-    QCOMPARE(codesOf(module.Frames()), QByteArray("CQ"));
+    QCOMPARE(FrameCodes(module.Frames()), QByteArray("CQ"));
 
     // "Main.Slave #3": Connect, Select carrying 3, Connect; the image then lands in module 3.
     module.ClearFrames();
@@ -110,9 +83,9 @@ void Edition2013OverPseudoTerminalTest::connectToMainThenWriteToSlaveThree()
     QTest::mouseClick(load->btnConnect, Qt::LeftButton);
     QVERIFY(ModelDM->Loader->IsConnected());
     frames = module.Frames();
-    QCOMPARE(codesOf(frames), QByteArray("CIC"));
+    QCOMPARE(FrameCodes(frames), QByteArray("CIC"));
     QCOMPARE(frames.at(1).Data, QByteArray(1, char(3)));
-    QCOMPARE(frames.at(2).Data, plainConnectData());
+    QCOMPARE(frames.at(2).Data, CountingConnectData());
 
     QTest::mouseClick(load->btnOpenAppFile, Qt::LeftButton);
     QCOMPARE(load->edtAppFileName->text(), folder.filePath("app.xml"));

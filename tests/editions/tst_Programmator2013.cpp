@@ -9,28 +9,12 @@
 #include "McuIndex.h"
 #include "SimulatedModule.h"
 #include "SimulatedPortDriver.h"
+#include "SimulatedTraffic.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-QByteArray codesOf(const std::vector<TReceivedFrame> &frames)
-{
-    QByteArray codes;
-    for (const TReceivedFrame &f : frames)
-        codes += char(f.Code);
-    return codes;
-}
-
-// The Connect data of the 2013 bootloaders: 00 to 31 (hex).
-QByteArray plainConnectData()
-{
-    QByteArray data;
-    for (int i = 0; i < 50; ++i)
-        data += char(i);
-    return data;
-}
 
 struct Bench2013 {
     TSimulatedModule module;
@@ -70,8 +54,8 @@ void Programmator2013Test::connectOpensTheNamedPortAndNamesNoModule()
     QCOMPARE(bench.programmator->PortDriver->PortName(), QStringLiteral("COM3"));
     QVERIFY(bench.portOpen());
     QVERIFY(bench.programmator->IsConnected());
-    QCOMPARE(codesOf(bench.module.Frames()), QByteArray("C"));
-    QCOMPARE(bench.module.Frames().at(0).Data, plainConnectData());
+    QCOMPARE(FrameCodes(bench.module.Frames()), QByteArray("C"));
+    QCOMPARE(bench.module.Frames().at(0).Data, CountingConnectData());
     QCOMPARE(bench.module.SelectedIndex(), 0);
 
     QVERIFY(bench.programmator->Connect(3));   // connected: nothing sent
@@ -87,7 +71,7 @@ void Programmator2013Test::disconnectClosesThePortOnlyAfterAConnect()
 
     QVERIFY(bench.programmator->Connect(1));
     QVERIFY(bench.programmator->Disconnect());
-    QCOMPARE(codesOf(bench.module.Frames()), QByteArray("CQ"));
+    QCOMPARE(FrameCodes(bench.module.Frames()), QByteArray("CQ"));
     QVERIFY(!bench.portOpen());
     QVERIFY(!bench.programmator->IsConnected());
 
@@ -116,7 +100,7 @@ void Programmator2013Test::refusedConnectFrameLeavesThePortOpenForTheRetry()
 
     QVERIFY(bench.programmator->Connect(7));
     QCOMPARE(bench.programmator->PortDriver->PortName(), QStringLiteral("COM3"));
-    QCOMPARE(codesOf(bench.module.Frames()), QByteArray("CC"));
+    QCOMPARE(FrameCodes(bench.module.Frames()), QByteArray("CC"));
     QVERIFY(bench.programmator->IsConnected());
     QVERIFY(!bench.programmator->LastFailure.IsFailure());
 }
@@ -151,9 +135,9 @@ void Programmator2013Test::selectReachesTheModuleAndTheImageLandsThere()
     QVERIFY(bench.programmator->SelectMcuIndex(5, 3));
     QCOMPARE(bench.programmator->PortDriver->PortName(), QStringLiteral("COM5"));
     const std::vector<TReceivedFrame> frames = bench.module.Frames();
-    QCOMPARE(codesOf(frames), QByteArray("CIC"));
+    QCOMPARE(FrameCodes(frames), QByteArray("CIC"));
     QCOMPARE(frames.at(1).Data, QByteArray(1, char(3)));
-    QCOMPARE(frames.at(2).Data, plainConnectData());
+    QCOMPARE(frames.at(2).Data, CountingConnectData());
     QCOMPARE(bench.module.SelectedIndex(), 3);
 
     QTemporaryDir dir;

@@ -11,6 +11,7 @@
 #include "ModelU.h"
 #include "ProgressU.h"
 #include "PtyModuleServer.h"
+#include "SimulatedTraffic.h"
 #include "UserDialogs.h"
 
 #include <QDir>
@@ -38,14 +39,6 @@ struct ChoosingDialogs : IUserDialogs {
     bool Confirm(const QString &) override { return true; }
 };
 
-QByteArray sampleBody(int size)
-{
-    QByteArray body(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        body[i] = char(i * 7 + 3);
-    return body;
-}
-
 } // namespace
 
 class LoadingOverSimulatedLineTest : public QObject {
@@ -64,7 +57,7 @@ private Q_SLOTS:
         TComPortClaim claim;
         QVERIFY2(claim.Claim(42, server.DevicePath()), qPrintable(claim.ErrorString()));
 
-        const TApplicationImage image = BuildApplicationImage(sampleBody(300), 0x0200);
+        const TApplicationImage image = BuildApplicationImage(SampleBody(300), 0x0200);
         ReplaceFileContent(home.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
 
         TProgressDlg progress;

@@ -18,6 +18,7 @@
 #include "ProgressU.h"
 #include "PtyModuleServer.h"
 #include "ShellTestSupport.h"
+#include "SimulatedTraffic.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,14 +31,6 @@
 namespace {
 
 constexpr int Patience = 10000;   // ms an event loop may need on a busy machine
-
-QByteArray sampleBody(int size)
-{
-    QByteArray body(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        body[i] = char(i * 11 + 5);
-    return body;
-}
 
 } // namespace
 
@@ -56,7 +49,7 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
     TComPortClaim claim;   // as korvex-sim --com 42 does
     QVERIFY2(claim.Claim(42, server.DevicePath()), qPrintable(claim.ErrorString()));
-    const TApplicationImage image = BuildApplicationImage(sampleBody(700), 0x0100);
+    const TApplicationImage image = BuildApplicationImage(SampleBody(700), 0x0100);
     ReplaceFileContent(folder.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
     TInstalledDialogs dialogs;
     dialogs->FileNames << folder.filePath("app.xml");
