@@ -3,6 +3,7 @@
 // Usage: korvex-screenshot <output folder>
 
 #include "LoadingShots.h"
+#include "OverlayShots.h"
 #include "ShellShots.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@ namespace {
 TShotList AllShots()
 {
     TShotList shots;
-    for (TShotList form : {LoadingShots(), ShellShots()})
+    for (TShotList form : {LoadingShots(), OverlayShots(), ShellShots()})
         std::move(form.begin(), form.end(), std::back_inserter(shots));
     return shots;
 }

@@ -1,0 +1,7 @@
+#pragma once
+// The busy overlays as a user sees them during a device action: the progress box part way
+// through an application write, and the count-down ring a few steps into its rotation.
+
+#include "Shot.h"
+
+TShotList OverlayShots();
