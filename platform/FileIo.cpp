@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <csignal>
 #include <cstdio>
@@ -103,6 +104,25 @@ bool IsStreamDestination(const QString &fileName)
 {
     const QFileInfo target(fileName);
     return target.exists() && !target.isFile() && !target.isDir();
+}
+
+// A regular file is replaced through a new file beside it, so its folder must take one; a
+// stream (standard output, a pipe, a device) is written straight and only has to be writable.
+QString WriteDestinationProblem(const QString &fileName, bool mayReplaceExisting)
+{
+    const QFileInfo target(fileName);
+    if (fileName == QLatin1String(StandardOutputName))
+        return {};
+    if (IsStreamDestination(fileName))
+        return target.isWritable() ? QString() : QStringLiteral("%1: Permission denied").arg(fileName);
+    if (target.isDir())
+        return QStringLiteral("%1 is a folder; name the file to create.").arg(fileName);
+    if (target.exists() && !mayReplaceExisting)
+        return QStringLiteral("%1 exists; use --force to replace it.").arg(fileName);
+    QTemporaryFile probe(target.absolutePath() + QStringLiteral("/.korvex-probe-XXXXXX"));
+    if (!probe.open())
+        return QStringLiteral("%1 cannot be written: %2").arg(fileName, probe.errorString());
+    return {};
 }
 
 void ReplaceFileContent(const QString &fileName, const QByteArray &content)

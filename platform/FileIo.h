@@ -26,6 +26,12 @@ void ReplaceFileContent(const QString &fileName, const QByteArray &content);
 // True when the destination exists and is something other than a regular file or a folder.
 bool IsStreamDestination(const QString &fileName);
 
+// Why ReplaceFileContent would fail on this destination, found without writing it: a folder, an
+// existing file that may not be replaced, a folder that takes no new file. Empty when the write
+// may go ahead. Asked before a device operation, so that nothing read from a module is lost on a
+// file problem that was there from the start.
+QString WriteDestinationProblem(const QString &fileName, bool mayReplaceExisting);
+
 // Lets a write past the process's file-size limit fail with the system's "File too large",
 // like any other write error, instead of ending the process. Call once at start-up.
 void ReportOversizedWritesAsErrors();

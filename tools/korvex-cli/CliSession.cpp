@@ -10,8 +10,6 @@
 #include "McuIndex.h"
 #include "ProgressReport.h"
 
-#include <QFileInfo>
-#include <QTemporaryFile>
 
 namespace {
 
@@ -22,26 +20,6 @@ bool toStandardOutput(const TCliOptions &options)
     return options.Command == TCliCommand::ReadData && options.FileName == QLatin1String(StandardOutputName);
 }
 
-// A regular file is replaced through a new file beside it, so its folder must take one; a
-// stream (standard output, a pipe, a device) is written straight and only has to be writable.
-QString destinationProblem(const TCliOptions &options)
-{
-    const QString &file = options.FileName;
-    const QFileInfo target(file);
-    if (toStandardOutput(options))
-        return {};
-    if (IsStreamDestination(file))
-        return target.isWritable() ? QString() : QStringLiteral("%1: Permission denied").arg(file);
-    if (target.isDir())
-        return QStringLiteral("%1 is a folder; name the file to create.").arg(file);
-    if (target.exists() && !options.Force)
-        return QStringLiteral("%1 exists; use --force to replace it.").arg(file);
-    QTemporaryFile probe(target.absolutePath() + QStringLiteral("/.korvex-probe-XXXXXX"));
-    if (!probe.open())
-        return QStringLiteral("%1 cannot be written: %2").arg(file, probe.errorString());
-    return {};
-}
-
 // Problems we can find without the module: reported before the port is even opened.
 // Returns an empty string when the run may go ahead.
 QString localProblem(const TCliOptions &options)
@@ -49,7 +27,7 @@ QString localProblem(const TCliOptions &options)
     try {
         switch (options.Command) {
         case TCliCommand::ReadData:
-            return destinationProblem(options);
+            return WriteDestinationProblem(options.FileName, options.Force);
         case TCliCommand::WriteData:
             ReadWholeFile(options.FileName);
             return {};
