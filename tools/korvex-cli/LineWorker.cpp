@@ -15,14 +15,19 @@
 
 namespace {
 
+constexpr qint64 ProgressIntervalMs = 100;
+
 // Takes what a session says, line by line, and passes it on as events: a percentage as
 // progress, anything else as said. Remembers the last "step: cause" line, which is how a
-// session names what failed.
+// session names what failed. Progress goes out at most every ProgressIntervalMs (and at
+// 100 %): a frame takes some 30 ms on the wire, and an event per frame would cost the host
+// more than the frames do.
 class TSessionListener : public QIODevice {
 public:
     TSessionListener(QTextStream &events, int module) : Events(events), Module(module)
     {
         open(QIODevice::WriteOnly);
+        SinceProgress.start();
     }
 
     QString Step, Cause;
@@ -51,6 +56,9 @@ private:
         if (const auto match = percent.match(line); match.hasMatch()) {
             event.Kind = TLineEvent::TKind::Progress;
             event.Percent = match.captured(1).toInt();
+            if (event.Percent < 100 && !SinceProgress.hasExpired(ProgressIntervalMs))
+                return;
+            SinceProgress.restart();
         } else {
             event.Kind = TLineEvent::TKind::Said;
             event.Text = line;
@@ -67,6 +75,7 @@ private:
     QTextStream &Events;
     const int Module;
     QByteArray Pending;
+    QElapsedTimer SinceProgress;
 };
 
 // What the command moves, whether or not it got that far: the image body, the data segment
