@@ -39,8 +39,8 @@ const char *const Description =
     "Exit status: 0 success; 1 the module did not answer, refused or did not read back\n"
     "what was written (with several targets: any target failed, including a port that\n"
     "cannot be opened); 2 usage error, local file error, invalid image file, read-data\n"
-    "onto an existing file without --force, or the report could not be written; with\n"
-    "one target also a port that cannot be opened.";
+    "onto an existing file without --force, or the report could not be written; for\n"
+    "one target without --report also a port that cannot be opened.";
 
 std::optional<int> parseBounded(const QString &text, int low, int high)
 {
