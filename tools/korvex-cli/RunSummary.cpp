@@ -30,28 +30,19 @@ QString countLine(const QList<TTargetRow> &rows)
 
 QString SummaryTable(const QList<TTargetRow> &rows)
 {
-    QString table;
-    QTextStream text(&table);
-    text.setFieldAlignment(QTextStream::AlignLeft);
-    const auto cell = [&text](const QString &value, int width) { text << qSetFieldWidth(width) << value << qSetFieldWidth(0); };
-    const auto number = [&text](const QString &value, int width) {
-        text.setFieldAlignment(QTextStream::AlignRight);
-        text << qSetFieldWidth(width) << value << qSetFieldWidth(0) << "  ";
-        text.setFieldAlignment(QTextStream::AlignLeft);
+    const auto line = [](const QString &port, const QString &module, const QString &result, const QString &bytes,
+                         const QString &time, const QString &failure) {
+        return QStringLiteral("%1 %2 %3 %4 %5  %6")
+            .arg(port, -6).arg(module, -7).arg(result, -9).arg(bytes, 6).arg(time, 7).arg(failure)
+            .trimmed() + QLatin1Char('\n');
     };
-    cell(QStringLiteral("PORT"), 7), cell(QStringLiteral("MODULE"), 8), cell(QStringLiteral("RESULT"), 10);
-    number(QStringLiteral("BYTES"), 6), number(QStringLiteral("TIME"), 7);
-    text << "STEP: CAUSE\n";
-    for (const TTargetRow &row : rows) {
-        cell(QStringLiteral("COM%1").arg(row.Port), 7), cell(QString::number(row.Module), 8), cell(row.Result, 10);
-        number(QString::number(row.Bytes), 6), number(seconds(row.Milliseconds), 7);
-        if (row.Failed())
-            text << row.Step << ": " << row.Cause;
-        text << '\n';
-    }
-    text << countLine(rows) << '\n';
-    text.flush();
-    return table;
+    QString table = line(QStringLiteral("PORT"), QStringLiteral("MODULE"), QStringLiteral("RESULT"), QStringLiteral("BYTES"),
+                         QStringLiteral("TIME"), QStringLiteral("STEP: CAUSE"));
+    for (const TTargetRow &row : rows)
+        table += line(QStringLiteral("COM%1").arg(row.Port), QString::number(row.Module), row.Result,
+                      QString::number(row.Bytes), seconds(row.Milliseconds),
+                      row.Failed() ? QStringLiteral("%1: %2").arg(row.Step, row.Cause) : QString());
+    return table + countLine(rows) + QLatin1Char('\n');
 }
 
 QByteArray ReportJson(const TCliOptions &options, const QDateTime &started, const QList<TTargetRow> &rows)
