@@ -15,6 +15,7 @@
 #include "SimulatedTraffic.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -145,6 +146,8 @@ private Q_SLOTS:
     void targetLists();
     void clashesAreRefusedBeforeAnyPort_data();
     void clashesAreRefusedBeforeAnyPort();
+    void workersThatEndEarly_data();
+    void workersThatEndEarly();
     void oneTargetVerifiesWhenAsked_data();
     void oneTargetVerifiesWhenAsked();
     void fiveModulesOfOneLine();
@@ -238,6 +241,46 @@ void ProductionRunTest::clashesAreRefusedBeforeAnyPort()
     QVERIFY(out.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"fw-0.xml"}));
     QDir::setCurrent(QDir::tempPath());
+}
+
+// A line's worker that cannot start, ends without a word or crashes in the middle of a module:
+// the run still ends with every row, each failed with what became of its worker.
+void ProductionRunTest::workersThatEndEarly_data()
+{
+    QTest::addColumn<QByteArray>("script");   // empty: no program at all
+    QTest::addColumn<QStringList>("rows");   // how each row begins
+    QTest::newRow("cannot start") << QByteArray()
+                                  << QStringList({"COM7 0 failed line: the line's worker could not be started",
+                                                  "COM7 1 failed line: the line's worker could not be started"});
+    QTest::newRow("says nothing") << QByteArray("exit 0")
+                                  << QStringList({"COM7 0 failed line: not tried: the line's worker ended before this module",
+                                                  "COM7 1 failed line: not tried: the line's worker ended before this module"});
+    QTest::newRow("crashes") << QByteArray("echo '{\"event\":\"start\",\"module\":0}'; kill -9 $$")
+                             << QStringList({"COM7 0 failed line: the line's worker crashed during this module",
+                                             "COM7 1 failed line: not tried: the line's worker ended before this module"});
+}
+
+void ProductionRunTest::workersThatEndEarly()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, rows);
+    QTemporaryDir dir;
+    const TApplicationImage image = BuildApplicationImage(SampleBody(10), 0x0200);
+    ReplaceFileContent(dir.filePath("fw.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    const QString program = dir.filePath("worker.sh");
+    if (!script.isEmpty()) {
+        ReplaceFileContent(program, "#!/bin/sh\n" + script + '\n');
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const TCliParse parsed = parse({"--port", "7", "--module", "0,1", "write-app", dir.filePath("fw.xml")});
+    QVERIFY(parsed.Options);
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    QCOMPARE(RunProductionRun(*parsed.Options, program, {outStream, errStream, false}), int(ExitDeviceFailed));
+    const QStringList summary = summaryRows(out);
+    QCOMPARE(summary.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)   // the system's reason may follow
+        QVERIFY2(summary[i].startsWith(rows[i]), qPrintable(summary[i]));
 }
 
 // A module that takes frames and stores nothing, in-process: one target reads back only when

@@ -214,6 +214,8 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     options.Trace = parser.isSet(trace);
     options.ReportFile = parser.value(report);
     options.LineWorker = parser.isSet(lineWorker);
+    if (options.LineWorker && options.Ports.size() != 1)
+        return usageError(QStringLiteral("A line worker runs one line: give it one --port."));
     if (parser.isSet(verify) && parser.isSet(noVerify))
         return usageError(QStringLiteral("--verify and --no-verify exclude each other."));
     options.Verify = parser.isSet(verify) || (!parser.isSet(noVerify) && options.IsProductionRun());

@@ -37,7 +37,10 @@ void TLineDisplay::Said(int port, int module, const QString &text)
 {
     if (Terminal)
         return;   // the summary at the end says what failed and why
-    Err << "COM" << port << " module " << module << ": " << text << '\n';
+    Err << "COM" << port;
+    if (module >= 0)
+        Err << " module " << module;
+    Err << ": " << text << '\n';
     Err.flush();
 }
 
