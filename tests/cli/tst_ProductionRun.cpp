@@ -8,6 +8,7 @@
 #include "ComPortClaim.h"
 #include "ComPortProgrammator.h"
 #include "FileIo.h"
+#include "LineDisplay.h"
 #include "ProductionRun.h"
 #include "PtyModuleServer.h"
 #include "SimulatedModule.h"
@@ -146,6 +147,7 @@ private Q_SLOTS:
     void targetLists();
     void clashesAreRefusedBeforeAnyPort_data();
     void clashesAreRefusedBeforeAnyPort();
+    void terminalShowsALinePerLine();
     void workersThatEndEarly_data();
     void workersThatEndEarly();
     void oneTargetVerifiesWhenAsked_data();
@@ -241,6 +243,28 @@ void ProductionRunTest::clashesAreRefusedBeforeAnyPort()
     QVERIFY(out.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"fw-0.xml"}));
     QDir::setCurrent(QDir::tempPath());
+}
+
+// On a terminal every line keeps one row, redrawn in place: the lines already drawn are
+// overwritten by moving the cursor up over them.
+void ProductionRunTest::terminalShowsALinePerLine()
+{
+    QString shown;
+    QTextStream err(&shown);
+    TLineDisplay display(err, true, {7, 8}, 5, "write-app");
+    display.Started(7, 0);
+    display.Finished({.Port = 7, .Module = 0, .Result = "failed", .Step = "verify"});
+    display.Started(7, 1);
+    display.Started(8, 3);
+    display.Progress(8, 40);
+    display.Said(8, 3, "Write error");   // left to the summary
+    display.End();
+    const QStringList draws = shown.split("\x1b[2A");
+    QCOMPARE(draws.size(), 5);
+    QCOMPARE(draws.last(), QStringLiteral("\r\x1b[2KCOM7  1/5 done, 1 failed  module 1 write-app\n"
+                                          "\r\x1b[2KCOM8  0/5 done  module 3 write-app [########            ]  40%\n"));
+    QVERIFY(draws[1].contains("COM7  1/5 done, 1 failed  module 0 failed\n"));
+    QVERIFY(!shown.contains("Write error"));
 }
 
 // A line's worker that cannot start, ends without a word or crashes in the middle of a module:
