@@ -17,6 +17,12 @@ namespace {
 
 constexpr qint64 ProgressIntervalMs = 100;
 
+void emitEvent(QTextStream &events, const TLineEvent &event)
+{
+    events << event.Encode();
+    events.flush();
+}
+
 // Takes what a session says, line by line, and passes it on as events: a percentage as
 // progress, anything else as said. Remembers the last "step: cause" line, which is how a
 // session names what failed. Progress goes out at most every ProgressIntervalMs (and at
@@ -68,8 +74,7 @@ private:
                 Cause = named.captured(2);
             }
         }
-        Events << event.Encode();
-        Events.flush();
+        emitEvent(Events, event);
     }
 
     QTextStream &Events;
@@ -99,12 +104,6 @@ QString successResult(const TCliOptions &options)
     if (options.Command == TCliCommand::ReadData)
         return QStringLiteral("read");
     return options.Verify ? QStringLiteral("verified") : QStringLiteral("written");
-}
-
-void emitEvent(QTextStream &events, const TLineEvent &event)
-{
-    events << event.Encode();
-    events.flush();
 }
 
 TTargetRow runTarget(const TCliOptions &options, QTextStream &events)
