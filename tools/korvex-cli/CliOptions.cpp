@@ -13,7 +13,7 @@
 namespace {
 
 const char *const Description =
-    "Flashes a module on a Korvex serial bootloader line.\n"
+    "Flashes the modules on Korvex serial bootloader lines.\n"
     "\n"
     "Commands:\n"
     "  write-app FILE    write the application image FILE (.xml) into the program segment\n"
@@ -26,9 +26,21 @@ const char *const Description =
     "does: the Connect frame names no module, modules 1 to 4 are chosen with a Select\n"
     "frame, and the stored port is read from Config.qzmxml.\n"
     "\n"
-    "Exit status: 0 success; 1 the module did not answer or refused (connect or the\n"
-    "operation failed); 2 usage error, port cannot be opened, local file error,\n"
-    "invalid image file, or read-data onto an existing file without --force.";
+    "Production line: --port and --module take lists (--port 7,8,9 --module all), and\n"
+    "the run covers every port and module pair. The modules of one line are handled\n"
+    "one after another, the lines at the same time; a failed module does not stop the\n"
+    "others. FILE may hold {port} and {module} (firmware-{module}.xml,\n"
+    "segment-COM{port}-{module}.bin); two targets never write one file. Each write is\n"
+    "read back (the descriptor after write-app, the data segment after write-data)\n"
+    "unless --no-verify is given. The run ends with a summary, one row per target,\n"
+    "and --report writes the same rows as JSON. One target alone runs as it always\n"
+    "did: no summary, and no read-back unless --verify is given.\n"
+    "\n"
+    "Exit status: 0 success; 1 the module did not answer, refused or did not read back\n"
+    "what was written (with several targets: any target failed, including a port that\n"
+    "cannot be opened); 2 usage error, local file error, invalid image file, read-data\n"
+    "onto an existing file without --force, or the report could not be written; for\n"
+    "one target without --report also a port that cannot be opened.";
 
 std::optional<int> parseBounded(const QString &text, int low, int high)
 {
@@ -37,6 +49,31 @@ std::optional<int> parseBounded(const QString &text, int low, int high)
     if (!ok || value < low || value > high)
         return std::nullopt;
     return value;
+}
+
+// "0,2,4", "1-4", "all" or any mix of them, each module once, in the order given.
+std::optional<QList<int>> parseModules(const QString &text)
+{
+    QList<int> modules;
+    const auto add = [&modules](int module) {
+        if (!modules.contains(module))
+            modules << module;
+    };
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        if (item == QLatin1String("all")) {
+            for (int module = 0; module <= 4; ++module)
+                add(module);
+            continue;
+        }
+        const QStringList range = item.split(QLatin1Char('-'));
+        const auto low = parseBounded(range.first(), 0, 4);
+        const auto high = range.size() == 2 ? parseBounded(range.last(), 0, 4) : low;
+        if (range.size() > 2 || !low || !high || *low > *high)
+            return std::nullopt;
+        for (int module = *low; module <= *high; ++module)
+            add(module);
+    }
+    return modules;
 }
 
 std::optional<TCliCommand> parseCommand(const QString &name)
@@ -65,6 +102,20 @@ std::variant<int, QString> parsePort(const QString &text)
     return *port;
 }
 
+// "7,8,9", each item spelled as one port may be; each port once, in the order given.
+std::variant<QList<int>, QString> parsePorts(const QString &text)
+{
+    QList<int> ports;
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        const std::variant<int, QString> parsed = parsePort(item.trimmed());
+        if (const QString *problem = std::get_if<QString>(&parsed))
+            return *problem;
+        if (!ports.contains(std::get<int>(parsed)))
+            ports << std::get<int>(parsed);
+    }
+    return ports;
+}
+
 } // namespace
 
 QString CliConfigurationFile(TCliEdition edition)
@@ -83,18 +134,41 @@ QString CliCommandName(TCliCommand command)
     return {};
 }
 
+QStringList LineWorkerArguments(const TCliOptions &options, int port)
+{
+    QStringList modules;
+    for (int module : options.Modules)
+        modules << QString::number(module);
+    QStringList arguments{QStringLiteral("--%1").arg(QLatin1String(LineWorkerOption)),
+                          QStringLiteral("--port"), QString::number(port),
+                          QStringLiteral("--module"), modules.join(QLatin1Char(',')),
+                          QStringLiteral("--edition"), options.Edition == TCliEdition::Korvex2013 ? QStringLiteral("2013") : QStringLiteral("2022"),
+                          options.Verify ? QStringLiteral("--verify") : QStringLiteral("--no-verify")};
+    if (options.Force)
+        arguments << QStringLiteral("--force");
+    if (options.Trace)
+        arguments << QStringLiteral("--trace");
+    // "--" keeps a file name that starts with a dash from being taken for an option.
+    return arguments << QStringLiteral("--") << CliCommandName(options.Command) << options.FileName;
+}
+
 TCliParse ParseCliArguments(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(Description));
     const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
     const QCommandLineOption version("version", "Show the version and exit.");
-    const QCommandLineOption port("port", "COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7 (default: the port stored in Config.xml, or in Config.qzmxml with --edition 2013, else COM1).", "N");
-    const QCommandLineOption module("module", "Module M: 0 for the main module, 1 to 4 (default 0).", "M");
+    const QCommandLineOption port("port", "COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7, or a list of them (7,8,9) (default: the port stored in Config.xml, or in Config.qzmxml with --edition 2013, else COM1).", "N");
+    const QCommandLineOption module("module", "Module M: 0 for the main module, 1 to 4, or a list and ranges (0,2,4, 1-4, all for 0 to 4) (default 0).", "M");
+    const QCommandLineOption verify("verify", "Read each write back even with one target.");
+    const QCommandLineOption noVerify("no-verify", "Do not read the writes back.");
+    const QCommandLineOption report("report", "Write the run's rows, one per target, as JSON to FILE (replaced if it exists).", "FILE");
+    QCommandLineOption lineWorker(LineWorkerOption);
+    lineWorker.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption force("force", "Let read-data replace an existing file.");
     const QCommandLineOption trace("trace", "Print every frame sent and every reply received, in hex, on stderr.");
     const QCommandLineOption edition("edition", "Connect as edition E does: 2022 (Korvex, the default) or 2013 (Korvex2013).", "E");
-    parser.addOptions({help, version, port, module, edition, force, trace});
+    parser.addOptions({help, version, port, module, edition, force, trace, verify, noVerify, report, lineWorker});
     parser.addPositionalArgument("COMMAND", "write-app, read-data or write-data.");
     parser.addPositionalArgument("FILE", "The file the command reads or creates.");
 
@@ -116,16 +190,18 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     options.Command = *command;
     options.FileName = positional[1];
     if (parser.isSet(port)) {
-        const std::variant<int, QString> parsed = parsePort(parser.value(port));
+        const std::variant<QList<int>, QString> parsed = parsePorts(parser.value(port));
         if (const QString *problem = std::get_if<QString>(&parsed))
             return usageError(*problem);
-        options.PortNumber = std::get<int>(parsed);
+        options.Ports = std::get<QList<int>>(parsed);
+        options.PortNumber = options.Ports.first();
     }
     if (parser.isSet(module)) {
-        const auto m = parseBounded(parser.value(module), 0, 4);
-        if (!m)
-            return usageError(QStringLiteral("--module takes a number from 0 to 4."));
-        options.Module = *m;
+        const auto modules = parseModules(parser.value(module));
+        if (!modules)
+            return usageError(QStringLiteral("--module takes modules from 0 to 4: a number, a list and ranges (0,2,4 or 1-4), or all."));
+        options.Modules = *modules;
+        options.Module = modules->first();
     }
     if (parser.isSet(edition)) {
         const QString name = parser.value(edition);
@@ -136,5 +212,12 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     }
     options.Force = parser.isSet(force);
     options.Trace = parser.isSet(trace);
+    options.ReportFile = parser.value(report);
+    options.LineWorker = parser.isSet(lineWorker);
+    if (options.LineWorker && options.Ports.size() != 1)
+        return usageError(QStringLiteral("A line worker runs one line: give it one --port."));
+    if (parser.isSet(verify) && parser.isSet(noVerify))
+        return usageError(QStringLiteral("--verify and --no-verify exclude each other."));
+    options.Verify = parser.isSet(verify) || (!parser.isSet(noVerify) && options.IsProductionRun());
     return {options, {}, false};
 }

@@ -9,6 +9,7 @@
 #include "Loader.h"
 #include "McuIndex.h"
 #include "ProgressReport.h"
+#include "WriteVerification.h"
 
 
 namespace {
@@ -107,7 +108,33 @@ TOperation runCommand(const TCliOptions &options, TLoader &loader, const TComPor
     return {};
 }
 
+// Reads the write back when asked to; empty when it matches or was not asked for.
+QString verificationProblem(const TCliOptions &options, TComPortProgrammator &programmator)
+{
+    if (!options.Verify)
+        return {};
+    TWriteVerification verification(programmator);
+    switch (options.Command) {
+    case TCliCommand::WriteApplication:
+        return verification.CheckDescriptor();
+    case TCliCommand::WriteData:
+        try {
+            return verification.CheckDataSegment(ReadWholeFile(options.FileName));
+        } catch (const EInOutError &e) {
+            return QStringLiteral("%1 could not be read again: %2").arg(e.FileName, e.SystemMessage);
+        }
+    case TCliCommand::ReadData:
+        return {};
+    }
+    return {};
+}
+
 } // namespace
+
+QString CliLocalProblem(const TCliOptions &options)
+{
+    return localProblem(options);
+}
 
 int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator, TCliConsole console)
 {
@@ -143,6 +170,10 @@ int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator
             progress.Finish();
             if (operation.Done) {
                 out << operation.Success << '\n';
+                if (const QString mismatch = verificationProblem(options, programmator); !mismatch.isEmpty()) {
+                    err << "Verify error\nverify: " << mismatch << '\n';
+                    exitCode = ExitDeviceFailed;
+                }
             } else {
                 err << operation.Headline << '\n' << command << ": " << loader.LastFailure().Text << '\n';
                 exitCode = ExitDeviceFailed;

@@ -16,6 +16,10 @@ struct TCliConsole {
     bool ErrIsTerminal = false;   // draws a progress bar instead of percentage lines
 };
 
+// What stops the run before the port is opened (a file that cannot be read or written, an image
+// that fails its checks); empty when it may go ahead.
+QString CliLocalProblem(const TCliOptions &options);
+
 // `options.PortNumber` must be set. The programmer must be fresh (port closed) and the one of
 // `options.Edition` (TComPortProgrammator2013 for the 2013 edition).
 int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator, TCliConsole console);

@@ -3,10 +3,13 @@
 
 #include "CliOptions.h"
 #include "CliSession.h"
-#include "ComPortProgrammator2013.h"
+#include "CliTargets.h"
+#include "ComPortProgrammator.h"
 #include "Console.h"
 #include "ConfigurationU.h"
 #include "FileIo.h"
+#include "LineWorker.h"
+#include "ProductionRun.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -56,13 +59,18 @@ int main(int argc, char *argv[])
         return parsed.IsError ? ExitLocalProblem : ExitSuccess;
     }
     TCliOptions options = *parsed.Options;
+    if (options.LineWorker)
+        return RunLineWorker(options, out);
     if (!options.PortNumber) {
         options.PortNumber = storedPortNumber(options.Edition, err);
         if (!options.PortNumber)
             return ExitLocalProblem;
+        options.Ports = {*options.PortNumber};
     }
-    const std::unique_ptr<TComPortProgrammator> programmator =
-        options.Edition == TCliEdition::Korvex2013 ? std::make_unique<TComPortProgrammator2013>()
-                                                   : std::make_unique<TComPortProgrammator>();
-    return RunCliSession(options, *programmator, {out, err, StandardErrorIsTerminal()});
+    const TCliConsole console{out, err, StandardErrorIsTerminal()};
+    if (options.IsProductionRun())
+        return RunProductionRun(options, QCoreApplication::applicationFilePath(), console);
+    options.FileName = TargetFileName(options.FileName, *options.PortNumber, options.Module);
+    const std::unique_ptr<TComPortProgrammator> programmator = EditionProgrammator(options.Edition);
+    return RunCliSession(options, *programmator, console);
 }

@@ -25,6 +25,7 @@ struct TSimOptions {
     int DataSegmentSize = TSimulatedModule::DefaultDataSegmentSize;
     bool ConnectSelectsModule = true;
     bool Quiet = false;
+    int LineSpeed = 0;
     TFaultPlan Faults;
 };
 
@@ -69,6 +70,8 @@ TSimOptions ParseOptions(const QCoreApplication &app)
         {QStringLiteral("gone-from"), QStringLiteral("Cut the line when frame K arrives, as an adapter pulled out."), QStringLiteral("K")},
         {QStringLiteral("junk-after"), QStringLiteral("Send junk bytes after the reply to frame K."), QStringLiteral("K")},
         {QStringLiteral("trickle"), QStringLiteral("Pause this long between the bytes sent (over 1000, the host gives up mid-reply)."), QStringLiteral("MS")},
+        {QStringLiteral("forget-writes"), QStringLiteral("Answer FlashWrite frames from frame K on, but drop their bytes (a module that does not store)."), QStringLiteral("K")},
+        {QStringLiteral("pace"), QStringLiteral("Reply at the pace of a serial line of BAUD bits per second, request and reply (e.g. 19200)."), QStringLiteral("BAUD")},
         {QStringLiteral("quiet"), QStringLiteral("Do not print the frames received.")},
     });
     parser.process(app);
@@ -91,6 +94,9 @@ TSimOptions ParseOptions(const QCoreApplication &app)
     frameOption(QStringLiteral("short-reply"), options.Faults.ShortReplyTo);
     frameOption(QStringLiteral("gone-from"), options.Faults.GoneFrom);
     frameOption(QStringLiteral("junk-after"), options.Faults.JunkAfterReplyTo);
+    frameOption(QStringLiteral("forget-writes"), options.Faults.ForgetWritesFrom);
+    if (parser.isSet(QStringLiteral("pace")))
+        options.LineSpeed = NumberOption(parser, QStringLiteral("pace"), 300, 4000000);
     if (parser.isSet(QStringLiteral("trickle")))
         options.Faults.TrickleGap = std::chrono::milliseconds(NumberOption(parser, QStringLiteral("trickle"), 0, 60000));
     return options;
@@ -133,6 +139,7 @@ int main(int argc, char *argv[])
     module.SetConnectSelectsModule(options.ConnectSelectsModule);
     module.SetFaults(options.Faults);
     TPtyModuleServer server(module);
+    server.LineSpeed = options.LineSpeed;
     if (!options.Quiet) {
         int number = 0;
         server.OnFrame = [&number](const TReceivedFrame &frame) { Print(DescribeFrame(number++, frame)); };

@@ -53,6 +53,7 @@ void TPtyModuleServer::Serve()
         const int known = OnFrame ? FModule.FrameCount() : 0;
         const bool waitingForRest = FModule.HasPartialFrame();
         const QByteArray received = FTerminal->Read(waitingForRest ? PartialFrameTimeoutMs : -1);
+        FUnpacedBytes += received.size();
         if (!received.isEmpty())
             Send(FModule.Receive(received));
         else if (waitingForRest)
@@ -68,8 +69,19 @@ void TPtyModuleServer::Serve()
     }
 }
 
+// The request's bytes and the reply's, each 10 bits at LineSpeed; false when stopping.
+bool TPtyModuleServer::WaitForTheWire(qsizetype replyBytes)
+{
+    const qsizetype bytes = std::exchange(FUnpacedBytes, 0) + replyBytes;
+    if (LineSpeed <= 0 || replyBytes == 0)
+        return true;
+    return WaitUnlessStopped(std::chrono::microseconds(qint64(bytes) * 10 * 1000000 / LineSpeed));
+}
+
 void TPtyModuleServer::Send(const QByteArray &bytes)
 {
+    if (!WaitForTheWire(bytes.size()))
+        return;
     const std::chrono::milliseconds gap = FModule.Faults().TrickleGap;
     if (gap.count() <= 0) {
         FTerminal->Write(bytes);
@@ -89,7 +101,7 @@ bool TPtyModuleServer::StopRequested()
 }
 
 // Sleeps for `pause` unless a stop comes first; false when stopping.
-bool TPtyModuleServer::WaitUnlessStopped(std::chrono::milliseconds pause)
+bool TPtyModuleServer::WaitUnlessStopped(std::chrono::microseconds pause)
 {
     std::unique_lock lock(FStopMutex);
     return !FStopSignal.wait_for(lock, pause, [this] { return FStop; });

@@ -36,11 +36,16 @@ public:
     // Set before Start().
     std::function<void(const TReceivedFrame &)> OnFrame;
 
+    // Bits per second of the serial line to imitate (10 bits a byte): a reply goes out only
+    // once the request and the reply would have crossed such a line. 0: at once. Set before Start().
+    int LineSpeed = 0;
+
 private:
     void Serve();
     void Send(const QByteArray &bytes);
     bool StopRequested();
-    bool WaitUnlessStopped(std::chrono::milliseconds pause);
+    bool WaitUnlessStopped(std::chrono::microseconds pause);
+    bool WaitForTheWire(qsizetype replyBytes);
     void WaitForStop();
 
     TSimulatedModule &FModule;
@@ -49,5 +54,6 @@ private:
     std::mutex FStopMutex;
     std::condition_variable FStopSignal;
     bool FStop = false;
+    qsizetype FUnpacedBytes = 0;   // received since the last reply
     QString FErrorString;
 };

@@ -109,6 +109,7 @@ void TSimulatedModule::RecordFrame(TReceivedFrame frame)
     const auto reached = [number](int from) { return from != TFaultPlan::Never && number >= from; };
     const bool silenced = reached(FFaults.SilentFrom) || reached(FFaults.GoneFrom);
     QByteArray reply;
+    FAnswering = number;
     if (frame.LengthValid && frame.CrcValid && !silenced && Answer(frame, reply)) {
         frame.Answered = true;
         FOutput.append(ApplyReplyFaults(number, WithCrc16(reply)));
@@ -136,7 +137,7 @@ bool TSimulatedModule::Answer(const TReceivedFrame &frame, QByteArray &reply)
         return StartWrite(frame.Data);
     case TCPPCommandFlashWrite::Code:
         reply = ShortReply;
-        return Write(frame.Data);
+        return Forgets() || Write(frame.Data);
     case TCPPCommandReadPSEG::Code:
         for (quint16 word : memory.Descriptor) {
             reply.append(char(word >> 8));
@@ -149,6 +150,11 @@ bool TSimulatedModule::Answer(const TReceivedFrame &frame, QByteArray &reply)
     default:
         return false;
     }
+}
+
+bool TSimulatedModule::Forgets() const
+{
+    return FFaults.ForgetWritesFrom != TFaultPlan::Never && FAnswering >= FFaults.ForgetWritesFrom;
 }
 
 // The module index is the first data byte; an index no module has is not answered.

@@ -50,6 +50,8 @@ struct TFaultPlan {
     int CorruptedByte = 0;           // ... this one (counted from 0)
     int ShortReplyTo = Never;        // this frame's reply lacks its last byte
     int JunkAfterReplyTo = Never;    // this frame's reply is followed by Junk
+    int ForgetWritesFrom = Never;    // FlashWrite frames from this one on are answered, but
+                                     // their bytes are dropped: a module that does not store
     QByteArray Junk = QByteArray::fromHex("55AA00FF7E");
     std::chrono::milliseconds TrickleGap{0};   // pause between the bytes sent (line transports);
                                                // longer than the host's silence time-out, the
@@ -109,7 +111,10 @@ private:
     bool Write(const QByteArray &data);
     QByteArray ApplyReplyFaults(int frameNumber, QByteArray reply) const;
 
+    bool Forgets() const;   // the frame being answered falls under ForgetWritesFrom
+
     mutable std::mutex FMutex;
+    int FAnswering = 0;     // the number of the frame being answered
     std::array<TModuleMemory, ModuleCount> FModules;
     int FSelected = 0;
     TWriteTarget FWriteTarget = TWriteTarget::None;

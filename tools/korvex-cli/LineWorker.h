@@ -1,0 +1,21 @@
+#pragma once
+// A line worker: the korvex-cli that a production run starts for each line. It runs the
+// line's modules one after another (they share the wire), each exactly as a one-target run
+// would, and reports to its parent in line events on `events`. One line per process keeps the
+// process-wide module index and the one-thread programmer to one line, and a line that hangs
+// or crashes takes no other line with it.
+
+#include "CliOptions.h"
+
+#include <QTextStream>
+
+#include <memory>
+
+class TComPortProgrammator;
+
+// The programmer that connects the way `edition` does.
+std::unique_ptr<TComPortProgrammator> EditionProgrammator(TCliEdition edition);
+
+// `options.PortNumber` is the line; `options.Modules` its modules. Always exits 0: every
+// outcome travels in the events.
+int RunLineWorker(const TCliOptions &options, QTextStream &events);
