@@ -22,6 +22,7 @@
 #include <csignal>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +34,7 @@ struct CliRun {
     QTemporaryDir dir;
     QString out, err;
     int exitCode = -1;
+    bool outIsTerminal = false;
 
     QString file(const QString &name) const { return dir.filePath(name); }
 
@@ -60,7 +62,7 @@ struct CliRun {
         else
             programmator = std::make_unique<TComPortProgrammator>(std::move(driver));
         QTextStream outStream(&out), errStream(&err);
-        exitCode = RunCliSession(options, *programmator, {outStream, errStream, false});
+        exitCode = RunCliSession(options, *programmator, {outStream, errStream, false, outIsTerminal});
     }
 };
 
@@ -157,6 +159,8 @@ private Q_SLOTS:
     void portNames();
     void dataTransfersShowProgress();
     void readDataIntoStreams();
+    void readDataRefusesATerminal();
+    void fileNamesThatAreNotTextAreRefused();
     void eachFailureSaysWhat_data();
     void eachFailureSaysWhat();
     void mkimageSaysWhyItRefuses_data();
@@ -264,6 +268,11 @@ void CliTest::localProblemsSendNothing_data()
                                 << QByteArray("<config Application=\"TarselKorvex\" Version=\"1\"><Profile>0000FFFF00000000</Profile></config>")
                                 << "not a valid application image: the image header fails its CRC test";
     QTest::newRow("read into a folder") << "read-data" << QByteArray("folder") << "is a folder";
+    QTest::newRow("dangling link") << "read-data" << QByteArray("dangling link")
+                                   << "is a symbolic link (to /nonexistent/new.bin); no file is written through a link";
+    QTest::newRow("link to a file, --force") << "read-data" << QByteArray("link --force") << "is a symbolic link";
+    QTest::newRow("read-only, --force") << "read-data" << QByteArray("read-only --force")
+                                        << "input is read-only; it is left as it is";
     QTest::newRow("read into a missing folder") << "read-data" << QByteArray("no folder") << "cannot be written: ";
 }
 
@@ -274,13 +283,25 @@ void CliTest::localProblemsSendNothing()
     QFETCH(QString, message);
     CliRun cli;
     QString file = cli.file("input");
-    if (content == "folder")
+    QStringList options;
+    if (content == "folder") {
         QVERIFY(QDir().mkpath(file));
-    else if (content == "no folder")
+    } else if (content == "no folder") {
         file = cli.file("missing/out.bin");
-    else if (!content.isNull())
+    } else if (content == "dangling link") {
+        QVERIFY(QFile::link("/nonexistent/new.bin", file));
+    } else if (content == "link --force") {
+        ReplaceFileContent(cli.file("target.bin"), "keep me");
+        QVERIFY(QFile::link(cli.file("target.bin"), file));
+        options << "--force";
+    } else if (content == "read-only --force") {
+        ReplaceFileContent(file, "keep me");
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+        options << "--force";
+    } else if (!content.isNull()) {
         ReplaceFileContent(file, content);
-    cli.run({command, file});
+    }
+    cli.run(options << command << file);
     QCOMPARE(cli.exitCode, int(ExitLocalProblem));
     QVERIFY2(cli.err.contains(message), qPrintable(cli.err));
     QCOMPARE(cli.module.FrameCount(), 0);
@@ -553,6 +574,42 @@ void CliTest::readDataIntoStreams()
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardOutput(), SampleBody(300));
     QVERIFY(process.readAllStandardError().contains("read into standard output (300 bytes)"));
+
+    // A pipe nobody reads from is told at once, and the module still gets its Disconnect.
+    QVERIFY(mkfifo(QFile::encodeName(bench.file("pipe.bin")).constData(), 0600) == 0);
+    bench.module.ClearFrames();
+    const ProgramRun unread = bench.cli({"--port", "42", "read-data", bench.file("pipe.bin")});
+    QCOMPARE(unread.ExitCode, int(ExitLocalProblem));
+    QVERIFY2(unread.Err.contains("pipe.bin could not be written: nothing is reading from this pipe"), qPrintable(unread.Err));
+    QCOMPARE(codesOf(bench.module.Frames()).last(), 'Q');
+}
+
+// Raw bytes would garble the screen and the progress bar; a file or a pipe gets them.
+void CliTest::readDataRefusesATerminal()
+{
+    CliRun cli;
+    cli.outIsTerminal = true;
+    cli.run({"read-data", "-"});
+    QCOMPARE(cli.exitCode, int(ExitLocalProblem));
+    QVERIFY2(cli.err.contains("Standard output is a terminal"), qPrintable(cli.err));
+    QVERIFY(cli.err.contains("read-data - > segment.bin"));
+    QCOMPARE(cli.module.FrameCount(), 0);
+}
+
+// A name whose bytes are not valid text would reach a different file once decoded.
+void CliTest::fileNamesThatAreNotTextAreRefused()
+{
+    QTemporaryDir dir;
+    for (const QString command : {"read-data", "write-data"}) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start("/bin/sh", {"-c", "exec \"$0\" --port 1 \"$1\" \"$(printf 'bad\\377name.bin')\"",
+                                  QStringLiteral(KORVEX_CLI_PATH), command});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), int(ExitLocalProblem));
+        QVERIFY2(process.readAllStandardError().contains("'bad\\xFFname.bin' is not valid text"), qPrintable(command));
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
 }
 
 // What the user sees for each way a module or a port can fail: the window's headline, then
@@ -653,7 +710,13 @@ void CliTest::mkimageSaysWhyItRefuses_data()
     QTest::addColumn<QStringList>("arguments");   // in.bin is 100 bytes, big.bin 65536
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("made") << QStringList({"--word2", "0x200", "in.bin", "out.xml"}) << 0 << "";
+    QTest::newRow("made") << QStringList({"--word2", "0x200", "in.bin", "out.xml"}) << 0
+                          << "wrote out.xml: body 100 bytes, header words 0x0064 0x";
+    QTest::newRow("output exists") << QStringList({"--word2", "1", "big.bin", "in.bin"}) << 2
+                                   << "in.bin exists; use --force to replace it.";
+    QTest::newRow("output is a link") << QStringList({"--word2", "1", "--force", "in.bin", "link.xml"}) << 2
+                                      << "link.xml is a symbolic link";
+    QTest::newRow("help offers no Qt options") << QStringList({"--help-all"}) << 2 << "Unknown option 'help-all'";
     QTest::newRow("no word 2") << QStringList({"in.bin", "out.xml"}) << 2 << "--word2 is required: modules take header word 2";
     QTest::newRow("word 2 too big") << QStringList({"--word2", "65536", "in.bin", "out.xml"}) << 2
                                     << "--word2 takes a number from 0 to 65535 (decimal, or hex as 0x200), not '65536'";
@@ -672,6 +735,7 @@ void CliTest::mkimageSaysWhyItRefuses()
     QTemporaryDir dir;
     ReplaceFileContent(dir.filePath("in.bin"), SampleBody(100));
     ReplaceFileContent(dir.filePath("big.bin"), QByteArray(65536, 'x'));
+    QVERIFY(QFile::link(dir.filePath("out.xml"), dir.filePath("link.xml")));
     QProcess process;
     process.setWorkingDirectory(dir.path());
     process.start(QStringLiteral(KORVEX_MKIMAGE_PATH), arguments);
@@ -680,6 +744,7 @@ void CliTest::mkimageSaysWhyItRefuses()
     QCOMPARE(process.exitCode(), exitCode);
     QVERIFY2(err.contains(message), qPrintable(err));
     QCOMPARE(QFileInfo::exists(dir.filePath("out.xml")), exitCode == 0);
+    QCOMPARE(ReadWholeFile(dir.filePath("in.bin")), SampleBody(100));
 }
 
 // One simulator per name: a second one is refused while the first runs, and takes the name

@@ -14,6 +14,7 @@ struct TCliConsole {
     QTextStream &Out;
     QTextStream &Err;
     bool ErrIsTerminal = false;   // draws a progress bar instead of percentage lines
+    bool OutIsTerminal = false;   // a data segment is not poured onto a screen
 };
 
 // `options.PortNumber` must be set. The programmer must be fresh (port closed) and the one of

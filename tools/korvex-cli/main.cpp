@@ -50,6 +50,11 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
 
+    if (const QString odd = ArgumentNotValidText(argc, argv); !odd.isEmpty()) {
+        err << "korvex-cli: '" << odd << "' is not valid text in this system's encoding, so no file can be "
+            << "named by it exactly; rename the file.\n";
+        return ExitLocalProblem;
+    }
     const TCliParse parsed = ParseCliArguments(QCoreApplication::arguments());
     if (!parsed.Options) {
         (parsed.IsError ? err : out) << parsed.Output << '\n';
@@ -64,5 +69,5 @@ int main(int argc, char *argv[])
     const std::unique_ptr<TComPortProgrammator> programmator =
         options.Edition == TCliEdition::Korvex2013 ? std::make_unique<TComPortProgrammator2013>()
                                                    : std::make_unique<TComPortProgrammator>();
-    return RunCliSession(options, *programmator, {out, err, StandardErrorIsTerminal()});
+    return RunCliSession(options, *programmator, {out, err, StandardErrorIsTerminal(), StandardOutputIsTerminal()});
 }
