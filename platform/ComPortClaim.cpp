@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +41,34 @@ bool IsPseudoTerminalPath(const QString &path)
 {
     static const QRegularExpression pattern(QStringLiteral("^/dev/pts/[0-9]+$"));
     return pattern.match(QDir::cleanPath(path)).hasMatch();
+}
+
+// Linux lists each process's controlling terminal in /proc/<pid>/stat (field 7, tty_nr, in the
+// kernel's own device number encoding). Elsewhere the answer is unknown, hence "in use".
+bool IsControllingTerminalInUse(const QString &device)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(device).constData(), &status) != 0 || !S_ISCHR(status.st_mode))
+        return false;
+    const QDir processes(QStringLiteral("/proc"));
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/stat")))
+        return true;
+    const quint64 major = major(status.st_rdev), minor = minor(status.st_rdev);
+    const quint64 wanted = (minor & 0xff) | (major << 8) | ((minor & ~quint64(0xff)) << 12);
+    static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+    for (const QString &entry : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!number.match(entry).hasMatch())
+            continue;
+        QFile stat(processes.filePath(entry) + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;   // ended meanwhile
+        const QByteArray line = stat.readAll();
+        // The command name in parentheses may hold spaces and parentheses of its own.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 4 && fields[4].toULongLong() == wanted)
+            return true;
+    }
+    return false;
 }
 
 std::optional<TComPortClaimHolder> LiveComPortClaim(int port)

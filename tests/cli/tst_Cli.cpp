@@ -9,6 +9,7 @@
 #include "ComPortProgrammator2013.h"
 #include "FileIo.h"
 #include "PtyModuleServer.h"
+#include "SessionTerminal.h"
 #include "SimulatedModule.h"
 #include "SimulatedPortDriver.h"
 #include "SimulatedTraffic.h"
@@ -154,6 +155,7 @@ private Q_SLOTS:
     void programOverAPseudoTerminal();
     void storedPortIsNamed_data();
     void storedPortIsNamed();
+    void programOverAHandLinkedTerminal();
     void readDataUnderAFileSizeLimit();
     void portNames_data();
     void portNames();
@@ -496,6 +498,20 @@ void CliTest::storedPortIsNamed()
 
 // A shell starts the program with the default action for SIGXFSZ, which ends a process that
 // writes past its file-size limit without a word. The program must fail like on a full disk.
+// An emulator's or socat's terminal, linked by hand with no claim, works like a simulator's.
+void CliTest::programOverAHandLinkedTerminal()
+{
+    PtyBench bench;
+    qputenv("XDG_CONFIG_HOME", bench.home.path().toLocal8Bit());
+    QVERIFY2(bench.server.Start(), qPrintable(bench.server.ErrorString()));
+    QVERIFY(QDir().mkpath(bench.file("korvex/ports")));
+    QVERIFY(QFile::link(bench.server.DevicePath(), bench.file("korvex/ports/com5")));
+    ReplaceFileContent(bench.file("in.bin"), SampleBody(60));
+    const ProgramRun run = bench.cli({"--port", "5", "write-data", bench.file("in.bin")});
+    QVERIFY2(run.ExitCode == ExitSuccess, qPrintable(run.Err));
+    QCOMPARE(bench.module.Memory(0).DataSegment.left(60), SampleBody(60));
+}
+
 void CliTest::readDataUnderAFileSizeLimit()
 {
     PtyBench bench;
@@ -651,10 +667,14 @@ void CliTest::eachFailureSaysWhat_data()
                                    << "Cannot open COM42\nopen: COM42 (%device, linked as com42): this user may not "
                                       "open the device";
     QTest::newRow("simulator stopped") << "write-data" << TFaultPlan{} << "stale" << 2
-                                       << "Cannot open COM42\nopen: COM42 (%device, linked as com42): %ports/com42 "
-                                          "leads to the pseudo-terminal %device, which no running simulator claims";
+                                       << "Cannot open COM42\nopen: COM42 (%shell, linked as com42): %ports/com42 "
+                                          "leads to the pseudo-terminal %shell, which a running program (a shell or a "
+                                          "terminal window) has as its terminal";
     QTest::newRow("device for a port") << "write-data" << TFaultPlan{} << "%device" << 2
                                        << "not a device: %device is COM42.";
+    QTest::newRow("terminal without a number") << "write-data" << TFaultPlan{} << "/dev/pts/999" << 2
+                                               << "/dev/pts/999 has no COM number; give it one with a link in the "
+                                                  "port directory (ln -s /dev/pts/999 %ports/comN)";
 }
 
 void CliTest::eachFailureSaysWhat()
@@ -667,8 +687,10 @@ void CliTest::eachFailureSaysWhat()
     PtyBench bench;
     QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
     const QString device = bench.server.DevicePath();
+    TSessionTerminal shell;   // where a stale link leads by now
     const auto expand = [&](QString text) {
-        return text.replace("%device", device).replace("%ports", bench.file("korvex/ports"));
+        return text.replace("%device", device).replace("%ports", bench.file("korvex/ports"))
+            .replace("%shell", shell.DevicePath());
     };
     QString file = bench.file("in.bin");
     if (command == "write-app")
@@ -686,7 +708,8 @@ void CliTest::eachFailureSaysWhat()
         QVERIFY(holder.Connect());
     } else if (port == "stale") {
         bench.claim.Release();
-        QVERIFY(QFile::link(device, bench.file("korvex/ports/com42")));
+        QVERIFY(shell.Start());
+        QVERIFY(QFile::link(shell.DevicePath(), bench.file("korvex/ports/com42")));
     } else if (port == "nobody") {
         if (geteuid() != 0)
             QSKIP("Only root can run the program as a user without access to the device");
