@@ -477,7 +477,14 @@ void CliTest::storedPortIsNamed_data()
     QTest::newRow("none") << QByteArray() << 1
                           << "korvex-cli: using COM1, the default: there is no %home/Config.xml (choose a port with --port)\n";
     QTest::newRow("damaged") << QByteArray("<config") << 1
-                             << "korvex-cli: using COM1, the default: %home/Config.xml could not be read as settings";
+                             << "korvex-cli: using COM1, the default: %home/Config.xml could not be read as settings: "
+                                "line 1, column 7: Premature end of document. (choose a port with --port)\n";
+    QTest::newRow("another program's") << QByteArray("<config Application=\"Other\" Version=\"1\"><Port>4</Port></config>") << 1
+                                        << "korvex-cli: using COM1, the default: %home/Config.xml could not be read as settings: the file belongs to another application: "
+                                           "Application is \"Other\", not \"TarselKorvex\" (choose a port with --port)\n";
+    QTest::newRow("no Port") << QByteArray("<config Application=\"TarselKorvex\" Version=\"1\"/>") << 1
+                             << "korvex-cli: using COM1, the default: %home/Config.xml stores no port (choose a port "
+                                "with --port)\n";
 }
 
 void CliTest::storedPortIsNamed()
@@ -496,8 +503,6 @@ void CliTest::storedPortIsNamed()
     QCOMPARE(bench.module.Memory(0).DataSegment.left(10), QByteArray("fresh data"));
 }
 
-// A shell starts the program with the default action for SIGXFSZ, which ends a process that
-// writes past its file-size limit without a word. The program must fail like on a full disk.
 // An emulator's or socat's terminal, linked by hand with no claim, works like a simulator's.
 void CliTest::programOverAHandLinkedTerminal()
 {
@@ -512,6 +517,8 @@ void CliTest::programOverAHandLinkedTerminal()
     QCOMPARE(bench.module.Memory(0).DataSegment.left(60), SampleBody(60));
 }
 
+// A shell starts the program with the default action for SIGXFSZ, which ends a process that
+// writes past its file-size limit without a word. The program must fail like on a full disk.
 void CliTest::readDataUnderAFileSizeLimit()
 {
     PtyBench bench;
@@ -644,7 +651,7 @@ void CliTest::eachFailureSaysWhat_data()
     using std::chrono::milliseconds;
     QTest::newRow("module silent") << "write-app" << TFaultPlan{.SilentFrom = 5} << "42" << 1
                                    << "Write error\nwrite-app: no reply from the module within 1 s to body frame 2 of 2; "
-                                      "check the module's power and the cable, then connect again\n";
+                                      "check the module's power and the cable, then run the command again\n";
     QTest::newRow("reply corrupt") << "write-app" << TFaultPlan{.CorruptReplyTo = 0} << "42" << 1
                                    << "Connect error\nconnect: the module answered the Connect frame, but its reply "
                                       "failed the CRC check; check the line speed and that only one device drives "
@@ -656,7 +663,9 @@ void CliTest::eachFailureSaysWhat_data()
                                                << "Connect error\nconnect: the reply to the Connect frame stopped after "
                                                   "1 of 9 bytes";
     QTest::newRow("port gone") << "write-data" << TFaultPlan{.GoneFrom = 3} << "42" << 1
-                               << "Write error\nwrite-data: the port went away during data frame 2 of 3";
+                               << "Write error\nwrite-data: the port went away during data frame 2 of 3; check that "
+                                  "the adapter is still plugged in (or the simulator still runs), then run the "
+                                  "command again\n";
     QTest::newRow("port missing") << "write-data" << TFaultPlan{} << "43" << 2
                                   << "Cannot open COM43\nopen: COM43 (/dev/ttyUSB10) does not exist; the port "
                                      "directory %ports holds com42\n";

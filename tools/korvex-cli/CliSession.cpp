@@ -3,6 +3,7 @@
 #include "ApplicationImageFile.h"
 #include "CommPortDriver.h"
 #include "CPPCommands.h"
+#include "DeviceFailure.h"
 #include "ComPortProgrammator.h"
 #include "FileIo.h"
 #include "KorvexFileConverter.h"
@@ -120,6 +121,7 @@ TOperation runCommand(const TCliOptions &options, TLoader &loader, const TComPor
 
 int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator, TCliConsole console)
 {
+    SetFailureAudience(TFailureAudience::CommandLine);   // this run opens and connects by itself
     QTextStream &err = console.Err;
     // Standard output may be carrying the data segment; messages must not end up in it.
     QTextStream &out = toStandardOutput(options) ? console.Err : console.Out;

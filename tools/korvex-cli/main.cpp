@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace {
 
 // Without --port, the port the Options panel stored (index + 1) in the edition's settings
@@ -24,9 +26,16 @@ std::optional<int> storedPortNumber(TCliEdition edition, QTextStream &err)
         err << "korvex-cli: using COM1, the default: there is no " << file << " (choose a port with --port)\n";
         return 1;
     }
+    // A file without a Port element loads fine and leaves the port as it was: the mark shows it.
+    constexpr int NoStoredPort = std::numeric_limits<int>::min();
+    configuration.SetPort(NoStoredPort);
     if (!configuration.Load()) {
-        err << "korvex-cli: using COM1, the default: " << file
-            << " could not be read as settings (choose a port with --port)\n";
+        err << "korvex-cli: using COM1, the default: " << file << " could not be read as settings: "
+            << configuration.ErrorString() << " (choose a port with --port)\n";
+        return 1;
+    }
+    if (configuration.GetPort() == NoStoredPort) {
+        err << "korvex-cli: using COM1, the default: " << file << " stores no port (choose a port with --port)\n";
         return 1;
     }
     const qint64 number = qint64(configuration.GetPort()) + 1;
