@@ -119,9 +119,19 @@ bool TComPortClaim::Claim(int port, const QString &device)
         return Fail(QStringLiteral("%1 is your link to %2; not replacing it").arg(link, existing.symLinkTarget()));
     if (!existing.isSymLink() && existing.exists())
         return Fail(QStringLiteral("%1 exists and is not a link; not replacing it").arg(link));
-    // What is left is a link to a terminal nobody claims: stale, and useless to anyone.
-    if (existing.isSymLink())
+    // What is left is a link to a terminal nobody claims. It is stale when a simulator left it
+    // (its note names that terminal), when the terminal is gone or serves a session now; a link
+    // made by hand to another program's line (socat, an emulator) is the user's.
+    if (existing.isSymLink()) {
+        const QString target = existing.symLinkTarget();
+        const std::optional<TComPortClaimHolder> previous = readNote(FLock);
+        const bool leftBySimulator = previous && previous->Device == target;
+        if (!leftBySimulator && QFileInfo::exists(target) && !IsControllingTerminalInUse(target))
+            return Fail(QStringLiteral("%1 is your link to %2, a terminal that another program serves; not "
+                                       "replacing it")
+                            .arg(link, target));
         QFile::remove(link);
+    }
     if (!QFile::link(device, link))
         return Fail(QStringLiteral("cannot create the link %1").arg(link));
     FLink = link;

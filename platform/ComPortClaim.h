@@ -35,9 +35,10 @@ public:
     TComPortClaim(const TComPortClaim &) = delete;
     TComPortClaim &operator=(const TComPortClaim &) = delete;
 
-    // Links COM<port> to `device` and holds the claim. Replaces a link to a pseudo-terminal that
-    // nobody claims (left behind by a program that ended), never a live claim, a link to any
-    // other device or a file. False with ErrorString() saying why.
+    // Links COM<port> to `device` and holds the claim. Replaces a stale link to a pseudo-terminal
+    // (left behind by a simulator that ended, or leading to a terminal that is gone or serves a
+    // session), never a live claim, a hand-made link to another program's terminal, a link to
+    // any other device or a file. False with ErrorString() saying why.
     bool Claim(int port, const QString &device);
 
     // Removes the link, if it still leads to the claimed device, and ends the claim.

@@ -153,6 +153,12 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(link(10)).isFile());
         QVERIFY(!LiveComPortClaim(9));
         QVERIFY(!LiveComPortClaim(10));
+
+        TPseudoTerminal socatLine;   // another program's line, linked by hand
+        QVERIFY(QFile::link(socatLine.SlavePath(), link(12)));
+        QVERIFY(!claim.Claim(12, "/dev/pts/84"));
+        QVERIFY2(claim.ErrorString().contains("a terminal that another program serves"), qPrintable(claim.ErrorString()));
+        QCOMPARE(QFileInfo(link(12)).symLinkTarget(), socatLine.SlavePath());
     }
 };
 
