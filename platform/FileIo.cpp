@@ -197,8 +197,10 @@ void writeStream(const QString &fileName, const QByteArray &content)
     const int handle = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (handle < 0) {
         const int error = errno;
-        throw EInOutError(fileName, error == ENXIO ? QStringLiteral("nothing is reading from this pipe")
-                                                   : qt_error_string(error),
+        struct stat status {};
+        const bool pipe = ::stat(QFile::encodeName(fileName).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+        throw EInOutError(fileName, error == ENXIO && pipe ? QStringLiteral("nothing is reading from this pipe")
+                                                           : qt_error_string(error),
                           static_cast<int>(QFileDevice::OpenError));
     }
     ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);   // then write at the reader's pace
