@@ -16,7 +16,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#ifdef Q_OS_LINUX
 #include <sys/sysmacros.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -50,6 +52,7 @@ bool IsControllingTerminalInUse(const QString &device)
     struct stat status {};
     if (::stat(QFile::encodeName(device).constData(), &status) != 0 || !S_ISCHR(status.st_mode))
         return false;
+#ifdef Q_OS_LINUX
     const QDir processes(QStringLiteral("/proc"));
     if (!QFileInfo::exists(QStringLiteral("/proc/self/stat")))
         return true;
@@ -69,6 +72,9 @@ bool IsControllingTerminalInUse(const QString &device)
             return true;
     }
     return false;
+#else
+    return true;
+#endif
 }
 
 std::optional<TComPortClaimHolder> LiveComPortClaim(int port)
