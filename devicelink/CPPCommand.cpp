@@ -31,22 +31,9 @@ quint8 TCPPCommand::GetByte(int position) const
 // before anything is sent rather than overrun.
 bool TCPPCommand::Exchange(quint8 code, quint16 dataLength, quint16 replyLength)
 {
-    ExchangeFailure = {};
+    if (!SendFrame(code, dataLength, replyLength))
+        return false;
     const int replyBlock = replyLength + 2;
-    const size_t needed = size_t(qMax(dataLength, replyLength)) + FrameOverhead;
-    if (!PortDriver || dataLength > MaxDataLength || Buffer.size() < needed)
-        return Fail(TFailureCause::InvalidFrame);
-    if (!PortDriver->Connected())
-        return Fail(TFailureCause::PortNotOpen);
-
-    Buffer[0] = quint8(dataLength);
-    Buffer[1] = code;
-    const quint16 crc = Crc16(Buffer.data(), dataLength + 2);
-    Buffer[dataLength + 2] = quint8(crc >> 8);
-    Buffer[dataLength + 3] = quint8(crc);
-    for (int i = 0; i < dataLength + FrameOverhead; ++i)
-        PortDriver->SendByte(Buffer[size_t(i)]);
-
     const int received = PortDriver->ReadBytes(Buffer.data() + 2, replyBlock);
     if (received == replyBlock && Crc16(Buffer.data() + 2, replyBlock) == 0)
         return true;
@@ -63,6 +50,25 @@ bool TCPPCommand::Exchange(quint8 code, quint16 dataLength, quint16 replyLength)
     if (received == 0)
         return Fail(TFailureCause::NoReply, replyBlock, received);
     return Fail(received < replyBlock ? TFailureCause::ShortReply : TFailureCause::BadCrc, replyBlock, received);
+}
+
+bool TCPPCommand::SendFrame(quint8 code, quint16 dataLength, quint16 replyLength)
+{
+    ExchangeFailure = {};
+    const size_t needed = size_t(qMax(dataLength, replyLength)) + FrameOverhead;
+    if (!PortDriver || dataLength > MaxDataLength || Buffer.size() < needed)
+        return Fail(TFailureCause::InvalidFrame);
+    if (!PortDriver->Connected())
+        return Fail(TFailureCause::PortNotOpen);
+
+    Buffer[0] = quint8(dataLength);
+    Buffer[1] = code;
+    const quint16 crc = Crc16(Buffer.data(), dataLength + 2);
+    Buffer[dataLength + 2] = quint8(crc >> 8);
+    Buffer[dataLength + 3] = quint8(crc);
+    for (int i = 0; i < dataLength + FrameOverhead; ++i)
+        PortDriver->SendByte(Buffer[size_t(i)]);
+    return true;
 }
 
 bool TCPPCommand::Fail(TFailureCause cause, int expected, int received, const QString &systemMessage)

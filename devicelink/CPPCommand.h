@@ -49,5 +49,7 @@ public:
     TDeviceFailure ExchangeFailure;
 
 protected:
+    // The sending half of Exchange: false, with nothing sent, on the same refusals.
+    bool SendFrame(quint8 code, quint16 dataLength, quint16 replyLength);
     bool Fail(TFailureCause cause, int expected = 0, int received = 0, const QString &systemMessage = {});
 };

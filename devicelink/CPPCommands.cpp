@@ -2,6 +2,7 @@
 
 #include "CPPCommands.h"
 
+#include "CommPortDriver.h"
 #include "Crc16.h"
 #include "McuIndex.h"
 
@@ -47,6 +48,11 @@ TCPPCommandDisconnect::TCPPCommandDisconnect(TCommPortDriver *portDriver) : TCPP
 bool TCPPCommandDisconnect::Execute()
 {
     return Exchange(Code, 0, 2);
+}
+
+bool TCPPCommandDisconnect::SendOnly()
+{
+    return SendFrame(Code, 0, 2) && PortDriver->Flush();
 }
 
 TCPPCommandFlashInit::TCPPCommandFlashInit(TCommPortDriver *portDriver) : TCPPCommand(portDriver)

@@ -37,6 +37,9 @@ public:
     static constexpr quint8 Code = 0x51;
     explicit TCPPCommandDisconnect(TCommPortDriver *portDriver);
     bool Execute() override;
+    // Sends the frame without waiting for the reply, for a module that was just silent for a
+    // whole time-out: a second wait would double the time the user waits for nothing.
+    bool SendOnly();
 };
 
 // "F": announces what the following FlashWrite frames carry. 50 data bytes of random filler,

@@ -136,14 +136,25 @@ bool TComPortProgrammator::Connect(int)
 
 bool TComPortProgrammator::Disconnect()
 {
+    const bool moduleWasSilent = LastFailure.Cause == TFailureCause::NoReply;
     LastFailure = {};
     if (!PortOpened)
         return Fail(TFailureStep::None, TFailureCause::PortNotOpen);
     if (Connected) {
-        DisconnectCommand->Execute();   // the module may already be gone; we are done either way
+        SendDisconnect(moduleWasSilent);
         Connected = false;
     }
     return true;
+}
+
+// The module may already be gone; we are done either way. One that has just let a whole
+// time-out pass is told all the same, but not waited for again.
+void TComPortProgrammator::SendDisconnect(bool moduleWasSilent)
+{
+    if (moduleWasSilent)
+        DisconnectCommand->SendOnly();
+    else
+        DisconnectCommand->Execute();
 }
 
 bool TComPortProgrammator::SelectMcuIndex(int portNumber, quint8 index)

@@ -55,6 +55,8 @@ protected:
     bool FailedExchange(TFailureStep step, const TCPPCommand &command, int frame = 0, int frames = 0);
     // The port component's refusal to open, as LastFailure; gives false.
     bool FailedOpen();
+    // Ends the bootloader session; `moduleWasSilent`: the last operation failed on a time-out.
+    void SendDisconnect(bool moduleWasSilent);
 
 private:
     // Sends `content` in FlashWrite frames of up to 50 bytes; after each accepted frame calls

@@ -5,6 +5,14 @@
 
 namespace {
 
+TFailureAudience Audience = TFailureAudience::Window;
+
+QString tryAgain(const char *inTheWindow)
+{
+    return Audience == TFailureAudience::CommandLine ? QStringLiteral("run the command again")
+                                                     : QString::fromLatin1(inTheWindow);
+}
+
 QString stepName(const TDeviceFailure &failure)
 {
     switch (failure.Step) {
@@ -40,7 +48,7 @@ QString silenceAdvice(TFailureStep step)
     if (step == TFailureStep::ConnectFrame || step == TFailureStep::SelectFrame)
         return QStringLiteral("check that the module is powered, waiting in its bootloader and wired to this "
                               "port, and that the module number is right");
-    return QStringLiteral("check the module's power and the cable, then connect again");
+    return QStringLiteral("check the module's power and the cable, then ") + tryAgain("connect again");
 }
 
 QString withReason(const QString &systemMessage)
@@ -49,6 +57,11 @@ QString withReason(const QString &systemMessage)
 }
 
 } // namespace
+
+void SetFailureAudience(TFailureAudience audience)
+{
+    Audience = audience;
+}
 
 QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
 {
@@ -64,8 +77,8 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
         return QStringLiteral("the port is open already; close it before opening another");
     case TFailureCause::PortGone:
         return QStringLiteral("the port went away during %1%2; check that the adapter is still plugged in "
-                              "(or the simulator still runs), then open the port again")
-            .arg(step, withReason(failure.SystemMessage));
+                              "(or the simulator still runs), then %3")
+            .arg(step, withReason(failure.SystemMessage), tryAgain("open the port again"));
     case TFailureCause::PortMissing:
     case TFailureCause::PortBusy:
     case TFailureCause::PortNoPermission:

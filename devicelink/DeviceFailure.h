@@ -54,6 +54,11 @@ struct TDeviceFailure {
     bool IsFailure() const { return Cause != TFailureCause::None; }
 };
 
+// Who reads the advice at the end of a sentence: the window's user reopens the port and
+// connects with its buttons; a command-line user runs the command again, which does both.
+enum class TFailureAudience { Window, CommandLine };
+void SetFailureAudience(TFailureAudience audience);   // once, at start-up; Window by default
+
 // The sentence for Text, built from the other fields; `replySilenceMs` is the silence after
 // which a reply was given up. Starts in lower case, so a caller can put "write-app: " before it.
 QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs);

@@ -15,6 +15,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#ifdef Q_OS_LINUX
+#include <sys/sysmacros.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -39,6 +43,38 @@ bool IsPseudoTerminalPath(const QString &path)
 {
     static const QRegularExpression pattern(QStringLiteral("^/dev/pts/[0-9]+$"));
     return pattern.match(QDir::cleanPath(path)).hasMatch();
+}
+
+// Linux lists each process's controlling terminal in /proc/<pid>/stat (field 7, tty_nr, in the
+// kernel's own device number encoding). Elsewhere the answer is unknown, hence "in use".
+bool IsControllingTerminalInUse(const QString &device)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(device).constData(), &status) != 0 || !S_ISCHR(status.st_mode))
+        return false;
+#ifdef Q_OS_LINUX
+    const QDir processes(QStringLiteral("/proc"));
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/stat")))
+        return true;
+    const quint64 major = major(status.st_rdev), minor = minor(status.st_rdev);
+    const quint64 wanted = (minor & 0xff) | (major << 8) | ((minor & ~quint64(0xff)) << 12);
+    static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+    for (const QString &entry : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!number.match(entry).hasMatch())
+            continue;
+        QFile stat(processes.filePath(entry) + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;   // ended meanwhile
+        const QByteArray line = stat.readAll();
+        // The command name in parentheses may hold spaces and parentheses of its own.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 4 && fields[4].toULongLong() == wanted)
+            return true;
+    }
+    return false;
+#else
+    return true;
+#endif
 }
 
 std::optional<TComPortClaimHolder> LiveComPortClaim(int port)
@@ -89,9 +125,19 @@ bool TComPortClaim::Claim(int port, const QString &device)
         return Fail(QStringLiteral("%1 is your link to %2; not replacing it").arg(link, existing.symLinkTarget()));
     if (!existing.isSymLink() && existing.exists())
         return Fail(QStringLiteral("%1 exists and is not a link; not replacing it").arg(link));
-    // What is left is a link to a terminal nobody claims: stale, and useless to anyone.
-    if (existing.isSymLink())
+    // What is left is a link to a terminal nobody claims. It is stale when a simulator left it
+    // (its note names that terminal), when the terminal is gone or serves a session now; a link
+    // made by hand to another program's line (socat, an emulator) is the user's.
+    if (existing.isSymLink()) {
+        const QString target = existing.symLinkTarget();
+        const std::optional<TComPortClaimHolder> previous = readNote(FLock);
+        const bool leftBySimulator = previous && previous->Device == target;
+        if (!leftBySimulator && QFileInfo::exists(target) && !IsControllingTerminalInUse(target))
+            return Fail(QStringLiteral("%1 is your link to %2, a terminal that another program serves; not "
+                                       "replacing it")
+                            .arg(link, target));
         QFile::remove(link);
+    }
     if (!QFile::link(device, link))
         return Fail(QStringLiteral("cannot create the link %1").arg(link));
     FLink = link;

@@ -120,11 +120,13 @@ TComPortDevice ResolveComPort(const QString &portName)
     TComPortDevice device{DeviceBehind(link), entry};
     if (IsPseudoTerminalPath(link.symLinkTarget()) || IsPseudoTerminalPath(device.Path)) {
         const std::optional<TComPortClaimHolder> holder = LiveComPortClaim(*port);
-        if (!holder || holder->Device != link.symLinkTarget())
-            device.Refusal = QStringLiteral("%1 leads to the pseudo-terminal %2, which no running simulator claims "
-                                            "(a simulator that was stopped leaves its link behind); that terminal "
-                                            "may belong to another program by now, so it is not opened: start "
-                                            "korvex-sim --com %3 again, or remove the link")
+        const bool claimed = holder && holder->Device == link.symLinkTarget();
+        if (!claimed && IsControllingTerminalInUse(device.Path))
+            device.Refusal = QStringLiteral("%1 leads to the pseudo-terminal %2, which a running program (a shell or "
+                                            "a terminal window) has as its terminal: the program that made the "
+                                            "link has ended and the terminal went to someone else, so it is not "
+                                            "opened; remove the link, or point it at the terminal of the program "
+                                            "that simulates the module (korvex-sim --com %3, socat or an emulator)")
                                  .arg(entry, link.symLinkTarget())
                                  .arg(*port);
     }
@@ -157,12 +159,6 @@ QString ComPortNamingAdvice(const QString &devicePath)
 {
     if (const std::optional<int> port = ComPortOfDevice(devicePath))
         return QStringLiteral("%1 is COM%2").arg(devicePath).arg(*port);
-#ifndef Q_OS_WIN
-    if (IsPseudoTerminalPath(CanonicalDevice(devicePath)))
-        return QStringLiteral("%1 has no COM number; a simulator's terminal gets one from the simulator "
-                              "(korvex-sim --com N)")
-            .arg(devicePath);
-#endif
     return QStringLiteral("%1 has no COM number; give it one with a link in the port directory "
                           "(ln -s %1 %2/comN) and use that N")
         .arg(devicePath, ComPortDirectory());

@@ -78,6 +78,8 @@ public:
 
     // Queues one byte; false when the port is closed or the queue could not be flushed.
     bool SendByte(quint8 value);
+    // Sends the queued bytes now, for a frame whose reply is not read; false as SendByte.
+    bool Flush() { return FlushPendingOutput(); }
 
     // Flushes pending output, then stores arriving bytes until `count` have arrived or
     // InputTimeout ms pass without a new byte. Returns how many were stored (0 if closed).

@@ -1,4 +1,12 @@
 #pragma once
 // What a command-line program needs to know about its console.
 
+#include <QString>
+
 bool StandardErrorIsTerminal();
+bool StandardOutputIsTerminal();
+
+// The first command-line argument whose bytes do not come back from the text the program works
+// with (a file name that is not valid in the system's encoding would otherwise name a different
+// file), shown with the odd bytes as \xNN; empty when every argument is exact.
+QString ArgumentNotValidText(int argc, char **argv);

@@ -14,6 +14,8 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -100,40 +102,166 @@ QByteArray ReadWholeFile(const QString &fileName, qint64 maxSize)
     return content;
 }
 
-bool IsStreamDestination(const QString &fileName)
+namespace {
+
+enum class TDestinationKind { Missing, RegularFile, Folder, Link, LinkToStream, Stream, Other };
+
+struct TDestination {
+    TDestinationKind Kind = TDestinationKind::Missing;
+    bool OwnedByUs = true;       // the file's owner is the user this process writes as
+    bool OwnerMayWrite = true;   // the file is not marked read-only
+    QString LinkTarget;
+};
+
+#ifdef Q_OS_UNIX
+bool isStream(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode); }
+#endif
+
+// Looks at the name itself, not at what a link leads to.
+TDestination inspect(const QString &fileName)
 {
-    const QFileInfo target(fileName);
-    return target.exists() && !target.isFile() && !target.isDir();
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0)
+        return {};
+    if (S_ISLNK(status.st_mode)) {
+        struct stat target {};
+        const bool toStream = ::stat(name.constData(), &target) == 0 && isStream(target.st_mode);
+        return {toStream ? TDestinationKind::LinkToStream : TDestinationKind::Link, true, true,
+                QFileInfo(fileName).symLinkTarget()};
+    }
+    if (S_ISREG(status.st_mode))
+        return {TDestinationKind::RegularFile, status.st_uid == ::geteuid(), (status.st_mode & S_IWUSR) != 0, {}};
+    if (S_ISDIR(status.st_mode))
+        return {TDestinationKind::Folder, true, true, {}};
+    return {isStream(status.st_mode) ? TDestinationKind::Stream : TDestinationKind::Other, true, true, {}};
+#else
+    const QFileInfo info(fileName);
+    if (info.isSymbolicLink() || info.isJunction())
+        return {TDestinationKind::Link, true, true, info.symLinkTarget()};
+    if (!info.exists())
+        return {};
+    if (info.isFile())
+        return {TDestinationKind::RegularFile, true, info.isWritable(), {}};
+    return {info.isDir() ? TDestinationKind::Folder : TDestinationKind::Stream, true, true, {}};
+#endif
 }
 
-// A regular file is replaced through a new file beside it, so its folder must take one; a
-// stream (standard output, a pipe, a device) is written straight and only has to be writable.
-QString WriteDestinationProblem(const QString &fileName, bool mayReplaceExisting)
+bool writtenStraight(const TDestination &destination)
 {
-    const QFileInfo target(fileName);
-    if (fileName == QLatin1String(StandardOutputName))
-        return {};
-    if (IsStreamDestination(fileName))
-        return target.isWritable() ? QString() : QStringLiteral("%1: Permission denied").arg(fileName);
-    if (target.isDir())
-        return QStringLiteral("%1 is a folder; name the file to create.").arg(fileName);
-    if (target.exists() && !mayReplaceExisting)
-        return QStringLiteral("%1 exists; use --force to replace it.").arg(fileName);
-    QTemporaryFile probe(target.absolutePath() + QStringLiteral("/.korvex-probe-XXXXXX"));
+    return destination.Kind == TDestinationKind::Stream || destination.Kind == TDestinationKind::LinkToStream;
+}
+
+// Completes "<file name> ...": empty when the rule lets the write go ahead.
+QString refusalOf(const QString &fileName, const TDestination &destination, bool mayReplaceExisting,
+                  const TWriteDestinationRule &rule)
+{
+    switch (destination.Kind) {
+    case TDestinationKind::Folder:
+        return QStringLiteral("is a folder; name the file to create");
+    case TDestinationKind::Link:
+        return QStringLiteral("is a symbolic link (to %1); no file is written through a link, so name the "
+                              "file itself or remove the link")
+            .arg(destination.LinkTarget);
+    case TDestinationKind::Stream:
+    case TDestinationKind::LinkToStream:
+        if (!rule.AcceptsStreams)
+            return QStringLiteral("is not a regular file (a device or a pipe); name a file to create or replace");
+        return QFileInfo(fileName).isWritable() ? QString() : QStringLiteral("cannot be written: Permission denied");
+    case TDestinationKind::Other:
+        return QStringLiteral("is neither a regular file, a pipe nor a character device");
+    case TDestinationKind::RegularFile:
+        if (!mayReplaceExisting)
+            return rule.ReplaceAdvice.isEmpty() ? QStringLiteral("exists") : QStringLiteral("exists; ") + rule.ReplaceAdvice;
+        if (!destination.OwnedByUs)
+            return QStringLiteral("belongs to another user; it is left as it is");
+        if (!destination.OwnerMayWrite)
+            return QStringLiteral("is read-only; it is left as it is (make it writable to have it replaced)");
+        break;
+    case TDestinationKind::Missing:
+        break;
+    }
+    // A regular file is replaced through a new file beside it, so its folder must take one.
+    QTemporaryFile probe(QFileInfo(fileName).absolutePath() + QStringLiteral("/.korvex-probe-XXXXXX"));
     if (!probe.open())
-        return QStringLiteral("%1 cannot be written: %2").arg(fileName, probe.errorString());
+        return QStringLiteral("cannot be written: %1").arg(probe.errorString());
     return {};
+}
+
+// A pipe is opened without waiting for a reader: with none, the open fails at once (ENXIO)
+// instead of holding the port and the user until someone reads.
+void writeStream(const QString &fileName, const QByteArray &content)
+{
+#ifdef Q_OS_UNIX
+    const int handle = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0) {
+        const int error = errno;
+        struct stat status {};
+        const bool pipe = ::stat(QFile::encodeName(fileName).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+        throw EInOutError(fileName, error == ENXIO && pipe ? QStringLiteral("nothing is reading from this pipe")
+                                                           : qt_error_string(error),
+                          static_cast<int>(QFileDevice::OpenError));
+    }
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);   // then write at the reader's pace
+    QFile file;
+    if (!file.open(handle, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        raise(file, fileName);
+    }
+    writeAll(file, fileName, content);
+#else
+    writeStraight(fileName, content);
+#endif
+}
+
+// The new file is made by this process, so it is its user's; the group and the mode are the
+// old file's, so whoever could read the data before still can.
+void keepGroupAndMode(QSaveFile &file, const QString &fileName)
+{
+#ifdef Q_OS_UNIX
+    struct stat previous {};
+    if (::stat(QFile::encodeName(fileName).constData(), &previous) != 0)
+        return;
+    const int handle = file.handle();
+    if (::fchown(handle, uid_t(-1), previous.st_gid) != 0) {
+        // Not a member of the old group: the folder's default group stands.
+    }
+    ::fchmod(handle, previous.st_mode & 07777);
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(fileName);
+#endif
+}
+
+} // namespace
+
+QString WriteDestinationProblem(const QString &fileName, bool mayReplaceExisting, const TWriteDestinationRule &rule)
+{
+    if (fileName == QLatin1String(StandardOutputName) && rule.AcceptsStreams)
+        return {};
+    const QString refusal = refusalOf(fileName, inspect(fileName), mayReplaceExisting, rule);
+    return refusal.isEmpty() ? QString() : fileName + QLatin1Char(' ') + refusal + QLatin1Char('.');
 }
 
 void ReplaceFileContent(const QString &fileName, const QByteArray &content)
 {
-    if (fileName == QLatin1String(StandardOutputName) || IsStreamDestination(fileName)) {
+    if (fileName == QLatin1String(StandardOutputName)) {
         writeStraight(fileName, content);
         return;
     }
+    const TDestination destination = inspect(fileName);
+    if (writtenStraight(destination)) {
+        writeStream(fileName, content);
+        return;
+    }
+    if (const QString refusal = refusalOf(fileName, destination, true, {true, {}}); !refusal.isEmpty())
+        refuse(fileName, refusal);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         raise(file, fileName);
+    if (destination.Kind == TDestinationKind::RegularFile)
+        keepGroupAndMode(file, fileName);
     writeAll(file, fileName, content);
     if (!file.commit())
         raise(file, fileName);

@@ -19,18 +19,31 @@ inline constexpr qint64 DefaultReadLimit = 8 * 1024 * 1024;
 // it is read, so a read neither blocks nor grows without end.
 QByteArray ReadWholeFile(const QString &fileName, qint64 maxSize = DefaultReadLimit);
 
-// A destination that is not a regular file (standard output, a pipe, a terminal, a device) has
-// nothing to replace and is written straight.
+// Every file this system writes goes through ReplaceFileContent, and every destination the
+// user names is asked about first with WriteDestinationProblem, so one rule holds for all of
+// them (data segments, settings files, generated images):
+// - a symbolic link counts as existing and is never written through, whatever it leads to
+//   (a planted link must not turn a write into the replacement of another file); the one
+//   exception is a link to a stream where streams are accepted (/dev/stdout);
+// - an existing file is replaced only when it is the user's own and writable by its owner, and
+//   the new file keeps its group and mode;
+// - a folder, and a stream where streams are not accepted, are refused up front;
+// - a pipe with nobody reading from it fails at once instead of waiting for a reader.
+struct TWriteDestinationRule {
+    bool AcceptsStreams = false;   // standard output ("-"), pipes and character devices
+    QString ReplaceAdvice;         // how the caller lets an existing file be replaced ("use --force to replace it")
+};
+
+// Writes content to the destination, by the rule above with streams accepted: a regular file is
+// replaced whole, a stream is written straight.
 void ReplaceFileContent(const QString &fileName, const QByteArray &content);
 
-// True when the destination exists and is something other than a regular file or a folder.
-bool IsStreamDestination(const QString &fileName);
-
-// Why ReplaceFileContent would fail on this destination, found without writing it: a folder, an
-// existing file that may not be replaced, a folder that takes no new file. Empty when the write
-// may go ahead. Asked before a device operation, so that nothing read from a module is lost on a
-// file problem that was there from the start.
-QString WriteDestinationProblem(const QString &fileName, bool mayReplaceExisting);
+// Why ReplaceFileContent would fail on this destination, or the rule refuses it, found without
+// writing: a folder, a link, an existing file that may not be replaced, a folder that takes no
+// new file. Empty when the write may go ahead. Asked before a device operation, so that nothing
+// read from a module is lost on a file problem that was there from the start.
+QString WriteDestinationProblem(const QString &fileName, bool mayReplaceExisting,
+                                const TWriteDestinationRule &rule = {});
 
 // Lets a write past the process's file-size limit fail with the system's "File too large",
 // like any other write error, instead of ending the process. Call once at start-up.

@@ -363,6 +363,10 @@ QByteArray TXmlDocument::Serialized() const
 void TXmlDocument::SaveToFile(const QString &fileName) const
 {
     const QByteArray content = Serialized();
+    // A settings file is a regular file: a device or a pipe in its place is refused before
+    // anything is written.
+    if (const QString problem = WriteDestinationProblem(fileName, true); !problem.isEmpty())
+        fail(problem);
     try {
         ReplaceFileContent(fileName, content);
     } catch (const EInOutError &e) {

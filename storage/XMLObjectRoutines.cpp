@@ -3,6 +3,7 @@
 
 #include "XMLObjectRoutines.h"
 
+#include "QuotedText.h"
 #include "XMLClass.h"
 
 #include <QLocale>
@@ -25,7 +26,7 @@ TXMLClass *nestedObject(const TPropertyInfo &property, const TXMLClass &owner)
 
 [[noreturn]] void failValue(const TPropertyInfo &property, const QString &text, const QString &why)
 {
-    throw EXmlError(QStringLiteral("%1: \"%2\" %3").arg(property.Name, text, why));
+    throw EXmlError(QStringLiteral("%1: %2 %3").arg(property.Name, QuotedFromFile(text), why));
 }
 
 qint32 readInteger(const TPropertyInfo &property, const QString &text)

@@ -3,6 +3,8 @@
 
 #include "XMLOptionsSerializer.h"
 
+#include "QuotedText.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -74,13 +76,13 @@ bool TXMLOptionsSerializer::Refused(const QString &reason)
 QString TXMLOptionsSerializer::ForeignRootReason(const TXmlNode &root) const
 {
     if (root.Name() != RootNodeName)
-        return QStringLiteral("the root element is <%1>, not <%2>").arg(root.Name(), RootNodeName);
+        return QStringLiteral("the root element is <%1>, not <%2>").arg(ShortenedFromFile(root.Name()), RootNodeName);
     const std::optional<QString> application = root.Attribute(ApplicationAttribute);
     if (!application)
         return QStringLiteral("the root element has no %1 attribute").arg(ApplicationAttribute);
     if (*application != ApplicationName)
-        return QStringLiteral("the file belongs to another application: %1 is \"%2\", not \"%3\"")
-            .arg(ApplicationAttribute, *application, ApplicationName);
+        return QStringLiteral("the file belongs to another application: %1 is %2, not \"%3\"")
+            .arg(ApplicationAttribute, QuotedFromFile(*application), ApplicationName);
     return {};
 }
 
@@ -94,7 +96,7 @@ void TXMLOptionsSerializer::TakeVersion(const TXmlNode &root)
     bool ok = false;
     const int version = versionText->toInt(&ok, 10);
     if (!ok)
-        throw EXmlError(QStringLiteral("the root's %1 \"%2\" is not a number").arg(VersionAttribute, *versionText));
+        throw EXmlError(QStringLiteral("the root's %1 %2 is not a number").arg(VersionAttribute, QuotedFromFile(*versionText)));
     Version = quint8(version & 0xFF);
 }
 

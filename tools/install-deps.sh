@@ -9,6 +9,10 @@ packages=(
   fonts-inconsolata fonts-dejavu-core
   # make package: dpkg-shlibdeps (dpkg-dev, which needs file), the manual pages, the launchers' checks
   dpkg-dev file help2man desktop-file-utils appstream
+  # the package test's check against Debian's conventions
+  lintian
+  # a virtual serial line from another program, as the README's example makes one
+  socat
 )
 
 missing=()

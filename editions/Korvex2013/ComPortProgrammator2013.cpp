@@ -36,9 +36,10 @@ bool TComPortProgrammator2013::Connect(int portNumber)
 
 bool TComPortProgrammator2013::Disconnect()
 {
+    const bool moduleWasSilent = LastFailure.Cause == TFailureCause::NoReply;
     LastFailure = {};
     if (Connected) {
-        DisconnectCommand->Execute();   // the module may already be gone; we are done either way
+        SendDisconnect(moduleWasSilent);
         PortDriver->Disconnect();
         Connected = false;
     }

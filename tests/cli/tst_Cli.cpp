@@ -9,6 +9,7 @@
 #include "ComPortProgrammator2013.h"
 #include "FileIo.h"
 #include "PtyModuleServer.h"
+#include "SessionTerminal.h"
 #include "SimulatedModule.h"
 #include "SimulatedPortDriver.h"
 #include "SimulatedTraffic.h"
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +35,7 @@ struct CliRun {
     QTemporaryDir dir;
     QString out, err;
     int exitCode = -1;
+    bool outIsTerminal = false;
 
     QString file(const QString &name) const { return dir.filePath(name); }
 
@@ -60,7 +63,7 @@ struct CliRun {
         else
             programmator = std::make_unique<TComPortProgrammator>(std::move(driver));
         QTextStream outStream(&out), errStream(&err);
-        exitCode = RunCliSession(options, *programmator, {outStream, errStream, false});
+        exitCode = RunCliSession(options, *programmator, {outStream, errStream, false, outIsTerminal});
     }
 };
 
@@ -152,11 +155,14 @@ private Q_SLOTS:
     void programOverAPseudoTerminal();
     void storedPortIsNamed_data();
     void storedPortIsNamed();
+    void programOverAHandLinkedTerminal();
     void readDataUnderAFileSizeLimit();
     void portNames_data();
     void portNames();
     void dataTransfersShowProgress();
     void readDataIntoStreams();
+    void readDataRefusesATerminal();
+    void fileNamesThatAreNotTextAreRefused();
     void eachFailureSaysWhat_data();
     void eachFailureSaysWhat();
     void mkimageSaysWhyItRefuses_data();
@@ -264,6 +270,11 @@ void CliTest::localProblemsSendNothing_data()
                                 << QByteArray("<config Application=\"TarselKorvex\" Version=\"1\"><Profile>0000FFFF00000000</Profile></config>")
                                 << "not a valid application image: the image header fails its CRC test";
     QTest::newRow("read into a folder") << "read-data" << QByteArray("folder") << "is a folder";
+    QTest::newRow("dangling link") << "read-data" << QByteArray("dangling link")
+                                   << "is a symbolic link (to /nonexistent/new.bin); no file is written through a link";
+    QTest::newRow("link to a file, --force") << "read-data" << QByteArray("link --force") << "is a symbolic link";
+    QTest::newRow("read-only, --force") << "read-data" << QByteArray("read-only --force")
+                                        << "input is read-only; it is left as it is";
     QTest::newRow("read into a missing folder") << "read-data" << QByteArray("no folder") << "cannot be written: ";
 }
 
@@ -274,13 +285,25 @@ void CliTest::localProblemsSendNothing()
     QFETCH(QString, message);
     CliRun cli;
     QString file = cli.file("input");
-    if (content == "folder")
+    QStringList options;
+    if (content == "folder") {
         QVERIFY(QDir().mkpath(file));
-    else if (content == "no folder")
+    } else if (content == "no folder") {
         file = cli.file("missing/out.bin");
-    else if (!content.isNull())
+    } else if (content == "dangling link") {
+        QVERIFY(QFile::link("/nonexistent/new.bin", file));
+    } else if (content == "link --force") {
+        ReplaceFileContent(cli.file("target.bin"), "keep me");
+        QVERIFY(QFile::link(cli.file("target.bin"), file));
+        options << "--force";
+    } else if (content == "read-only --force") {
+        ReplaceFileContent(file, "keep me");
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+        options << "--force";
+    } else if (!content.isNull()) {
         ReplaceFileContent(file, content);
-    cli.run({command, file});
+    }
+    cli.run(options << command << file);
     QCOMPARE(cli.exitCode, int(ExitLocalProblem));
     QVERIFY2(cli.err.contains(message), qPrintable(cli.err));
     QCOMPARE(cli.module.FrameCount(), 0);
@@ -454,7 +477,14 @@ void CliTest::storedPortIsNamed_data()
     QTest::newRow("none") << QByteArray() << 1
                           << "korvex-cli: using COM1, the default: there is no %home/Config.xml (choose a port with --port)\n";
     QTest::newRow("damaged") << QByteArray("<config") << 1
-                             << "korvex-cli: using COM1, the default: %home/Config.xml could not be read as settings";
+                             << "korvex-cli: using COM1, the default: %home/Config.xml could not be read as settings: "
+                                "line 1, column 7: Premature end of document. (choose a port with --port)\n";
+    QTest::newRow("another program's") << QByteArray("<config Application=\"Other\" Version=\"1\"><Port>4</Port></config>") << 1
+                                        << "korvex-cli: using COM1, the default: %home/Config.xml could not be read as settings: the file belongs to another application: "
+                                           "Application is \"Other\", not \"TarselKorvex\" (choose a port with --port)\n";
+    QTest::newRow("no Port") << QByteArray("<config Application=\"TarselKorvex\" Version=\"1\"/>") << 1
+                             << "korvex-cli: using COM1, the default: %home/Config.xml stores no port (choose a port "
+                                "with --port)\n";
 }
 
 void CliTest::storedPortIsNamed()
@@ -471,6 +501,20 @@ void CliTest::storedPortIsNamed()
     QCOMPARE(run.ExitCode, 0);
     QVERIFY2(run.Err.startsWith(message.replace("%home", bench.home.path())), qPrintable(run.Err));
     QCOMPARE(bench.module.Memory(0).DataSegment.left(10), QByteArray("fresh data"));
+}
+
+// An emulator's or socat's terminal, linked by hand with no claim, works like a simulator's.
+void CliTest::programOverAHandLinkedTerminal()
+{
+    PtyBench bench;
+    qputenv("XDG_CONFIG_HOME", bench.home.path().toLocal8Bit());
+    QVERIFY2(bench.server.Start(), qPrintable(bench.server.ErrorString()));
+    QVERIFY(QDir().mkpath(bench.file("korvex/ports")));
+    QVERIFY(QFile::link(bench.server.DevicePath(), bench.file("korvex/ports/com5")));
+    ReplaceFileContent(bench.file("in.bin"), SampleBody(60));
+    const ProgramRun run = bench.cli({"--port", "5", "write-data", bench.file("in.bin")});
+    QVERIFY2(run.ExitCode == ExitSuccess, qPrintable(run.Err));
+    QCOMPARE(bench.module.Memory(0).DataSegment.left(60), SampleBody(60));
 }
 
 // A shell starts the program with the default action for SIGXFSZ, which ends a process that
@@ -553,6 +597,42 @@ void CliTest::readDataIntoStreams()
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardOutput(), SampleBody(300));
     QVERIFY(process.readAllStandardError().contains("read into standard output (300 bytes)"));
+
+    // A pipe nobody reads from is told at once, and the module still gets its Disconnect.
+    QVERIFY(mkfifo(QFile::encodeName(bench.file("pipe.bin")).constData(), 0600) == 0);
+    bench.module.ClearFrames();
+    const ProgramRun unread = bench.cli({"--port", "42", "read-data", bench.file("pipe.bin")});
+    QCOMPARE(unread.ExitCode, int(ExitLocalProblem));
+    QVERIFY2(unread.Err.contains("pipe.bin could not be written: nothing is reading from this pipe"), qPrintable(unread.Err));
+    QCOMPARE(codesOf(bench.module.Frames()).last(), 'Q');
+}
+
+// Raw bytes would garble the screen and the progress bar; a file or a pipe gets them.
+void CliTest::readDataRefusesATerminal()
+{
+    CliRun cli;
+    cli.outIsTerminal = true;
+    cli.run({"read-data", "-"});
+    QCOMPARE(cli.exitCode, int(ExitLocalProblem));
+    QVERIFY2(cli.err.contains("Standard output is a terminal"), qPrintable(cli.err));
+    QVERIFY(cli.err.contains("read-data - > segment.bin"));
+    QCOMPARE(cli.module.FrameCount(), 0);
+}
+
+// A name whose bytes are not valid text would reach a different file once decoded.
+void CliTest::fileNamesThatAreNotTextAreRefused()
+{
+    QTemporaryDir dir;
+    for (const QString command : {"read-data", "write-data"}) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start("/bin/sh", {"-c", "exec \"$0\" --port 1 \"$1\" \"$(printf 'bad\\377name.bin')\"",
+                                  QStringLiteral(KORVEX_CLI_PATH), command});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), int(ExitLocalProblem));
+        QVERIFY2(process.readAllStandardError().contains("'bad\\xFFname.bin' is not valid text"), qPrintable(command));
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
 }
 
 // What the user sees for each way a module or a port can fail: the window's headline, then
@@ -571,7 +651,7 @@ void CliTest::eachFailureSaysWhat_data()
     using std::chrono::milliseconds;
     QTest::newRow("module silent") << "write-app" << TFaultPlan{.SilentFrom = 5} << "42" << 1
                                    << "Write error\nwrite-app: no reply from the module within 1 s to body frame 2 of 2; "
-                                      "check the module's power and the cable, then connect again\n";
+                                      "check the module's power and the cable, then run the command again\n";
     QTest::newRow("reply corrupt") << "write-app" << TFaultPlan{.CorruptReplyTo = 0} << "42" << 1
                                    << "Connect error\nconnect: the module answered the Connect frame, but its reply "
                                       "failed the CRC check; check the line speed and that only one device drives "
@@ -583,7 +663,9 @@ void CliTest::eachFailureSaysWhat_data()
                                                << "Connect error\nconnect: the reply to the Connect frame stopped after "
                                                   "1 of 9 bytes";
     QTest::newRow("port gone") << "write-data" << TFaultPlan{.GoneFrom = 3} << "42" << 1
-                               << "Write error\nwrite-data: the port went away during data frame 2 of 3";
+                               << "Write error\nwrite-data: the port went away during data frame 2 of 3; check that "
+                                  "the adapter is still plugged in (or the simulator still runs), then run the "
+                                  "command again\n";
     QTest::newRow("port missing") << "write-data" << TFaultPlan{} << "43" << 2
                                   << "Cannot open COM43\nopen: COM43 (/dev/ttyUSB10) does not exist; the port "
                                      "directory %ports holds com42\n";
@@ -594,10 +676,14 @@ void CliTest::eachFailureSaysWhat_data()
                                    << "Cannot open COM42\nopen: COM42 (%device, linked as com42): this user may not "
                                       "open the device";
     QTest::newRow("simulator stopped") << "write-data" << TFaultPlan{} << "stale" << 2
-                                       << "Cannot open COM42\nopen: COM42 (%device, linked as com42): %ports/com42 "
-                                          "leads to the pseudo-terminal %device, which no running simulator claims";
+                                       << "Cannot open COM42\nopen: COM42 (%shell, linked as com42): %ports/com42 "
+                                          "leads to the pseudo-terminal %shell, which a running program (a shell or a "
+                                          "terminal window) has as its terminal";
     QTest::newRow("device for a port") << "write-data" << TFaultPlan{} << "%device" << 2
                                        << "not a device: %device is COM42.";
+    QTest::newRow("terminal without a number") << "write-data" << TFaultPlan{} << "/dev/pts/999" << 2
+                                               << "/dev/pts/999 has no COM number; give it one with a link in the "
+                                                  "port directory (ln -s /dev/pts/999 %ports/comN)";
 }
 
 void CliTest::eachFailureSaysWhat()
@@ -610,8 +696,10 @@ void CliTest::eachFailureSaysWhat()
     PtyBench bench;
     QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
     const QString device = bench.server.DevicePath();
+    TSessionTerminal shell;   // where a stale link leads by now
     const auto expand = [&](QString text) {
-        return text.replace("%device", device).replace("%ports", bench.file("korvex/ports"));
+        return text.replace("%device", device).replace("%ports", bench.file("korvex/ports"))
+            .replace("%shell", shell.DevicePath());
     };
     QString file = bench.file("in.bin");
     if (command == "write-app")
@@ -629,7 +717,8 @@ void CliTest::eachFailureSaysWhat()
         QVERIFY(holder.Connect());
     } else if (port == "stale") {
         bench.claim.Release();
-        QVERIFY(QFile::link(device, bench.file("korvex/ports/com42")));
+        QVERIFY(shell.Start());
+        QVERIFY(QFile::link(shell.DevicePath(), bench.file("korvex/ports/com42")));
     } else if (port == "nobody") {
         if (geteuid() != 0)
             QSKIP("Only root can run the program as a user without access to the device");
@@ -653,7 +742,13 @@ void CliTest::mkimageSaysWhyItRefuses_data()
     QTest::addColumn<QStringList>("arguments");   // in.bin is 100 bytes, big.bin 65536
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("made") << QStringList({"--word2", "0x200", "in.bin", "out.xml"}) << 0 << "";
+    QTest::newRow("made") << QStringList({"--word2", "0x200", "in.bin", "out.xml"}) << 0
+                          << "wrote out.xml: body 100 bytes, header words 0x0064 0x";
+    QTest::newRow("output exists") << QStringList({"--word2", "1", "big.bin", "in.bin"}) << 2
+                                   << "in.bin exists; use --force to replace it.";
+    QTest::newRow("output is a link") << QStringList({"--word2", "1", "--force", "in.bin", "link.xml"}) << 2
+                                      << "link.xml is a symbolic link";
+    QTest::newRow("help offers no Qt options") << QStringList({"--help-all"}) << 2 << "Unknown option 'help-all'";
     QTest::newRow("no word 2") << QStringList({"in.bin", "out.xml"}) << 2 << "--word2 is required: modules take header word 2";
     QTest::newRow("word 2 too big") << QStringList({"--word2", "65536", "in.bin", "out.xml"}) << 2
                                     << "--word2 takes a number from 0 to 65535 (decimal, or hex as 0x200), not '65536'";
@@ -672,6 +767,7 @@ void CliTest::mkimageSaysWhyItRefuses()
     QTemporaryDir dir;
     ReplaceFileContent(dir.filePath("in.bin"), SampleBody(100));
     ReplaceFileContent(dir.filePath("big.bin"), QByteArray(65536, 'x'));
+    QVERIFY(QFile::link(dir.filePath("out.xml"), dir.filePath("link.xml")));
     QProcess process;
     process.setWorkingDirectory(dir.path());
     process.start(QStringLiteral(KORVEX_MKIMAGE_PATH), arguments);
@@ -680,6 +776,7 @@ void CliTest::mkimageSaysWhyItRefuses()
     QCOMPARE(process.exitCode(), exitCode);
     QVERIFY2(err.contains(message), qPrintable(err));
     QCOMPARE(QFileInfo::exists(dir.filePath("out.xml")), exitCode == 0);
+    QCOMPARE(ReadWholeFile(dir.filePath("in.bin")), SampleBody(100));
 }
 
 // One simulator per name: a second one is refused while the first runs, and takes the name

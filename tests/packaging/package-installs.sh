@@ -50,12 +50,15 @@ root=$work/root
 dpkg -x "$package" "$root"
 expected=(usr/share/icons/hicolor/scalable/apps/org.korvex.Korvex.svg
           usr/share/metainfo/org.korvex.Korvex.metainfo.xml
-          usr/share/doc/korvex/README.Debian)
+          usr/share/doc/korvex/README.Debian
+          usr/share/doc/korvex/copyright
+          usr/share/doc/korvex/changelog.gz)
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/org.korvex.Korvex.png")
 done
 for edition in "${editions[@]}"; do
-  expected+=("usr/bin/$edition" "usr/share/applications/org.korvex.$edition.desktop")
+  expected+=("usr/bin/$edition" "usr/share/applications/org.korvex.$edition.desktop"
+             "usr/share/man/man1/$edition.1.gz")
 done
 for tool in "${tools[@]}"; do
   expected+=("usr/bin/$tool" "usr/share/man/man1/$tool.1.gz")
@@ -71,6 +74,11 @@ fi
 if command -v appstreamcli > /dev/null; then
   appstreamcli validate-tree --no-net "$root" > "$work/appstream.log" ||
     fail "the AppStream metadata does not validate: $(cat "$work/appstream.log")"
+fi
+# Debian's conventions: no error and no warning (notes are information only).
+if command -v lintian > /dev/null; then
+  lintian --fail-on error,warning --tag-display-limit 0 "$package" > "$work/lintian.log" 2>&1 ||
+    fail "lintian: $(grep -v '^I: ' "$work/lintian.log")"
 fi
 bin=$root/usr/bin
 

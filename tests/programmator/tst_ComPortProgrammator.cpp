@@ -101,6 +101,8 @@ private Q_SLOTS:
     void failedLoadAfterAnEarlierWriteSendsNothing_data();
     void failedLoadAfterAnEarlierWriteSendsNothing();
     void moduleFallingSilentStopsTheBody();
+    void silentModuleIsNotAwaitedTwice_data();
+    void silentModuleIsNotAwaitedTwice();
     void portAndConnectionStates();
     void openPortUsesTheDeviceNamespaceName();
     void openFailureLeavesThePortClosed();
@@ -268,6 +270,37 @@ void ComPortProgrammatorTest::moduleFallingSilentStopsTheBody()
     QCOMPARE(bench.programmator->Progress, 25);
     QCOMPARE(bench.module.FrameCount(), 6);   // nothing after the unanswered frame
     QVERIFY(bench.programmator->Connected);   // the flags stay; the user disconnects
+}
+
+// After a whole time-out of silence the Disconnect frame still goes out, but nobody waits
+// for its reply; any other failure, or none, leaves the reply awaited as usual.
+void ComPortProgrammatorTest::silentModuleIsNotAwaitedTwice_data()
+{
+    QTest::addColumn<TFaultPlan>("faults");
+    QTest::addColumn<QStringList>("disconnectTraffic");
+    QTest::newRow("module fell silent") << TFaultPlan{.SilentFrom = 2} << QStringList({"sent"});
+    QTest::newRow("reply corrupt") << TFaultPlan{.CorruptReplyTo = 2} << QStringList({"sent", "received"});
+    QTest::newRow("no failure") << TFaultPlan{} << QStringList({"sent", "received"});
+}
+
+void ComPortProgrammatorTest::silentModuleIsNotAwaitedTwice()
+{
+    QFETCH(TFaultPlan, faults);
+    Bench bench;
+    bench.connect();
+    bench.module.SetFaults(faults);
+    ReplaceFileContent(bench.file("in.bin"), plainBody(130));
+    bench.programmator->WriteData(bench.file("in.bin"));   // C was frame 0: F is 1, W 2
+    QStringList traffic;
+    bench.port->OnTrace = [&traffic](TCommPortDriver::Direction direction, const QByteArray &) {
+        traffic << (direction == TCommPortDriver::Direction::Sent ? "sent" : "received");
+    };
+    QVERIFY(bench.programmator->Disconnect());
+    bench.port->OnTrace = nullptr;
+    traffic.removeDuplicates();
+    QTEST(traffic, "disconnectTraffic");
+    QCOMPARE(codesOf(bench.module.Frames()).last(), 'Q');
+    QVERIFY(!bench.programmator->IsConnected());
 }
 
 void ComPortProgrammatorTest::portAndConnectionStates()

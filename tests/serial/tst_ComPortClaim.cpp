@@ -3,6 +3,7 @@
 
 #include "ComPortClaim.h"
 #include "ComPortNames.h"
+#include "SessionTerminal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,21 +70,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("note");   // null: no claim file at all
         QTest::newRow("no claim file") << QString();
-        QTest::newRow("claim of an ended program") << "999999 /dev/pts/78\n";
+        QTest::newRow("claim of an ended program") << "999999 %1\n";
     }
 
     void aLinkWithoutALiveClaimIsRefused()
     {
         QFETCH(QString, note);
+        TSessionTerminal shell;   // the ended simulator's terminal went to a shell
+        QVERIFY(shell.Start());
         QVERIFY(QDir().mkpath(ComPortDirectory()));
-        QVERIFY(QFile::link("/dev/pts/78", link(6)));
+        QVERIFY(QFile::link(shell.DevicePath(), link(6)));
         if (!note.isNull()) {
             QFile claimFile(ComPortClaimFile(6));
             QVERIFY(claimFile.open(QIODevice::WriteOnly));
-            claimFile.write(note.toLocal8Bit());
+            claimFile.write(note.arg(shell.DevicePath()).toLocal8Bit());
         }
         const TComPortDevice device = ResolveComPort("COM6");
-        QVERIFY(device.Refusal.contains("/dev/pts/78"));
+        QVERIFY2(device.Refusal.contains(shell.DevicePath() + ", which a running program (a shell or a terminal window) "
+                                         "has as its terminal"), qPrintable(device.Refusal));
         QVERIFY(device.Refusal.contains("korvex-sim --com 6"));
         QVERIFY(!LiveComPortClaim(6));
 
@@ -97,11 +101,26 @@ private Q_SLOTS:
     // The claim vouches for the terminal it linked, not for whatever the link says later.
     void aLinkMovedUnderALiveClaimIsRefused()
     {
+        TSessionTerminal shell;
+        QVERIFY(shell.Start());
         TComPortClaim claim;
         QVERIFY(claim.Claim(7, "/dev/pts/80"));
         QVERIFY(QFile::remove(link(7)));
-        QVERIFY(QFile::link("/dev/pts/81", link(7)));
+        QVERIFY(QFile::link(shell.DevicePath(), link(7)));
         QVERIFY(!ResolveComPort("COM7").Refusal.isEmpty());
+    }
+
+    // An emulator's or socat's terminal, linked by hand with no claim, is nobody's session.
+    void aHandMadeLinkToAFreeTerminalIsFollowed()
+    {
+        TPseudoTerminal line;
+        QVERIFY(line.IsOpen());
+        QVERIFY(!IsControllingTerminalInUse(line.SlavePath()));
+        QVERIFY(QDir().mkpath(ComPortDirectory()));
+        QVERIFY(QFile::link(line.SlavePath(), link(11)));
+        const TComPortDevice device = ResolveComPort("COM11");
+        QVERIFY2(device.Refusal.isEmpty(), qPrintable(device.Refusal));
+        QCOMPARE(device.Path, line.SlavePath());
     }
 
     void aLiveClaimIsNotTakenOver()
@@ -134,6 +153,12 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(link(10)).isFile());
         QVERIFY(!LiveComPortClaim(9));
         QVERIFY(!LiveComPortClaim(10));
+
+        TPseudoTerminal socatLine;   // another program's line, linked by hand
+        QVERIFY(QFile::link(socatLine.SlavePath(), link(12)));
+        QVERIFY(!claim.Claim(12, "/dev/pts/84"));
+        QVERIFY2(claim.ErrorString().contains("a terminal that another program serves"), qPrintable(claim.ErrorString()));
+        QCOMPARE(QFileInfo(link(12)).symLinkTarget(), socatLine.SlavePath());
     }
 };
 

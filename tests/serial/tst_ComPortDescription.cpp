@@ -4,6 +4,7 @@
 
 #include "ComPortDescription.h"
 #include "ComPortNames.h"
+#include "SessionTerminal.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,11 +44,13 @@ private Q_SLOTS:
     // number since: the open refuses it, and the line says why.
     void linkToAnUnclaimedPseudoTerminal()
     {
-        QVERIFY(QFile::link("/dev/pts/999", Entry(9)));
+        TSessionTerminal shell;
+        QVERIFY(shell.Start());
+        QVERIFY(QFile::link(shell.DevicePath(), Entry(9)));
         const QString description = ComPortDescription(9);
-        QVERIFY2(description.startsWith("COM9: " + Entry(9) + " leads to the pseudo-terminal /dev/pts/999"),
+        QVERIFY2(description.startsWith("COM9: " + Entry(9) + " leads to the pseudo-terminal " + shell.DevicePath()),
                  qPrintable(description));
-        QVERIFY2(description.contains("no running simulator claims"), qPrintable(description));
+        QVERIFY2(description.contains("has as its terminal"), qPrintable(description));
     }
 
     void entryThatIsNotALink()

@@ -7,6 +7,7 @@
 #include "ComPortNames.h"
 #include "Crc16.h"
 #include "PtyModuleServer.h"
+#include "SessionTerminal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -257,13 +258,15 @@ private Q_SLOTS:
         QVERIFY(disconnect.Execute());
         line.Port.Disconnect();
 
-        // The simulator has gone and its terminal may serve someone else now.
+        // The simulator has gone and its terminal serves a shell now.
         claim.Release();
-        QVERIFY(QFile::link(line.Server.DevicePath(), ComPortDirectory() + "/com8"));
+        TSessionTerminal shell;
+        QVERIFY(shell.Start());
+        QVERIFY(QFile::link(shell.DevicePath(), ComPortDirectory() + "/com8"));
         line.Port.SetPortName("COM8");
         QVERIFY(!line.Port.Connect());
         QCOMPARE(line.Port.Error(), TPortError::Missing);
-        QVERIFY2(line.Port.ErrorString().contains("no running simulator claims"), qPrintable(line.Port.ErrorString()));
+        QVERIFY2(line.Port.ErrorString().contains("has as its terminal"), qPrintable(line.Port.ErrorString()));
     }
 
     void connectWhileOpenKeepsThePort()

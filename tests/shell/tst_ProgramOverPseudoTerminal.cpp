@@ -1,5 +1,5 @@
 // The whole program against the simulated module behind a real pseudo-terminal, reached as
-// COM42 through a claimed link in the port directory: a user picks the port, holds it, connects to module
+// COM42 through a link in the port directory, claimed or made by hand: a user picks the port, holds it, connects to module
 // "ID #2" and writes an application image, all through the real widgets. Only the file dialog
 // is scripted.
 
@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,18 +38,33 @@ constexpr int Patience = 10000;   // ms an event loop may need on a busy machine
 class ProgramOverPseudoTerminalTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void writeAnImageThroughTheWindow_data();
     void writeAnImageThroughTheWindow();
 };
 
+// A simulator claims its link; an emulator's or socat's terminal is linked by hand.
+void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow_data()
+{
+    QTest::addColumn<bool>("claimed");
+    QTest::newRow("link claimed by the simulator") << true;
+    QTest::newRow("link made by hand") << false;
+}
+
 void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
 {
+    QFETCH(bool, claimed);
     TTemporaryCurrentDirectory folder;
     qputenv("XDG_CONFIG_HOME", folder.filePath("config-home").toLocal8Bit());
     TSimulatedModule module;
     TPtyModuleServer server(module);
     QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
     TComPortClaim claim;   // as korvex-sim --com 42 does
-    QVERIFY2(claim.Claim(42, server.DevicePath()), qPrintable(claim.ErrorString()));
+    if (claimed) {
+        QVERIFY2(claim.Claim(42, server.DevicePath()), qPrintable(claim.ErrorString()));
+    } else {
+        QVERIFY(QDir().mkpath(folder.filePath("config-home/korvex/ports")));
+        QVERIFY(QFile::link(server.DevicePath(), folder.filePath("config-home/korvex/ports/com42")));
+    }
     const TApplicationImage image = BuildApplicationImage(SampleBody(700), 0x0100);
     ReplaceFileContent(folder.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
     TInstalledDialogs dialogs;

@@ -95,6 +95,39 @@ private Q_SLOTS:
         }
     }
 
+    // A planted link must not turn Save into the replacement of another file (run as root, a
+    // link to /etc/passwd), and a pipe in its place must not hang the window.
+    void saveRefusesWhatIsNotAPlainFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link to a file") << "link" << "Config.xml is a symbolic link";
+        QTest::newRow("dangling link") << "dangling" << "Config.xml is a symbolic link";
+        QTest::newRow("pipe") << "pipe" << "Config.xml is not a regular file";
+    }
+
+    void saveRefusesWhatIsNotAPlainFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("precious");
+        QVERIFY(writeFile(target, "precious"));
+        const QString fileName = folder.filePath("Config.xml");
+        if (kind == "link")
+            QVERIFY(QFile::link(target, fileName));
+        else if (kind == "dangling")
+            QVERIFY(QFile::link(folder.filePath("elsewhere"), fileName));
+        else
+            QVERIFY(mkfifo(QFile::encodeName(fileName).constData(), 0600) == 0);
+        TConfiguration configuration(fileName);
+        configuration.SetPort(3);
+        QVERIFY(!configuration.Save());
+        QVERIFY2(configuration.ErrorString().contains(reason), qPrintable(configuration.ErrorString()));
+        QCOMPARE(readFile(target), QByteArray("precious"));
+        QVERIFY(!QFileInfo::exists(folder.filePath("elsewhere")));
+    }
+
     void savedPortIsThereAtTheNextStart()
     {
         QTemporaryDir folder;

@@ -5,6 +5,7 @@
 #include "StorageTestSupport.h"
 #include "XMLClassListIterator.h"
 #include "XMLOptionsSerializer.h"
+#include "QuotedText.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -203,6 +204,34 @@ private Q_SLOTS:
             QCOMPARE(owner->Shapes->Count(), 0);
             QCOMPARE(owner->Nested->Count, 5);   // its own SetDefaults
         }
+    }
+
+    // A value megabytes long is quoted shortened: the message stays a line, not a flood.
+    void longValuesAreQuotedShort_data()
+    {
+        const QByteArray huge(4 * 1024 * 1024 - 200, 'x');
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("reason");
+        const QString shown = QString(QuotedTextLimit, 'x') + QChar(0x2026);
+        QTest::newRow("Application") << "<config Application=\"" + huge + "\" Version=\"1\"/>"
+                                     << "Application is \"" + shown + "\", not \"Tests\"";
+        QTest::newRow("Version") << "<config Application=\"Tests\" Version=\"" + huge + "\"/>"
+                                 << "the root's Version \"" + shown + "\" is not a number";
+        QTest::newRow("root name") << "<" + QByteArray(1000, 'x') + "/>" << "the root element is <" + shown + ">, not <config>";
+        QTest::newRow("value") << "<config Application=\"Tests\" Version=\"1\"><Nested><Count>" + huge
+                                      + "</Count></Nested></config>"
+                               << "Count: \"" + shown + "\" is not an integer";
+    }
+
+    void longValuesAreQuotedShort()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, reason);
+        auto owner = TXMLClass::Create<TSampleOwner>();
+        TXMLOptionsSerializer serializer = serializerFor(owner.get());
+        QVERIFY(!loadFrom(serializer, document));
+        QVERIFY2(serializer.ErrorString().endsWith(reason), qPrintable(serializer.ErrorString().left(300)));
+        QVERIFY(serializer.ErrorString().size() < 200);
     }
 
     void withoutVersionControlAnyRootIsRead()

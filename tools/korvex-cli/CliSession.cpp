@@ -3,6 +3,7 @@
 #include "ApplicationImageFile.h"
 #include "CommPortDriver.h"
 #include "CPPCommands.h"
+#include "DeviceFailure.h"
 #include "ComPortProgrammator.h"
 #include "FileIo.h"
 #include "KorvexFileConverter.h"
@@ -21,14 +22,23 @@ bool toStandardOutput(const TCliOptions &options)
     return options.Command == TCliCommand::ReadData && options.FileName == QLatin1String(StandardOutputName);
 }
 
+QString readDestinationProblem(const TCliOptions &options, bool outIsTerminal)
+{
+    if (toStandardOutput(options) && outIsTerminal)
+        return QStringLiteral("Standard output is a terminal, and the data segment is binary; "
+                              "send it to a file (read-data - > segment.bin) or a pipe.");
+    return WriteDestinationProblem(options.FileName, options.Force,
+                                   {true, QStringLiteral("use --force to replace it")});
+}
+
 // Problems we can find without the module: reported before the port is even opened.
 // Returns an empty string when the run may go ahead.
-QString localProblem(const TCliOptions &options)
+QString localProblem(const TCliOptions &options, bool outIsTerminal)
 {
     try {
         switch (options.Command) {
         case TCliCommand::ReadData:
-            return WriteDestinationProblem(options.FileName, options.Force);
+            return readDestinationProblem(options, outIsTerminal);
         case TCliCommand::WriteData:
             ReadWholeFile(options.FileName);
             return {};
@@ -138,10 +148,11 @@ QString CliLocalProblem(const TCliOptions &options)
 
 int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator, TCliConsole console)
 {
+    SetFailureAudience(TFailureAudience::CommandLine);   // this run opens and connects by itself
     QTextStream &err = console.Err;
     // Standard output may be carrying the data segment; messages must not end up in it.
     QTextStream &out = toStandardOutput(options) ? console.Err : console.Out;
-    if (const QString problem = localProblem(options); !problem.isEmpty()) {
+    if (const QString problem = localProblem(options, console.OutIsTerminal); !problem.isEmpty()) {
         err << problem << '\n';
         return ExitLocalProblem;
     }

@@ -14,6 +14,7 @@ struct TCliConsole {
     QTextStream &Out;
     QTextStream &Err;
     bool ErrIsTerminal = false;   // draws a progress bar instead of percentage lines
+    bool OutIsTerminal = false;   // a data segment is not poured onto a screen
 };
 
 // What stops the run before the port is opened (a file that cannot be read or written, an image

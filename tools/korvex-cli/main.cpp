@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace {
 
 // Without --port, the port the Options panel stored (index + 1) in the edition's settings
@@ -27,9 +29,16 @@ std::optional<int> storedPortNumber(TCliEdition edition, QTextStream &err)
         err << "korvex-cli: using COM1, the default: there is no " << file << " (choose a port with --port)\n";
         return 1;
     }
+    // A file without a Port element loads fine and leaves the port as it was: the mark shows it.
+    constexpr int NoStoredPort = std::numeric_limits<int>::min();
+    configuration.SetPort(NoStoredPort);
     if (!configuration.Load()) {
-        err << "korvex-cli: using COM1, the default: " << file
-            << " could not be read as settings (choose a port with --port)\n";
+        err << "korvex-cli: using COM1, the default: " << file << " could not be read as settings: "
+            << configuration.ErrorString() << " (choose a port with --port)\n";
+        return 1;
+    }
+    if (configuration.GetPort() == NoStoredPort) {
+        err << "korvex-cli: using COM1, the default: " << file << " stores no port (choose a port with --port)\n";
         return 1;
     }
     const qint64 number = qint64(configuration.GetPort()) + 1;
@@ -53,6 +62,11 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
 
+    if (const QString odd = ArgumentNotValidText(argc, argv); !odd.isEmpty()) {
+        err << "korvex-cli: '" << odd << "' is not valid text in this system's encoding, so no file can be "
+            << "named by it exactly; rename the file.\n";
+        return ExitLocalProblem;
+    }
     const TCliParse parsed = ParseCliArguments(QCoreApplication::arguments());
     if (!parsed.Options) {
         (parsed.IsError ? err : out) << parsed.Output << '\n';
@@ -67,7 +81,7 @@ int main(int argc, char *argv[])
             return ExitLocalProblem;
         options.Ports = {*options.PortNumber};
     }
-    const TCliConsole console{out, err, StandardErrorIsTerminal()};
+    const TCliConsole console{out, err, StandardErrorIsTerminal(), StandardOutputIsTerminal()};
     if (options.IsProductionRun())
         return RunProductionRun(options, QCoreApplication::applicationFilePath(), console);
     options.FileName = TargetFileName(options.FileName, *options.PortNumber, options.Module);

@@ -2,6 +2,7 @@
 // Korvex expects it, so images can be produced and tried (with korvex-sim) without other tools.
 
 #include "ApplicationImageWriter.h"
+#include "Console.h"
 #include "FileIo.h"
 
 #include <QCommandLineParser>
@@ -29,24 +30,41 @@ std::optional<quint16> parseWord(const QString &text)
     return ok && value <= 0xFFFF ? std::optional<quint16>(quint16(value)) : std::nullopt;
 }
 
+QString headerWords(const QByteArray &header)
+{
+    QStringList words;
+    for (int i = 0; i + 1 < header.size(); i += 2)
+        words << QStringLiteral("0x%1").arg((uchar(header[i]) << 8) | uchar(header[i + 1]), 4, 16, QLatin1Char('0'));
+    return words.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (const QString odd = ArgumentNotValidText(argc, argv); !odd.isEmpty())
+        return refuse(QStringLiteral("'%1' is not valid text in this system's encoding, so no file can be named "
+                                     "by it exactly; rename the file").arg(odd));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVEX_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription("Makes a Korvex application image (.xml) from a plain firmware binary.");
-    const QCommandLineOption help = parser.addHelpOption();
+    // Qt's own help option also offers --help-all, whose Qt options mean nothing here.
+    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption force("force", "Replace OUTPUT if it exists.");
+    parser.addOption(force);
     const QCommandLineOption word2("word2", "Header word 2, passed to the module unchanged; modules take it as the size of their data segment. Required: 0 to 65535, decimal or 0x hex.", "N");
     parser.addOption(word2);
     parser.addPositionalArgument("INPUT", "The plain firmware body, at most 65535 bytes.");
     parser.addPositionalArgument("OUTPUT", "The image file to write.");
     if (!parser.parse(QCoreApplication::arguments()))
         return refuse(parser.errorText());
-    if (parser.isSet(help))
-        parser.showHelp(0);
+    if (parser.isSet(help)) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
     if (parser.isSet(version))
         parser.showVersion();
 
@@ -63,6 +81,13 @@ int main(int argc, char *argv[])
         return refuse(QStringLiteral("--word2 takes a number from 0 to 65535 (decimal, or hex as 0x200), not '%1'")
                           .arg(parser.value(word2)));
 
+    if (const QString problem = WriteDestinationProblem(files[1], parser.isSet(force),
+                                                        {true, QStringLiteral("use --force to replace it")});
+        !problem.isEmpty()) {
+        QTextStream(stderr) << "korvex-mkimage: " << problem << '\n';
+        return UsageError;
+    }
+
     QTextStream err(stderr);
     try {
         const QByteArray body = ReadWholeFile(files[0]);
@@ -73,6 +98,9 @@ int main(int argc, char *argv[])
         }
         const TApplicationImage image = BuildApplicationImage(body, *word2Value);
         ReplaceFileContent(files[1], ApplicationImageXml(image.Header, image.StoredBody));
+        // On stderr, so that an image written to standard output stays clean.
+        err << "korvex-mkimage: wrote " << files[1] << ": body " << body.size() << " bytes, header words "
+            << headerWords(image.Header) << '\n';
     } catch (const EInOutError &e) {
         err << "korvex-mkimage: " << e.message() << '\n';
         return UsageError;
