@@ -141,9 +141,10 @@ QString verificationProblem(const TCliOptions &options, TComPortProgrammator &pr
 
 } // namespace
 
+// Several targets never write to standard output, so whether it is a terminal does not matter.
 QString CliLocalProblem(const TCliOptions &options)
 {
-    return localProblem(options);
+    return localProblem(options, false);
 }
 
 int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator, TCliConsole console)
