@@ -218,7 +218,8 @@ void CliTest::writeApplicationReportsProgress()
     QCOMPARE(cli.exitCode, int(ExitSuccess));
     QCOMPARE(cli.err, QStringLiteral("42%\n83%\n100%\n"));
     QVERIFY(cli.out.contains("written"));
-    QCOMPARE(codesOf(cli.module.Frames()), QList<char>({'C', 'F', 'W', 'F', 'W', 'W', 'W', 'Q'}));
+    // the descriptor is read back before the Disconnect
+    QCOMPARE(codesOf(cli.module.Frames()), QList<char>({'C', 'F', 'W', 'F', 'W', 'W', 'W', 'P', 'Q'}));
     QCOMPARE(cli.module.Memory(3).Application.size(), 120);
     QVERIFY(!cli.port->Connected());   // the port is closed at the end
 }
@@ -314,8 +315,8 @@ void CliTest::edition2013SelectsWithItsOwnFrame_data()
 {
     QTest::addColumn<int>("module");
     QTest::addColumn<QList<char>>("frames");
-    QTest::newRow("main module") << 0 << QList<char>({'C', 'F', 'W', 'F', 'W', 'W', 'W', 'Q'});
-    QTest::newRow("module 3") << 3 << QList<char>({'C', 'I', 'C', 'F', 'W', 'F', 'W', 'W', 'W', 'Q'});
+    QTest::newRow("main module") << 0 << QList<char>({'C', 'F', 'W', 'F', 'W', 'W', 'W', 'P', 'Q'});
+    QTest::newRow("module 3") << 3 << QList<char>({'C', 'I', 'C', 'F', 'W', 'F', 'W', 'W', 'W', 'P', 'Q'});
 }
 
 void CliTest::edition2013SelectsWithItsOwnFrame()

@@ -150,8 +150,8 @@ private Q_SLOTS:
     void terminalShowsALinePerLine();
     void workersThatEndEarly_data();
     void workersThatEndEarly();
-    void oneTargetVerifiesWhenAsked_data();
-    void oneTargetVerifiesWhenAsked();
+    void oneTargetReadsBackUnlessTold_data();
+    void oneTargetReadsBackUnlessTold();
     void fiveModulesOfOneLine();
     void threeLinesAtOnceWithTheirReport();
     void forgettingModuleOnALine_data();
@@ -166,7 +166,8 @@ void ProductionRunTest::targetLists_data()
     QTest::addColumn<TModuleList>("ports");      // empty with no modules: refused
     QTest::addColumn<TModuleList>("modules");
     QTest::addColumn<bool>("verify");
-    QTest::newRow("one target") << QStringList({"--port", "7", "--module", "2"}) << TModuleList{7} << TModuleList{2} << false;
+    QTest::newRow("one target") << QStringList({"--port", "7", "--module", "2"}) << TModuleList{7} << TModuleList{2} << true;
+    QTest::newRow("one target, told not to") << QStringList({"--port", "7", "--no-verify"}) << TModuleList{7} << TModuleList{0} << false;
     QTest::newRow("one target, asked") << QStringList({"--port", "7", "--verify"}) << TModuleList{7} << TModuleList{0} << true;
     QTest::newRow("module list") << QStringList({"--port", "7", "--module", "0,2,4"}) << TModuleList{7} << TModuleList{0, 2, 4} << true;
     QTest::newRow("range") << QStringList({"--port", "7", "--module", "1-4"}) << TModuleList{7} << TModuleList{1, 2, 3, 4} << true;
@@ -307,10 +308,10 @@ void ProductionRunTest::workersThatEndEarly()
         QVERIFY2(summary[i].startsWith(rows[i]), qPrintable(summary[i]));
 }
 
-// A module that takes frames and stores nothing, in-process: one target reads back only when
-// asked, and then says where the module differs. Frames from 0: C, F, W (descriptor), F, body;
+// A module that takes frames and stores nothing, in-process: one target reads back unless told
+// not to, and then says where the module differs. Frames from 0: C, F, W (descriptor), F, body;
 // for write-data C, F, then the file in frames of 50.
-void ProductionRunTest::oneTargetVerifiesWhenAsked_data()
+void ProductionRunTest::oneTargetReadsBackUnlessTold_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("forgetFrom");
@@ -320,7 +321,7 @@ void ProductionRunTest::oneTargetVerifiesWhenAsked_data()
     QTest::newRow("image stored") << "write-app" << -1 << 512 << true << "";
     QTest::newRow("image forgotten") << "write-app" << 2 << 512 << true
                                      << "Verify error\nverify: the descriptor reads 0000 FFFF 0200 ECB2, written %written\n";
-    QTest::newRow("image forgotten, not asked") << "write-app" << 2 << 512 << false << "";
+    QTest::newRow("image forgotten, --no-verify") << "write-app" << 2 << 512 << false << "";
     QTest::newRow("data stored") << "write-data" << -1 << 512 << true << "";
     QTest::newRow("data forgotten") << "write-data" << 2 << 512 << true << "verify: data byte 0 reads 00, written 05\n";
     QTest::newRow("second frame forgotten") << "write-data" << 3 << 512 << true << "verify: data byte 50 reads 32, written 2B\n";
@@ -328,7 +329,7 @@ void ProductionRunTest::oneTargetVerifiesWhenAsked_data()
                                            << "verify: the file holds 60 bytes, but the data segment only 40\n";
 }
 
-void ProductionRunTest::oneTargetVerifiesWhenAsked()
+void ProductionRunTest::oneTargetReadsBackUnlessTold()
 {
     QFETCH(QString, command);
     QFETCH(int, forgetFrom);
@@ -346,7 +347,7 @@ void ProductionRunTest::oneTargetVerifiesWhenAsked()
     } else {
         ReplaceFileContent(file, SampleBody(60));
     }
-    const TCliParse parsed = parse(verify ? QStringList({"--verify", command, file}) : QStringList({command, file}));
+    const TCliParse parsed = parse(verify ? QStringList({command, file}) : QStringList({"--no-verify", command, file}));
     QVERIFY(parsed.Options);
     TCliOptions options = *parsed.Options;
     options.PortNumber = 1;

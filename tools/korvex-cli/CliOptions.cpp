@@ -33,8 +33,8 @@ const char *const Description =
     "segment-COM{port}-{module}.bin); two targets never write one file. Each write is\n"
     "read back (the descriptor after write-app, the data segment after write-data)\n"
     "unless --no-verify is given. The run ends with a summary, one row per target,\n"
-    "and --report writes the same rows as JSON. One target alone runs as it always\n"
-    "did: no summary, and no read-back unless --verify is given.\n"
+    "and --report writes the same rows as JSON. One target alone prints what it always\n"
+    "did, without a summary, and is read back too.\n"
     "\n"
     "Exit status: 0 success; 1 the module did not answer, refused or did not read back\n"
     "what was written (with several targets: any target failed, including a port that\n"
@@ -160,7 +160,7 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     const QCommandLineOption version("version", "Show the version and exit.");
     const QCommandLineOption port("port", "COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7, or a list of them (7,8,9) (default: the port stored in Config.xml, or in Config.qzmxml with --edition 2013, else COM1).", "N");
     const QCommandLineOption module("module", "Module M: 0 for the main module, 1 to 4, or a list and ranges (0,2,4, 1-4, all for 0 to 4) (default 0).", "M");
-    const QCommandLineOption verify("verify", "Read each write back even with one target.");
+    const QCommandLineOption verify("verify", "Read each write back (the default).");
     const QCommandLineOption noVerify("no-verify", "Do not read the writes back.");
     const QCommandLineOption report("report", "Write the run's rows, one per target, as JSON to FILE (replaced if it exists).", "FILE");
     QCommandLineOption lineWorker(LineWorkerOption);
@@ -218,6 +218,6 @@ TCliParse ParseCliArguments(const QStringList &arguments)
         return usageError(QStringLiteral("A line worker runs one line: give it one --port."));
     if (parser.isSet(verify) && parser.isSet(noVerify))
         return usageError(QStringLiteral("--verify and --no-verify exclude each other."));
-    options.Verify = parser.isSet(verify) || (!parser.isSet(noVerify) && options.IsProductionRun());
+    options.Verify = !parser.isSet(noVerify);
     return {options, {}, false};
 }
