@@ -7,6 +7,8 @@
 #include "FileIo.h"
 #include "KorvexFileConverter.h"
 
+#include <QFileInfo>
+
 namespace {
 
 constexpr int LineSpeed = 19200;
@@ -58,6 +60,7 @@ TComPortProgrammator::TComPortProgrammator(std::unique_ptr<TCommPortDriver> port
     ReadDSEGCommand = std::make_unique<TCPPCommandReadDSEG>(port);
     WritePSEGCommand->FlashInit = FlashInitCommand.get();
     WritePSEGCommand->FlashWrite = FlashWriteCommand.get();
+    PortDriver->OnGone = [this] { DropVanishedPort(); };
 }
 
 TComPortProgrammator::~TComPortProgrammator()
@@ -91,7 +94,19 @@ bool TComPortProgrammator::FailedExchange(TFailureStep step, const TCPPCommand &
     LastFailure.Frame = frame;
     LastFailure.Frames = frames;
     LastFailure.Text = DescribeDeviceFailure(LastFailure, PortDriver->InputTimeout());
+    if (LastFailure.Cause == TFailureCause::PortGone)
+        DropVanishedPort();
     return false;
+}
+
+// A device that went away carries nothing more, and a port left "open" on it would keep every
+// later operation failing until the user guessed to close and reopen it. Closed here, the next
+// open (the adapter plugged back in, or another port chosen) starts afresh.
+void TComPortProgrammator::DropVanishedPort()
+{
+    PortDriver->Disconnect();
+    PortOpened = false;
+    Connected = false;
 }
 
 bool TComPortProgrammator::FailedOpen()
@@ -258,6 +273,18 @@ bool TComPortProgrammator::WriteData(const QString &fileName)
              QStringLiteral("%1 could not be read: %2; nothing was sent").arg(e.FileName, e.SystemMessage));
         throw;
     }
+    // A file bigger than the segment would run past its end in the module's memory, and the
+    // module would still accept every frame: ask the module for its size before sending a byte.
+    if (!ReadPSEGCommand->Execute())
+        return FailedExchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand);
+    const quint16 segmentSize = ReadPSEGCommand->Info[TCPPCommandReadPSEG::DataSegmentSizeWord];
+    if (content.size() > segmentSize)
+        return Fail(TFailureStep::DataFile, TFailureCause::FileTooLarge,
+                    QStringLiteral("%1 holds %2 bytes, more than the module's data segment of %3 bytes; nothing "
+                                   "was sent. Choose the data file made for this module")
+                        .arg(QFileInfo(fileName).fileName())
+                        .arg(content.size())
+                        .arg(segmentSize));
     FlashInitCommand->Offset = 0;
     FlashInitCommand->SetMode(TCPPCommandFlashInit::ModeDataSegment);
     if (!FlashInitCommand->Execute())

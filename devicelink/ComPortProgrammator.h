@@ -55,6 +55,8 @@ protected:
     bool FailedExchange(TFailureStep step, const TCPPCommand &command, int frame = 0, int frames = 0);
     // The port component's refusal to open, as LastFailure; gives false.
     bool FailedOpen();
+    // Closes the port of a device that went away and forgets the connection.
+    void DropVanishedPort();
 
 private:
     // Sends `content` in FlashWrite frames of up to 50 bytes; after each accepted frame calls

@@ -44,7 +44,9 @@ TProgressDlg::TProgressDlg(QWidget *owner, Clock clock)
     : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint), FClock(std::move(clock))
 {
     setObjectName(QStringLiteral("ProgressDlg"));
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal: a modal box would make the desktop's close button on the main window do
+    // nothing for the whole write. The presenter ignores every action while the write runs.
+    setWindowModality(Qt::NonModal);
     setFixedSize(448, 110);
     setFont(MonospaceFont(19));
 

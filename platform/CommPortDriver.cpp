@@ -6,7 +6,9 @@
 
 #include "ComPortNames.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSerialPort>
 
 #ifndef Q_OS_WIN
@@ -180,7 +182,24 @@ bool TCommPortDriver::OpenLine()
     FPort->setDataTerminalReady(true);
     FPort->setRequestToSend(true);
     FPort->clearError();
+    WatchForLoss();
     return true;
+}
+
+// Between operations the event loop watches the open device; a device that vanishes shows as a
+// resource error there. Queued, so that the owner may close the port (and so delete the serial
+// port object) from OnGone; ignored once that port is closed, because a failed operation has
+// then told the user already.
+void TCommPortDriver::WatchForLoss()
+{
+    const QPointer<QSerialPort> port = FPort.get();
+    QObject::connect(
+        FPort.get(), &QSerialPort::errorOccurred, QCoreApplication::instance(),
+        [this, port](QSerialPort::SerialPortError error) {
+            if (port && port == FPort.get() && error == QSerialPort::ResourceError && FConnected && OnGone)
+                OnGone();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TCommPortDriver::ReportOpenFailure(const QString &device, const QString &described)

@@ -91,6 +91,10 @@ public:
 
     TTraceEvent OnTrace;
     TReceiveEvent OnReceive;
+    // Called from the event loop when the device went away while the port was open and idle
+    // (an adapter pulled out, a simulator stopped between operations). The port stays open
+    // until the owner closes it; during a read or write the failed call says so instead.
+    std::function<void()> OnGone;
 
 protected:
     // The line itself. The default works on the serial device PortName resolves to. A
@@ -110,6 +114,7 @@ private:
     bool FlushPendingOutput();
     bool ReportOpenFailure(const QString &device, const QString &described);
     void ReportGone();
+    void WatchForLoss();
     void Trace(Direction direction, const QByteArray &bytes) const;
 
     QString FPortName;

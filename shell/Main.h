@@ -28,6 +28,11 @@ public:
     ~TdlgMain() override;
 
     void SetFormCaption(const QString &value) override;
+    void PanelArrived(QWidget *panel, bool hasPrevious, bool hasNext) override;
+
+    // Moves the window `steps` title bars down and right of its centred place: the second
+    // window of the program opens beside the first, not hidden under it.
+    void MoveAside(int steps);
 
     TMainViewPresenter &Presenter() const { return *FPresenter; }
 
@@ -40,6 +45,11 @@ public:
     QLabel *lbFormCaption = nullptr;
     QFrame *pnlBG = nullptr;
 
+protected:
+    // Closing while the module works would leave the module half written and the port held:
+    // the window then closes when the operation has ended.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void CreateControls();
     void BindEvents();
@@ -48,6 +58,8 @@ private:
 
     void btnMoveToLeftClick();
     void btnMoveToRightClick();
+    // The arrow picture under `button` shows whether it leads anywhere.
+    void EnableArrow(QToolButton *button, QLabel *picture, const QString &icon, bool enabled);
 
     // The presenter goes before the host panel's children, so the slider never moves a
     // destroyed panel.

@@ -51,4 +51,5 @@ void TMainViewPresenter::MoveToRight() { FSlider->MoveToRight(FSlider->ItemIndex
 void TMainViewPresenter::SliderChange(TSlider *sender)
 {
     View->SetFormCaption(sender->Current()->windowTitle());
+    View->PanelArrived(sender->Current(), sender->ItemIndex() > 0, sender->ItemIndex() + 1 < sender->Count());
 }

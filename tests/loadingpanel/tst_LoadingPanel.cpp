@@ -92,6 +92,7 @@ public:
         Calls << QStringLiteral("GetPortNumber");
         return PortNumber;
     }
+    bool CloseWhenIdle(const std::function<void()> &) override { return false; }
 
 private:
     ILoadingViewInterface *View;

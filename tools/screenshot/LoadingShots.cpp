@@ -52,6 +52,7 @@ public:
     }
     bool IsPortOpened() override { return PortOpen; }
     int GetPortNumber() override { return 3; }
+    bool CloseWhenIdle(const std::function<void()> &) override { return false; }
 
 private:
     ILoadingViewInterface *View;
