@@ -118,7 +118,8 @@ void TLoadingViewPresenter::AsOneAction(const std::function<void()> &action)
         if (FCloseWhenIdle) {
             // The user closed the window meanwhile: end the session cleanly, then let it go.
             Loader->Disconnect();
-            Loader->ClosePort();
+            if (PortHeld())
+                Loader->ClosePort();
             ShowDeviceState();
             std::exchange(FCloseWhenIdle, nullptr)();
         }
@@ -142,7 +143,7 @@ void TLoadingViewPresenter::ShowDeviceState()
         FConnectedModule.clear();
         FConnectedPort = 0;
     }
-    FPortShownOpen = Loader->IsPortOpened();
+    FPortShownOpen = PortHeld();
     View->SetPortHeld(FPortShownOpen);
     UpdateView();
 }
@@ -151,7 +152,7 @@ void TLoadingViewPresenter::WatchPort()
 {
     if (FBusy)
         return;
-    const bool portLost = FPortShownOpen && !Loader->IsPortOpened();
+    const bool portLost = FPortShownOpen && !PortHeld();
     const bool connectionLost = FStatus->Connected && !Loader->IsConnected();
     if (!portLost && !connectionLost)
         return;
@@ -373,3 +374,5 @@ bool TLoadingViewPresenter::ClosePort()
 }
 
 bool TLoadingViewPresenter::IsPortOpened() { return Loader->IsPortOpened(); }
+
+bool TLoadingViewPresenter::PortHeld() { return Loader->IsPortOpened(); }

@@ -72,6 +72,9 @@ protected:
     // The edition's way to reach the chosen module on `port`, and the pause before it.
     virtual bool ConnectToModule(int port);
     virtual int ConnectPause() const { return ConnectPauseMs; }
+    // Whether the port is held open between actions; an edition whose Connect opens the port
+    // holds none.
+    virtual bool PortHeld();
 
     // Runs one user action unless another is still running; see the class comment.
     void AsOneAction(const std::function<void()> &action);

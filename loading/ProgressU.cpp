@@ -45,7 +45,7 @@ TProgressDlg::TProgressDlg(QWidget *owner, Clock clock)
 {
     setObjectName(QStringLiteral("ProgressDlg"));
     // Not modal: a modal box would make the desktop's close button on the main window do
-    // nothing for the whole write. The presenter ignores every action while the write runs.
+    // nothing for the whole write. Input to other windows is held off by eventFilter instead.
     setWindowModality(Qt::NonModal);
     setFixedSize(448, 110);
     setFont(MonospaceFont(19));
@@ -99,7 +99,37 @@ void TProgressDlg::SetProgress(int percent)
 void TProgressDlg::showEvent(QShowEvent *event)
 {
     PlaceCentred();
+    qApp->installEventFilter(this);
     QWidget::showEvent(event);
+}
+
+void TProgressDlg::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+// A modal box shown during the write (its failure message) gets its input as usual.
+bool TProgressDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride: {
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
+            return false;
+        const QWidget *window = widget->window();
+        return window != this && window != QApplication::activeModalWidget();
+    }
+    default:
+        return false;
+    }
 }
 
 void TProgressDlg::closeEvent(QCloseEvent *event)

@@ -21,4 +21,5 @@ public:
 protected:
     bool ConnectToModule(int port) override;
     int ConnectPause() const override { return ConnectPauseMs; }
+    bool PortHeld() override { return false; }
 };
