@@ -62,6 +62,8 @@ public:
 
     const TStatusView &Status() const { return *FStatus; }
     bool Busy() const { return FBusy; }
+    // The port held open between actions, 0 when none.
+    int HeldPortNumber() { return PortHeld() ? FOpenedPort : 0; }
 
     // The blocking pause before every connect, in milliseconds.
     static constexpr int ConnectPauseMs = 500;
