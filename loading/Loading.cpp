@@ -173,8 +173,9 @@ void TdlgLoading::CreateControls(const TLoadingPanelDesign &design)
     btnWriteData->setAccessibleDescription(
         QStringLiteral("Write the data file to the module's data segment"));
 
-    lbStatus = Placed(new QLabel(Panel3), "lbStatus", QRect(20, 292, 564, 30));
-    lbStatus->setFont(SansFont(11));
+    // Three short lines below the last buttons, inside the part of the panel the window shows.
+    lbStatus = Placed(new QLabel(Panel3), "lbStatus", QRect(20, 291, 570, 32));
+    lbStatus->setFont(SansFont(10));
     lbStatus->setWordWrap(true);
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbStatus->setTextFormat(Qt::PlainText);

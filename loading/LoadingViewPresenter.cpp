@@ -336,9 +336,13 @@ bool TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
         return true;
     const TDeviceFailure failure = Loader->LastFailure();
     QString told = AsSentence(failure.Text);
-    if (atStake.HalfWrittenAt.contains(failure.Step))
+    if (atStake.HalfWrittenAt.contains(failure.Step)) {
         told += QStringLiteral(". ") + atStake.Consequence;
-    Tell(QStringLiteral("%1: %2").arg(failureMessage, told));
+        // The line is short: what the module was left with comes first, the advice last.
+        Tell(QStringLiteral("%1: %2 %3").arg(failureMessage, atStake.Consequence, AsSentence(failure.Text)));
+    } else {
+        Tell(QStringLiteral("%1: %2").arg(failureMessage, told));
+    }
     // Shown over the dimmed screen, with the overlay still up, as the action's own outcome.
     UserDialogs()->ShowMessage(failureMessage, told);
     return false;

@@ -96,9 +96,17 @@ void TProgressDlg::SetProgress(int percent)
     QApplication::processEvents();
 }
 
+// Placed before the window is mapped: a move made once it is on its way is not always heard
+// by the desktop, which then puts the box where it likes.
+void TProgressDlg::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        PlaceCentred();
+    QWidget::setVisible(visible);
+}
+
 void TProgressDlg::showEvent(QShowEvent *event)
 {
-    PlaceCentred();
     qApp->installEventFilter(this);
     QWidget::showEvent(event);
 }
@@ -135,8 +143,12 @@ bool TProgressDlg::eventFilter(QObject *watched, QEvent *event)
 void TProgressDlg::closeEvent(QCloseEvent *event)
 {
     // Only the program takes the overlay down (with hide()); a close request from the user
-    // would uncover the main window in the middle of a write.
+    // would uncover the main window in the middle of a write. Being the active window, the box
+    // is what the desktop's close (Alt+F4) reaches: it is meant for the program, so it goes to
+    // the main window, which closes once the write has ended.
     event->ignore();
+    if (event->spontaneous() && parentWidget())
+        parentWidget()->window()->close();
 }
 
 void TProgressDlg::PlaceCentred()

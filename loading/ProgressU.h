@@ -29,6 +29,9 @@ public:
 
     static constexpr std::chrono::milliseconds MinRedrawInterval{100};
 
+    // Centres the box over its owner's window (without one, on the screen) before it appears.
+    void setVisible(bool visible) override;
+
     QFrame *Panel2;
     TjvShape *jvShape1;
     QLabel *Label1;

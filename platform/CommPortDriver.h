@@ -125,5 +125,7 @@ private:
     TPortError FError = TPortError::None;
     QString FErrorString;
     QByteArray FPendingOutput;
+    bool FInCall = false;         // inside a read or write: its own result tells of a loss
+    bool FLossReported = false;   // OnGone is on its way for the open port
     std::unique_ptr<QSerialPort> FPort;
 };

@@ -8,11 +8,11 @@
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QIcon>
-#include <QTimer>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 TdlgMain *dlgMain = nullptr;
@@ -57,7 +57,7 @@ QToolButton *ArrowButton(QWidget *parent, const char *name, const QRect &geometr
 QWidget *FirstControl(QWidget *panel)
 {
     for (QWidget *widget = panel->nextInFocusChain(); widget && widget != panel; widget = widget->nextInFocusChain()) {
-        if (panel->isAncestorOf(widget) && widget->isVisible() && widget->isEnabled()
+        if (panel->isAncestorOf(widget) && widget->isVisibleTo(panel) && widget->isEnabled()
             && (widget->focusPolicy() & Qt::TabFocus))
             return widget;
     }
@@ -150,10 +150,17 @@ void TdlgMain::PanelArrived(QWidget *panel, bool hasPrevious, bool hasNext)
 {
     EnableArrow(btnMoveToRight, Image4, QStringLiteral("arrow-left"), hasPrevious);
     EnableArrow(btnMoveToLeft, Image5, QStringLiteral("arrow-right"), hasNext);
-    if (QWidget *control = FirstControl(panel))
-        control->setFocus(Qt::TabFocusReason);
-    else
-        (hasPrevious ? btnMoveToRight : btnMoveToLeft)->setFocus(Qt::TabFocusReason);
+    QWidget *control = FirstControl(panel);
+    FFirstControl = control ? control : (hasPrevious ? btnMoveToRight : btnMoveToLeft);
+    FFirstControl->setFocus(Qt::TabFocusReason);
+}
+
+// Focus given before the window was first shown does not hold: give it again.
+void TdlgMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (FFirstControl && !event->spontaneous())
+        FFirstControl->setFocus(Qt::TabFocusReason);
 }
 
 void TdlgMain::EnableArrow(QToolButton *button, QLabel *picture, const QString &icon, bool enabled)

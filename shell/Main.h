@@ -6,6 +6,7 @@
 
 #include "MainViewIntf.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -49,6 +50,7 @@ protected:
     // Closing while the module works would leave the module half written and the port held:
     // the window then closes when the operation has ended.
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void CreateControls();
@@ -64,6 +66,7 @@ private:
     // The presenter goes before the host panel's children, so the slider never moves a
     // destroyed panel.
     std::unique_ptr<TMainViewPresenter> FPresenter;
+    QPointer<QWidget> FFirstControl;   // where the focus went when the shown panel arrived
 };
 
 // The main window of the running program; set while it exists.

@@ -265,7 +265,8 @@ private Q_SLOTS:
         const QString told = "No reply to body frame 28 of 101. The application of ID #2 is incomplete and must "
                              "be written again.";
         QCOMPARE(dialogs->shown, QStringList{"Write error | " + told});
-        QCOMPARE(view.statusText, "Write error: " + told);
+        QCOMPARE(view.statusText, "Write error: The application of ID #2 is incomplete and must be written again. "
+                                  "No reply to body frame 28 of 101");
         QVERIFY(dialogs->progressVisibleAtMessage);
         QVERIFY(!ProgressDlg->isVisible());
     }
@@ -388,8 +389,8 @@ private Q_SLOTS:
         QTest::newRow("application written") << "write-app" << true
                                              << "^app.xml written to ID #2 on COM7, 6 frames, 00:00:0\\d$";
         QTest::newRow("application failed") << "write-app" << false
-                                            << "^Write error: No reply to body frame 28 of 101. The application of ID "
-                                               "#2 is incomplete and must be written again.$";
+                                            << "^Write error: The application of ID #2 is incomplete and must be "
+                                               "written again. No reply to body frame 28 of 101$";
         QTest::newRow("data read") << "read" << true
                                    << "^Data segment of ID #2 on COM7 read into data.bin, 512 bytes, 00:00:0\\d$";
         QTest::newRow("read failed") << "read" << false << "^Read error: No reply to body frame 28 of 101$";
@@ -441,9 +442,10 @@ private Q_SLOTS:
         presenter->WriteApplication();
         QVERIFY(!view.portHeld);
         QVERIFY(!view.last.Connected);
-        QCOMPARE(view.statusText, QStringLiteral("Write error: The port went away during body frame 2 of 20. The "
-                                                 "application of ID #2 is incomplete and must be written again."));
-        QCOMPARE(dialogs->shown, QStringList{"Write error | " + view.statusText.mid(13)});
+        QCOMPARE(view.statusText, QStringLiteral("Write error: The application of ID #2 is incomplete and must be "
+                                                 "written again. The port went away during body frame 2 of 20"));
+        QCOMPARE(dialogs->shown, QStringList{"Write error | The port went away during body frame 2 of 20. The "
+                                             "application of ID #2 is incomplete and must be written again."});
 
         programmator->vanished.reset();
         programmator->duringOperation = nullptr;
