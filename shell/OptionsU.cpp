@@ -130,24 +130,29 @@ void TdlgOptions::SetPortIndex(int index)
 
 void TdlgOptions::SetPortDescription(const QString &text) { lbPortDescription->setText(text); }
 
-// A small green dot before the name; the texts stay "COM1" to "COM255".
+// A small green dot before the name; the texts stay "COM1" to "COM255", and an item without the
+// dot keeps its room, so that the names stay in line.
 void TdlgOptions::MarkPresentPorts(const QMap<int, QString> &descriptions)
 {
-    static const QIcon mark = [] {
-        QPixmap dot(10, 10);
-        dot.fill(Qt::transparent);
-        QPainter painter(&dot);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 150, 60));
-        painter.drawEllipse(1, 1, 8, 8);
-        return QIcon(dot);
-    }();
+    const auto drawn = [](bool dot) {
+        QPixmap picture(10, 10);
+        picture.fill(Qt::transparent);
+        if (dot) {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 150, 60));
+            painter.drawEllipse(1, 1, 8, 8);
+        }
+        return QIcon(picture);
+    };
+    static const QIcon mark = drawn(true);
+    static const QIcon room = drawn(false);
     for (int index = 0; index < cbPort->count(); ++index) {
         const auto found = descriptions.constFind(index);
         const bool present = found != descriptions.constEnd();
         const QString said = present ? QStringLiteral("Present: %1").arg(*found) : QString();
-        cbPort->setItemData(index, present ? QVariant(mark) : QVariant(), Qt::DecorationRole);
+        cbPort->setItemData(index, present ? mark : room, Qt::DecorationRole);
         cbPort->setItemData(index, present ? QVariant(said) : QVariant(), Qt::ToolTipRole);
         cbPort->setItemData(index, present ? QVariant(said) : QVariant(), Qt::AccessibleDescriptionRole);
     }

@@ -242,7 +242,7 @@ void OptionsPanelTest::presentPortsAreMarked()
     const QString said = "Present: pseudo-terminal " + terminal.SlavePath() + " (a simulated module)";
     QCOMPARE(list->itemData(41, Qt::ToolTipRole).toString(), said);
     QCOMPARE(list->itemData(41, Qt::AccessibleDescriptionRole).toString(), said);
-    QVERIFY(!list->itemData(41, Qt::DecorationRole).isNull());
+    QVERIFY(list->itemIcon(41).cacheKey() != list->itemIcon(40).cacheKey());   // the mark
     QCOMPARE(list->itemText(41), QStringLiteral("COM42"));
 
     claim.Release();
