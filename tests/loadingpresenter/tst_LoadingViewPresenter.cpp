@@ -144,9 +144,11 @@ public:
     {
         Connected = false;
         PortOpened = false;
-        vanished = TDeviceFailure{.Step = TFailureStep::BodyFrame, .Cause = TFailureCause::PortGone, .Frame = 2,
-                                  .Frames = 20};
-        vanished->Text = QStringLiteral("the port went away during body frame 2 of 20");
+        TDeviceFailure gone;
+        gone.Step = TFailureStep::BodyFrame;
+        gone.Cause = TFailureCause::PortGone;
+        gone.Text = QStringLiteral("the port went away during body frame 2 of 20");
+        vanished = gone;
     }
     std::optional<TDeviceFailure> vanished;
 };
