@@ -159,8 +159,8 @@ void TLoadingViewPresenter::WatchPort()
     const QString target = Target();
     ShowDeviceState();
     Tell(QStringLiteral("The port of %1 went away and is closed; plug the adapter back in (or start the "
-                        "simulator again), then open the port again.")
-             .arg(target));
+                        "simulator again), then %2 again.")
+             .arg(target, portLost ? QStringLiteral("open the port") : QStringLiteral("connect")));
 }
 
 void TLoadingViewPresenter::SelectMcu(quint8)

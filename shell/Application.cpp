@@ -56,7 +56,7 @@ TKorvexProgram::TKorvexProgram(const TEdition &edition)
     : FModel(std::make_unique<TModelDM>(edition.ConfigurationFile, edition.CreateProgrammator)),
       FMainWindow(std::make_unique<TdlgMain>(edition)),
       FProgress(std::make_unique<TProgressDlg>(FMainWindow.get())),
-      FCountDown(std::make_unique<TCountDownDlg>())
+      FCountDown(std::make_unique<TCountDownDlg>(FMainWindow.get()))
 {
     ProgressDlg = FProgress.get();
     CountDownDlg = FCountDown.get();
