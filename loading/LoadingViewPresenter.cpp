@@ -93,17 +93,17 @@ QString TLoadingViewPresenter::Module()
     return FConnectedModule.isEmpty() ? View->ChosenModuleName() : FConnectedModule;
 }
 
-QString TLoadingViewPresenter::Target()
+// A port held open stays the one in use even when another is picked on the Options panel.
+int TLoadingViewPresenter::PortInUse()
 {
-    return QStringLiteral("%1 on COM%2").arg(Module()).arg(FConnectedPort > 0 ? FConnectedPort : GetPortNumber());
+    if (FConnectedPort > 0)
+        return FConnectedPort;
+    return PortHeld() && FOpenedPort > 0 ? FOpenedPort : GetPortNumber();
 }
+
+QString TLoadingViewPresenter::Target() { return QStringLiteral("%1 on COM%2").arg(Module()).arg(PortInUse()); }
 
 void TLoadingViewPresenter::Tell(const QString &text) { View->SetStatusText(text); }
-
-void TLoadingViewPresenter::TellFailure(const QString &headline, const TDeviceFailure &failure)
-{
-    Tell(QStringLiteral("%1: %2").arg(headline, AsSentence(failure.Text)));
-}
 
 void TLoadingViewPresenter::AsOneAction(const std::function<void()> &action)
 {
@@ -176,8 +176,8 @@ void TLoadingViewPresenter::Connect()
         QThread::msleep(ConnectPause());
         const QString target = Target();
         const QString module = Module();
-        const int port = GetPortNumber();
-        ConnectToModule(port);
+        const int port = PortInUse();
+        ConnectToModule(GetPortNumber());
         const TDeviceFailure failure = Loader->LastFailure();
         ShowDeviceState();
         if (FStatus->Connected) {

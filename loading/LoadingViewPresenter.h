@@ -96,10 +96,10 @@ protected:
     // Shows the connection and port states the loader reports, after any device call.
     void ShowDeviceState();
     void Tell(const QString &text);
-    void TellFailure(const QString &headline, const TDeviceFailure &failure);
     // "MAIN on COM7": the module and port of the connection, or of the choice when there is none.
     QString Target();
     QString Module();
+    int PortInUse();
 
     std::unique_ptr<TStatusView> FStatus;
     std::unique_ptr<TSubjectObserver> FSubscriber;

@@ -232,6 +232,14 @@ private Q_SLOTS:
         QVERIFY(presenter->OpenPort());
         presenter->Connect();
         QCOMPARE(programmator->calls, (QStringList{"OpenPort 7", "Connect 7"}));
+
+        // Another pick while COM7 is held: the number still goes to the loader, but the status
+        // line names the port in use.
+        model->Configuration->SetPort(8);
+        presenter->Disconnect();
+        presenter->Connect();
+        QCOMPARE(programmator->calls.last(), QStringLiteral("Connect 9"));
+        QCOMPARE(view.statusText, QStringLiteral("Connected to ID #2 on COM7"));
     }
 
     void fileChoice_data()
