@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 constexpr int LineSpeed = 19200;
@@ -60,7 +62,7 @@ TComPortProgrammator::TComPortProgrammator(std::unique_ptr<TCommPortDriver> port
     ReadDSEGCommand = std::make_unique<TCPPCommandReadDSEG>(port);
     WritePSEGCommand->FlashInit = FlashInitCommand.get();
     WritePSEGCommand->FlashWrite = FlashWriteCommand.get();
-    PortDriver->OnGone = [this] { DropVanishedPort(); };
+    PortDriver->OnGone = [this] { PortGone(); };
 }
 
 TComPortProgrammator::~TComPortProgrammator()
@@ -107,6 +109,26 @@ void TComPortProgrammator::DropVanishedPort()
     PortDriver->Disconnect();
     PortOpened = false;
     Connected = false;
+}
+
+void TComPortProgrammator::PortGone()
+{
+    if (FTransferring)
+        FLostDuringTransfer = true;
+    else
+        DropVanishedPort();
+}
+
+TComPortProgrammator::TTransfer::TTransfer(TComPortProgrammator &owner) : FOwner(owner)
+{
+    FOwner.FTransferring = true;
+}
+
+TComPortProgrammator::TTransfer::~TTransfer()
+{
+    FOwner.FTransferring = false;
+    if (std::exchange(FOwner.FLostDuringTransfer, false))
+        FOwner.DropVanishedPort();
 }
 
 bool TComPortProgrammator::FailedOpen()
@@ -203,6 +225,7 @@ void TComPortProgrammator::reportTransfer(qint64 done, qint64 total)
 
 bool TComPortProgrammator::WriteApplication(const QString &fileName)
 {
+    const TTransfer transfer(*this);
     LastFailure = {};
     const TImageFileCheck image = CheckApplicationImageFile(*Converter, fileName);
     if (!image.Sound())
@@ -233,6 +256,7 @@ bool TComPortProgrammator::WriteApplication(const QString &fileName)
 
 bool TComPortProgrammator::ReadData(const QString &fileName)
 {
+    const TTransfer transfer(*this);
     LastFailure = {};
     if (!Connected)
         return Fail(TFailureStep::None, TFailureCause::NotConnected);
@@ -262,6 +286,7 @@ bool TComPortProgrammator::ReadData(const QString &fileName)
 
 bool TComPortProgrammator::WriteData(const QString &fileName)
 {
+    const TTransfer transfer(*this);
     LastFailure = {};
     if (!Connected)
         return Fail(TFailureStep::None, TFailureCause::NotConnected);
