@@ -7,6 +7,10 @@
 #include "FileIo.h"
 #include "KorvexFileConverter.h"
 
+#include <QFileInfo>
+
+#include <utility>
+
 namespace {
 
 constexpr int LineSpeed = 19200;
@@ -58,6 +62,7 @@ TComPortProgrammator::TComPortProgrammator(std::unique_ptr<TCommPortDriver> port
     ReadDSEGCommand = std::make_unique<TCPPCommandReadDSEG>(port);
     WritePSEGCommand->FlashInit = FlashInitCommand.get();
     WritePSEGCommand->FlashWrite = FlashWriteCommand.get();
+    PortDriver->OnGone = [this] { PortGone(); };
 }
 
 TComPortProgrammator::~TComPortProgrammator()
@@ -91,7 +96,39 @@ bool TComPortProgrammator::FailedExchange(TFailureStep step, const TCPPCommand &
     LastFailure.Frame = frame;
     LastFailure.Frames = frames;
     LastFailure.Text = DescribeDeviceFailure(LastFailure, PortDriver->InputTimeout());
+    if (LastFailure.Cause == TFailureCause::PortGone)
+        DropVanishedPort();
     return false;
+}
+
+// A device that went away carries nothing more, and a port left "open" on it would keep every
+// later operation failing until the user guessed to close and reopen it. Closed here, the next
+// open (the adapter plugged back in, or another port chosen) starts afresh.
+void TComPortProgrammator::DropVanishedPort()
+{
+    PortDriver->Disconnect();
+    PortOpened = false;
+    Connected = false;
+}
+
+void TComPortProgrammator::PortGone()
+{
+    if (FTransferring)
+        FLostDuringTransfer = true;
+    else
+        DropVanishedPort();
+}
+
+TComPortProgrammator::TTransfer::TTransfer(TComPortProgrammator &owner) : FOwner(owner)
+{
+    FOwner.FTransferring = true;
+}
+
+TComPortProgrammator::TTransfer::~TTransfer()
+{
+    FOwner.FTransferring = false;
+    if (std::exchange(FOwner.FLostDuringTransfer, false))
+        FOwner.DropVanishedPort();
 }
 
 bool TComPortProgrammator::FailedOpen()
@@ -199,6 +236,7 @@ void TComPortProgrammator::reportTransfer(qint64 done, qint64 total)
 
 bool TComPortProgrammator::WriteApplication(const QString &fileName)
 {
+    const TTransfer transfer(*this);
     LastFailure = {};
     const TImageFileCheck image = CheckApplicationImageFile(*Converter, fileName);
     if (!image.Sound())
@@ -229,6 +267,7 @@ bool TComPortProgrammator::WriteApplication(const QString &fileName)
 
 bool TComPortProgrammator::ReadData(const QString &fileName)
 {
+    const TTransfer transfer(*this);
     LastFailure = {};
     if (!Connected)
         return Fail(TFailureStep::None, TFailureCause::NotConnected);
@@ -258,6 +297,7 @@ bool TComPortProgrammator::ReadData(const QString &fileName)
 
 bool TComPortProgrammator::WriteData(const QString &fileName)
 {
+    const TTransfer transfer(*this);
     LastFailure = {};
     if (!Connected)
         return Fail(TFailureStep::None, TFailureCause::NotConnected);
@@ -269,6 +309,18 @@ bool TComPortProgrammator::WriteData(const QString &fileName)
              QStringLiteral("%1 could not be read: %2; nothing was sent").arg(e.FileName, e.SystemMessage));
         throw;
     }
+    // A file bigger than the segment would run past its end in the module's memory, and the
+    // module would still accept every frame: ask the module for its size before sending a byte.
+    if (!ReadPSEGCommand->Execute())
+        return FailedExchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand);
+    const quint16 segmentSize = ReadPSEGCommand->Info[TCPPCommandReadPSEG::DataSegmentSizeWord];
+    if (content.size() > segmentSize)
+        return Fail(TFailureStep::DataFile, TFailureCause::FileTooLarge,
+                    QStringLiteral("%1 holds %2 bytes, more than the module's data segment of %3 bytes; nothing "
+                                   "was sent. Choose the data file made for this module")
+                        .arg(QFileInfo(fileName).fileName())
+                        .arg(content.size())
+                        .arg(segmentSize));
     FlashInitCommand->Offset = 0;
     FlashInitCommand->SetMode(TCPPCommandFlashInit::ModeDataSegment);
     if (!FlashInitCommand->Execute())

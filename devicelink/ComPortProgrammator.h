@@ -57,12 +57,33 @@ protected:
     bool FailedOpen();
     // Ends the bootloader session; `moduleWasSilent`: the last operation failed on a time-out.
     void SendDisconnect(bool moduleWasSilent);
+    // Closes the port of a device that went away and forgets the connection.
+    void DropVanishedPort();
 
 private:
+    // Marks a whole write or read. It may let the event loop run (the progress box redraws
+    // between frames), and a loss of the device the loop reports meanwhile is acted on when
+    // the transfer ends, not half-way through an exchange: the exchange reports it itself.
+    class TTransfer {
+    public:
+        explicit TTransfer(TComPortProgrammator &owner);
+        ~TTransfer();
+        TTransfer(const TTransfer &) = delete;
+        TTransfer &operator=(const TTransfer &) = delete;
+
+    private:
+        TComPortProgrammator &FOwner;
+    };
+    // The port component's word that the device went away while no exchange ran.
+    void PortGone();
+
     // Sends `content` in FlashWrite frames of up to 50 bytes; after each accepted frame calls
     // `accepted` with the number of bytes sent so far. False at the first refused frame, which
     // is recorded as frame k of n of `step`.
     bool sendInFrames(TFailureStep step, const quint8 *content, qsizetype length,
                       const std::function<void(qsizetype sent)> &accepted);
     void reportTransfer(qint64 done, qint64 total);
+
+    bool FTransferring = false;
+    bool FLostDuringTransfer = false;
 };

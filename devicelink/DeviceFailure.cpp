@@ -76,15 +76,18 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
     case TFailureCause::PortAlreadyOpen:
         return QStringLiteral("the port is open already; close it before opening another");
     case TFailureCause::PortGone:
-        return QStringLiteral("the port went away during %1%2; check that the adapter is still plugged in "
-                              "(or the simulator still runs), then %3")
-            .arg(step, withReason(failure.SystemMessage), tryAgain("open the port again"));
+        // The system's words for a vanished device ("Input/output error", "Resource temporarily
+        // unavailable") tell the user nothing this sentence does not.
+        return QStringLiteral("the port went away during %1; check that the adapter is still plugged in "
+                              "(or the simulator still runs), then %2")
+            .arg(step, tryAgain("open the port again"));
     case TFailureCause::PortMissing:
     case TFailureCause::PortBusy:
     case TFailureCause::PortNoPermission:
     case TFailureCause::PortOther:
     case TFailureCause::BadImage:
     case TFailureCause::FileError:
+    case TFailureCause::FileTooLarge:
         return failure.SystemMessage;
     case TFailureCause::WriteFailed:
         return QStringLiteral("%1 could not be sent%2; check the adapter and its driver")

@@ -39,6 +39,7 @@ enum class TFailureCause {
     InvalidFrame,    // the request does not fit a bootloader frame; nothing was sent
     BadImage,        // the image file is missing, unreadable or breaks a rule of the format
     FileError,       // the data-segment file could not be read or written
+    FileTooLarge,    // the data file holds more than the module's data segment; nothing was sent
 };
 
 struct TDeviceFailure {

@@ -5,6 +5,7 @@
 #include "Translucency.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QRegion>
 #include <QScreen>
 
@@ -89,6 +90,13 @@ void TCountDownDlg::Finish()
 }
 
 void TCountDownDlg::reject() {}
+
+void TCountDownDlg::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (event->spontaneous() && parentWidget())
+        parentWidget()->window()->close();
+}
 
 void TCountDownDlg::CentreOnScreen()
 {

@@ -37,6 +37,12 @@ public:
     TjvShape *Shape8;
     TProcessTimer *ProcessTimer;
 
+protected:
+    // Being the active window, the ring is what the desktop's close (Alt+F4) reaches: it is
+    // meant for the program, so it goes to the owner's window, which closes once the operation
+    // has ended.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void FormCreate(bool translucent);
     TjvShape *NewDot(const char *name, int left, int top);

@@ -173,6 +173,17 @@ void TdlgLoading::CreateControls(const TLoadingPanelDesign &design)
     btnWriteData->setAccessibleDescription(
         QStringLiteral("Write the data file to the module's data segment"));
 
+    // Three short lines below the last buttons, inside the part of the panel the window shows.
+    lbStatus = Placed(new QLabel(Panel3), "lbStatus", QRect(20, 291, 570, 32));
+    lbStatus->setFont(SansFont(10));
+    lbStatus->setWordWrap(true);
+    lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbStatus->setTextFormat(Qt::PlainText);
+    lbStatus->setAccessibleName(QStringLiteral("Status"));
+    QPalette statusPalette = lbStatus->palette();
+    statusPalette.setColor(QPalette::WindowText, CaptionColour);
+    lbStatus->setPalette(statusPalette);
+
     QList<QWidget *> tabOrder = {cbMCU, btnConnect, btnDisconnect, btnOpenAppFile, edtAppFileName,
                                  btnOpenDataFile, edtDataFileName, btnWriteApp, btnReadData,
                                  btnWriteData};
@@ -241,6 +252,28 @@ void TdlgLoading::SetAppFileName(const QString &value)
 void TdlgLoading::SetDataFileName(const QString &value)
 {
     edtDataFileName->setText(value);
+}
+
+// A long outcome (a failure with its advice) may not fit the line; the tool tip and the
+// accessible description always carry it whole.
+void TdlgLoading::SetStatusText(const QString &value)
+{
+    lbStatus->setText(value);
+    lbStatus->setToolTip(value);
+    lbStatus->setAccessibleDescription(value);
+}
+
+void TdlgLoading::SetPortHeld(bool held)
+{
+    if (chbHoldPort)
+        chbHoldPort->setChecked(held);
+}
+
+QString TdlgLoading::ChosenModuleName() const { return cbMCU->currentText(); }
+
+bool TdlgLoading::CloseWhenIdle(const std::function<void()> &close)
+{
+    return Presenter && Presenter->CloseWhenIdle(close);
 }
 
 void TdlgLoading::btnConnectClick()

@@ -48,6 +48,13 @@ public:
     void ApplyStatus(const TStatusView &status) override;
     void SetAppFileName(const QString &value) override;
     void SetDataFileName(const QString &value) override;
+    void SetStatusText(const QString &value) override;
+    void SetPortHeld(bool held) override;
+    QString ChosenModuleName() const override;
+
+    // The window is closing: false when nothing runs; otherwise `close` is called once the
+    // running device action has ended (see the presenter).
+    bool CloseWhenIdle(const std::function<void()> &close);
 
     // The form's controls, children of Panel3, which fills the form.
     QFrame *Panel3 = nullptr;
@@ -70,6 +77,7 @@ public:
     QPushButton *btnOpenDataFile = nullptr;
     QPushButton *btnReadData = nullptr;
     QPushButton *btnWriteData = nullptr;
+    QLabel *lbStatus = nullptr;   // the last outcome, at the foot of the panel
 
 protected:
     // Builds the controls of `design`. The subclass runs FormCreate once it is complete, so

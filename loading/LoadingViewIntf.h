@@ -20,4 +20,11 @@ public:
     virtual void ApplyStatus(const TStatusView &status) = 0;
     virtual void SetAppFileName(const QString &value) = 0;
     virtual void SetDataFileName(const QString &value) = 0;
+    // The line at the foot of the panel: the last outcome, with the port and the module.
+    virtual void SetStatusText(const QString &value) = 0;
+    // Shows whether the port is held, where the panel has a control for it; called when the
+    // port closed without the user asking (its device went away).
+    virtual void SetPortHeld(bool held) = 0;
+    // The name of the module chosen in the list, as the user reads it ("MAIN", "ID #2").
+    virtual QString ChosenModuleName() const = 0;
 };

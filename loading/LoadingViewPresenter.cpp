@@ -3,6 +3,7 @@
 #include "ConfigurationU.h"
 #include "CountDown.h"
 #include "Eclipse.h"
+#include "FileIo.h"
 #include "Loader.h"
 #include "ModelU.h"
 #include "Observer.h"
@@ -10,14 +11,20 @@
 #include "UserDialogs.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTime>
+#include <QTimer>
 
 namespace {
 
 const QString WriteError = QStringLiteral("Write error");
 const QString ReadError = QStringLiteral("Read error");
+
+// Frames of an application write besides the body: the descriptor (two) and the announcement.
+constexpr int ApplicationFramesBeforeBody = 3;
 
 // The dimming layer of one device action; freeing it removes the dimming.
 std::unique_ptr<TEclipse> DimTheScreen()
@@ -37,27 +44,40 @@ QString AsSentence(QString text)
     return text;
 }
 
+QString Duration(const QElapsedTimer &clock)
+{
+    return QTime(0, 0).addMSecs(clock.elapsed()).toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString FileNameOf(const QString &path) { return QFileInfo(path).fileName(); }
+
 } // namespace
 
 TLoadingViewPresenter::TLoadingViewPresenter(ILoadingViewInterface *view,
                                              std::shared_ptr<ILoaderInterface> loader)
-    : FSubscriber(std::make_unique<TSubjectObserver>()), View(view), Loader(std::move(loader))
+    : FSubscriber(std::make_unique<TSubjectObserver>()), View(view), Loader(std::move(loader)),
+      FPortWatch(std::make_unique<QTimer>())
 {
     FSubscriber->OnNotify = [this](TObserver *sender) { ProgressChanged(sender); };
     if (ModelDM && ModelDM->Loader)
         ModelDM->Loader->Observer().Attach(FSubscriber.get());
     FStatus = std::make_unique<TStatusView>();
     View->ApplyStatus(*FStatus);
+    FPortWatch->setInterval(PortWatchIntervalMs);
+    QObject::connect(FPortWatch.get(), &QTimer::timeout, [this] { WatchPort(); });
+    FPortWatch->start();
 }
 
 TLoadingViewPresenter::~TLoadingViewPresenter()
 {
+    FPortWatch.reset();
     FStatus.reset();
     FSubscriber.reset();   // leaves the notification list before the loader can go
 }
 
 void TLoadingViewPresenter::ProgressChanged(TObserver *)
 {
+    ++FFramesAccepted;
     if (ProgressDlg)
         ProgressDlg->SetProgress(Loader->GetProgress());
 }
@@ -67,6 +87,23 @@ int TLoadingViewPresenter::GetPortNumber()
     // Read at every call, so a port picked on the Options panel counts at once.
     return ModelDM && ModelDM->Configuration ? ModelDM->Configuration->GetPort() + 1 : 1;
 }
+
+QString TLoadingViewPresenter::Module()
+{
+    return FConnectedModule.isEmpty() ? View->ChosenModuleName() : FConnectedModule;
+}
+
+// A port held open stays the one in use even when another is picked on the Options panel.
+int TLoadingViewPresenter::PortInUse()
+{
+    if (FConnectedPort > 0)
+        return FConnectedPort;
+    return PortHeld() && FOpenedPort > 0 ? FOpenedPort : GetPortNumber();
+}
+
+QString TLoadingViewPresenter::Target() { return QStringLiteral("%1 on COM%2").arg(Module()).arg(PortInUse()); }
+
+void TLoadingViewPresenter::Tell(const QString &text) { View->SetStatusText(text); }
 
 void TLoadingViewPresenter::AsOneAction(const std::function<void()> &action)
 {
@@ -78,8 +115,52 @@ void TLoadingViewPresenter::AsOneAction(const std::function<void()> &action)
         // still busy, and so start nothing.
         QCoreApplication::processEvents();
         FBusy = false;
+        if (FCloseWhenIdle) {
+            // The user closed the window meanwhile: end the session cleanly, then let it go.
+            Loader->Disconnect();
+            if (PortHeld())
+                Loader->ClosePort();
+            ShowDeviceState();
+            std::exchange(FCloseWhenIdle, nullptr)();
+        }
     });
     action();
+}
+
+bool TLoadingViewPresenter::CloseWhenIdle(const std::function<void()> &close)
+{
+    if (!FBusy)
+        return false;
+    FCloseWhenIdle = close;
+    Tell(QStringLiteral("The window closes when the module has finished this operation."));
+    return true;
+}
+
+void TLoadingViewPresenter::ShowDeviceState()
+{
+    FStatus->Connected = Loader->IsConnected();
+    if (!FStatus->Connected) {
+        FConnectedModule.clear();
+        FConnectedPort = 0;
+    }
+    FPortShownOpen = PortHeld();
+    View->SetPortHeld(FPortShownOpen);
+    UpdateView();
+}
+
+void TLoadingViewPresenter::WatchPort()
+{
+    if (FBusy)
+        return;
+    const bool portLost = FPortShownOpen && !PortHeld();
+    const bool connectionLost = FStatus->Connected && !Loader->IsConnected();
+    if (!portLost && !connectionLost)
+        return;
+    const QString target = Target();
+    ShowDeviceState();
+    Tell(QStringLiteral("The port of %1 went away and is closed; plug the adapter back in (or start the "
+                        "simulator again), then %2 again.")
+             .arg(target, portLost ? QStringLiteral("open the port") : QStringLiteral("connect")));
 }
 
 void TLoadingViewPresenter::SelectMcu(quint8)
@@ -87,22 +168,35 @@ void TLoadingViewPresenter::SelectMcu(quint8)
     // Nothing to keep: the panel hands the module to the bootloader layer itself.
 }
 
+bool TLoadingViewPresenter::ConnectToModule(int port) { return Loader->Connect(port); }
+
 void TLoadingViewPresenter::Connect()
 {
     AsOneAction([this] {
-        QThread::msleep(ConnectPauseMs);
-        Loader->Connect(GetPortNumber());
-        FStatus->Connected = Loader->IsConnected();
-        UpdateView();
+        QThread::msleep(ConnectPause());
+        const QString target = Target();
+        const QString module = Module();
+        const int port = PortInUse();
+        ConnectToModule(GetPortNumber());
+        const TDeviceFailure failure = Loader->LastFailure();
+        ShowDeviceState();
+        if (FStatus->Connected) {
+            FConnectedModule = module;
+            FConnectedPort = port;
+            Tell(QStringLiteral("Connected to %1").arg(target));
+        } else {
+            Tell(QStringLiteral("Not connected to %1: %2").arg(target, AsSentence(failure.Text)));
+        }
     });
 }
 
 void TLoadingViewPresenter::Disconnect()
 {
     AsOneAction([this] {
+        const QString target = Target();
         Loader->Disconnect();
-        FStatus->Connected = Loader->IsConnected();
-        UpdateView();
+        ShowDeviceState();
+        Tell(QStringLiteral("Disconnected from %1").arg(target));
     });
 }
 
@@ -134,6 +228,8 @@ void TLoadingViewPresenter::ChooseFile(const QString &filter, const QString &suf
 void TLoadingViewPresenter::WriteApplication()
 {
     AsOneAction([this] {
+        const QString file = FStatus->AppFileName;
+        const QString target = Target();
         auto eclipse = DimTheScreen();
         ProgressDlg->show();
         ProgressDlg->SetProgress(0);
@@ -141,30 +237,69 @@ void TLoadingViewPresenter::WriteApplication()
             ProgressDlg->hide();
             eclipse.reset();
         };
-        CallLoader([this] { return Loader->WriteApplication(FStatus->AppFileName); }, WriteError, takeDown);
+        FFramesAccepted = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const TAtStake atStake{{TFailureStep::ImageDescriptor, TFailureStep::FlashInit, TFailureStep::BodyFrame},
+                               QStringLiteral("The application of %1 is incomplete and must be written again.")
+                                   .arg(Module())};
+        const bool written =
+            CallLoader([&] { return Loader->WriteApplication(file); }, WriteError, takeDown, atStake);
         takeDown();
+        if (written)
+            Tell(QStringLiteral("%1 written to %2, %3 frames, %4")
+                     .arg(FileNameOf(file), target)
+                     .arg(FFramesAccepted + ApplicationFramesBeforeBody)
+                     .arg(Duration(clock)));
     });
 }
 
 void TLoadingViewPresenter::ReadData()
 {
     AsOneAction([this] {
-        if (QFileInfo::exists(FStatus->DataFileName)
-            && !UserDialogs()->Confirm(QStringLiteral("File exists.  Overwrite?")))
+        const QString file = FStatus->DataFileName;
+        if (QFileInfo::exists(file) && !UserDialogs()->Confirm(QStringLiteral("File exists.  Overwrite?")))
             return;
-        RunWithCountDown([this] { return Loader->ReadData(FStatus->DataFileName); }, ReadError);
+        // The whole segment would be read for nothing if the file could not take it.
+        if (const QString problem = WriteDestinationProblem(file, true); !problem.isEmpty()) {
+            const QString advice = QStringLiteral("%1 Nothing was read from the module. Choose another data file "
+                                                  "with the \"...\" button, or make the folder writable.")
+                                       .arg(AsSentence(problem));
+            UserDialogs()->ShowMessage(ReadError, advice);
+            Tell(QStringLiteral("%1: %2").arg(ReadError, advice));
+            return;
+        }
+        const QString target = Target();
+        QElapsedTimer clock;
+        clock.start();
+        if (RunWithCountDown([&] { return Loader->ReadData(file); }, ReadError, {}))
+            Tell(QStringLiteral("Data segment of %1 read into %2, %3 bytes, %4")
+                     .arg(target, FileNameOf(file))
+                     .arg(QFileInfo(file).size())
+                     .arg(Duration(clock)));
     });
 }
 
 void TLoadingViewPresenter::WriteData()
 {
     AsOneAction([this] {
-        RunWithCountDown([this] { return Loader->WriteData(FStatus->DataFileName); }, WriteError);
+        const QString file = FStatus->DataFileName;
+        const QString target = Target();
+        QElapsedTimer clock;
+        clock.start();
+        const TAtStake atStake{
+            {TFailureStep::DataFrame},
+            QStringLiteral("The data segment of %1 is partly written and must be written again.").arg(Module())};
+        if (RunWithCountDown([&] { return Loader->WriteData(file); }, WriteError, atStake))
+            Tell(QStringLiteral("%1 written to the data segment of %2, %3 bytes, %4")
+                     .arg(FileNameOf(file), target)
+                     .arg(QFileInfo(file).size())
+                     .arg(Duration(clock)));
     });
 }
 
-void TLoadingViewPresenter::RunWithCountDown(const std::function<bool()> &operation,
-                                             const QString &failureMessage)
+bool TLoadingViewPresenter::RunWithCountDown(const std::function<bool()> &operation,
+                                             const QString &failureMessage, const TAtStake &atStake)
 {
     auto eclipse = DimTheScreen();
     CountDownDlg->Run();
@@ -172,29 +307,76 @@ void TLoadingViewPresenter::RunWithCountDown(const std::function<bool()> &operat
         CountDownDlg->Finish();
         eclipse.reset();
     };
-    CallLoader(operation, failureMessage, takeDown);
+    const bool done = CallLoader(operation, failureMessage, takeDown, atStake);
     takeDown();
+    return done;
 }
 
-void TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
+bool TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
                                        const QString &failureMessage,
-                                       const std::function<void()> &takeDown)
+                                       const std::function<void()> &takeDown, const TAtStake &atStake)
 {
     bool succeeded = false;
     try {
         succeeded = operation();
     } catch (const std::exception &error) {   // a data file that cannot be read or written
         takeDown();
-        UserDialogs()->ShowMessage(QString::fromStdString(error.what()));
-        return;
+        const TDeviceFailure failure = Loader->LastFailure();
+        const QString problem = failure.Cause == TFailureCause::FileError ? AsSentence(failure.Text)
+                                                                          : QString::fromStdString(error.what());
+        const QString advice =
+            QStringLiteral("%1. Choose another data file with the \"...\" button and try again.").arg(problem);
+        ShowDeviceState();
+        Tell(QStringLiteral("%1: %2").arg(failureMessage, advice));
+        UserDialogs()->ShowMessage(failureMessage, advice);
+        return false;
+    }
+    ShowDeviceState();
+    if (succeeded)
+        return true;
+    const TDeviceFailure failure = Loader->LastFailure();
+    QString told = AsSentence(failure.Text);
+    if (atStake.HalfWrittenAt.contains(failure.Step)) {
+        told += QStringLiteral(". ") + atStake.Consequence;
+        // The line is short: what the module was left with comes first, the advice last.
+        Tell(QStringLiteral("%1: %2 %3").arg(failureMessage, atStake.Consequence, AsSentence(failure.Text)));
+    } else {
+        Tell(QStringLiteral("%1: %2").arg(failureMessage, told));
     }
     // Shown over the dimmed screen, with the overlay still up, as the action's own outcome.
-    if (!succeeded)
-        UserDialogs()->ShowMessage(failureMessage, AsSentence(Loader->LastFailure().Text));
+    UserDialogs()->ShowMessage(failureMessage, told);
+    return false;
 }
 
 void TLoadingViewPresenter::UpdateView() { View->ApplyStatus(*FStatus); }
 
-bool TLoadingViewPresenter::OpenPort() { return !FBusy && Loader->OpenPort(GetPortNumber()); }
-bool TLoadingViewPresenter::ClosePort() { return !FBusy && Loader->ClosePort(); }
+bool TLoadingViewPresenter::OpenPort()
+{
+    if (FBusy)
+        return false;
+    const int port = GetPortNumber();
+    const bool opened = Loader->OpenPort(port);
+    FPortShownOpen = Loader->IsPortOpened();
+    if (opened)
+        FOpenedPort = port;
+    if (opened)
+        Tell(QStringLiteral("COM%1 is open; choose the module and press Connect").arg(port));
+    else
+        Tell(QStringLiteral("COM%1 not opened: %2").arg(port).arg(AsSentence(Loader->LastFailure().Text)));
+    return opened;
+}
+
+bool TLoadingViewPresenter::ClosePort()
+{
+    if (FBusy)
+        return false;
+    const bool closed = Loader->ClosePort();
+    FPortShownOpen = Loader->IsPortOpened();
+    if (closed)
+        Tell(QStringLiteral("COM%1 is closed").arg(FOpenedPort));
+    return closed;
+}
+
 bool TLoadingViewPresenter::IsPortOpened() { return Loader->IsPortOpened(); }
+
+bool TLoadingViewPresenter::PortHeld() { return Loader->IsPortOpened(); }

@@ -1,24 +1,39 @@
 #pragma once
 // The logic of the Load panel: turns the panel's clicks into loader calls, asks for file names,
 // puts up the busy overlays while the device works, tells the user when an action failed and
-// why, and moves the progress overlay as an application write advances.
+// why, and moves the progress overlay as an application write advances. The panel's status
+// line always says how the last action ended, with the port and the module.
 //
 // A device action blocks inside the loader call. The overlays let pending events run to keep
 // the screen painted; the presenter ignores any action requested meanwhile, and input that
 // queued up during the action is dropped before the next one can start, because the programmer
 // is not re-entrant and a click on a dimmed screen was not meant for the panel.
+//
+// A port whose device goes away (an adapter pulled out, a simulator stopped) is closed by the
+// device link; the presenter notices it within a moment, also between actions, and brings the
+// panel back to the closed state, so that one tick or one Connect opens it anew.
 
+#include "DeviceFailure.h"
 #include "LoadingViewIntf.h"
 #include "LoadingViewPresenterIntf.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class ILoaderInterface;
+class QTimer;
 class TObserver;
 class TSubjectObserver;
+
+// What a failed write leaves behind in the module: after a failure at one of these steps, the
+// user is told the consequence.
+struct TAtStake {
+    QList<TFailureStep> HalfWrittenAt;
+    QString Consequence;
+};
 
 class TLoadingViewPresenter : public ILoadingViewPresenterInterface {
 public:
@@ -39,15 +54,30 @@ public:
     bool ClosePort() override;
     bool IsPortOpened() override;
     int GetPortNumber() override;
+    bool CloseWhenIdle(const std::function<void()> &close) override;
 
     void ProgressChanged(TObserver *sender);
+    // Brings the panel in line when the port closed without the user asking; run by a timer.
+    void WatchPort();
 
     const TStatusView &Status() const { return *FStatus; }
+    bool Busy() const { return FBusy; }
+    // The port held open between actions, 0 when none.
+    int HeldPortNumber() { return PortHeld() ? FOpenedPort : 0; }
 
     // The blocking pause before every connect, in milliseconds.
     static constexpr int ConnectPauseMs = 500;
+    // How often the port is looked at between actions.
+    static constexpr int PortWatchIntervalMs = 250;
 
 protected:
+    // The edition's way to reach the chosen module on `port`, and the pause before it.
+    virtual bool ConnectToModule(int port);
+    virtual int ConnectPause() const { return ConnectPauseMs; }
+    // Whether the port is held open between actions; an edition whose Connect opens the port
+    // holds none.
+    virtual bool PortHeld();
+
     // Runs one user action unless another is still running; see the class comment.
     void AsOneAction(const std::function<void()> &action);
     // Asks for a file with the open dialog; a confirmed name (new ones too) goes into the status
@@ -55,15 +85,34 @@ protected:
     void ChooseFile(const QString &filter, const QString &suffix, QString TStatusView::*name,
                     void (ILoadingViewInterface::*show)(const QString &));
     // A data-segment action under the count-down overlay; `operation` is the loader call.
-    void RunWithCountDown(const std::function<bool()> &operation, const QString &failureMessage);
+    bool RunWithCountDown(const std::function<bool()> &operation, const QString &failureMessage,
+                          const TAtStake &atStake);
     // The loader call of a device action. A file error it raises takes the overlays down (by
-    // `takeDown`) before its message is shown, so no dimmed screen is left behind.
-    void CallLoader(const std::function<bool()> &operation, const QString &failureMessage,
-                    const std::function<void()> &takeDown);
+    // `takeDown`) before its message is shown, so no dimmed screen is left behind. Every
+    // failure is told in a message box and on the status line; `atStake` follows a failure that
+    // left the module's memory half written.
+    bool CallLoader(const std::function<bool()> &operation, const QString &failureMessage,
+                    const std::function<void()> &takeDown, const TAtStake &atStake);
+    // Shows the connection and port states the loader reports, after any device call.
+    void ShowDeviceState();
+    void Tell(const QString &text);
+    // "MAIN on COM7": the module and port of the connection, or of the choice when there is none.
+    QString Target();
+    QString Module();
+    int PortInUse();
 
     std::unique_ptr<TStatusView> FStatus;
     std::unique_ptr<TSubjectObserver> FSubscriber;
     ILoadingViewInterface *View;
     std::shared_ptr<ILoaderInterface> Loader;
     bool FBusy = false;
+
+private:
+    std::unique_ptr<QTimer> FPortWatch;
+    bool FPortShownOpen = false;
+    QString FConnectedModule;     // the module and port of the connection, while connected
+    int FConnectedPort = 0;
+    int FOpenedPort = 0;          // the port the box opened last
+    int FFramesAccepted = 0;      // body frames of the running application write
+    std::function<void()> FCloseWhenIdle;
 };

@@ -5,6 +5,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 class ILoadingViewPresenterInterface {
 public:
     virtual ~ILoadingViewPresenterInterface() = default;
@@ -22,4 +24,8 @@ public:
     virtual bool ClosePort() = 0;
     virtual bool IsPortOpened() = 0;
     virtual int GetPortNumber() = 0;            // the configured port index plus one
+    // The window is being closed. False when no device action runs (close at once); otherwise
+    // the status line says the window closes when the action ends, and `close` is called then,
+    // after the connection has been ended and the port closed.
+    virtual bool CloseWhenIdle(const std::function<void()> &close) = 0;
 };

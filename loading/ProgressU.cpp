@@ -44,7 +44,9 @@ TProgressDlg::TProgressDlg(QWidget *owner, Clock clock)
     : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint), FClock(std::move(clock))
 {
     setObjectName(QStringLiteral("ProgressDlg"));
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal: a modal box would make the desktop's close button on the main window do
+    // nothing for the whole write. Input to other windows is held off by eventFilter instead.
+    setWindowModality(Qt::NonModal);
     setFixedSize(448, 110);
     setFont(MonospaceFont(19));
 
@@ -94,17 +96,59 @@ void TProgressDlg::SetProgress(int percent)
     QApplication::processEvents();
 }
 
+// Placed before the window is mapped: a move made once it is on its way is not always heard
+// by the desktop, which then puts the box where it likes.
+void TProgressDlg::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        PlaceCentred();
+    QWidget::setVisible(visible);
+}
+
 void TProgressDlg::showEvent(QShowEvent *event)
 {
-    PlaceCentred();
+    qApp->installEventFilter(this);
     QWidget::showEvent(event);
+}
+
+void TProgressDlg::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+// A modal box shown during the write (its failure message) gets its input as usual.
+bool TProgressDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride: {
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
+            return false;
+        const QWidget *window = widget->window();
+        return window != this && window != QApplication::activeModalWidget();
+    }
+    default:
+        return false;
+    }
 }
 
 void TProgressDlg::closeEvent(QCloseEvent *event)
 {
     // Only the program takes the overlay down (with hide()); a close request from the user
-    // would uncover the main window in the middle of a write.
+    // would uncover the main window in the middle of a write. Being the active window, the box
+    // is what the desktop's close (Alt+F4) reaches: it is meant for the program, so it goes to
+    // the main window, which closes once the write has ended.
     event->ignore();
+    if (event->spontaneous() && parentWidget())
+        parentWidget()->window()->close();
 }
 
 void TProgressDlg::PlaceCentred()

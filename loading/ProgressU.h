@@ -1,8 +1,9 @@
 #pragma once
 // The progress overlay of an application write: a borderless box with a green title bar
 // ("Processing:" and the percentage) and a bar. The program shows it with show() and hides it
-// with hide(); while shown it is application-modal, so the events it lets run while drawing can
-// never reach the main window and start a second device action.
+// with hide(). While shown, the clicks and keys that the events it lets run while drawing carry
+// are dropped for every other window, so they can never start a second device action. It is
+// not modal, though: the desktop's close button on the main window must still be heard.
 
 #include <QWidget>
 #include <chrono>
@@ -28,6 +29,9 @@ public:
 
     static constexpr std::chrono::milliseconds MinRedrawInterval{100};
 
+    // Centres the box over its owner's window (without one, on the screen) before it appears.
+    void setVisible(bool visible) override;
+
     QFrame *Panel2;
     TjvShape *jvShape1;
     QLabel *Label1;
@@ -37,7 +41,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();

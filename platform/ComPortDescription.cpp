@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSerialPortInfo>
 
 namespace {
 
@@ -39,4 +41,53 @@ QString ComPortDescription(int portNumber)
     }
     return QStringLiteral("%1 is %2 here%3").arg(port, device.Path, Presence(device.Path));
 #endif
+}
+
+namespace {
+
+QString HardwareDescription(const QSerialPortInfo &info)
+{
+    QStringList words;
+    for (const QString &word : {info.manufacturer(), info.description()}) {
+        if (!word.isEmpty() && !words.contains(word))
+            words << word;
+    }
+    if (info.hasVendorIdentifier() && info.hasProductIdentifier())
+        words << QStringLiteral("(USB %1:%2)")
+                     .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                     .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
+    return words.isEmpty() ? QStringLiteral("serial port %1").arg(info.systemLocation())
+                           : QStringLiteral("%1, %2").arg(words.join(QLatin1Char(' ')), info.systemLocation());
+}
+
+} // namespace
+
+QList<TPresentComPort> PresentComPorts(int lastPort)
+{
+    QHash<QString, QString> hardware;   // canonical device path (Windows: port name) -> description
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        hardware.insert(info.portName().toUpper(), HardwareDescription(info));
+#else
+        hardware.insert(QFileInfo(info.systemLocation()).canonicalFilePath(), HardwareDescription(info));
+#endif
+    }
+    QList<TPresentComPort> present;
+    for (int number = 1; number <= lastPort; ++number) {
+        const QString port = QStringLiteral("COM%1").arg(number);
+#ifdef Q_OS_WIN
+        if (hardware.contains(port))
+            present.append({number, hardware.value(port)});
+#else
+        const TComPortDevice device = ResolveComPort(port);
+        if (device.Path.isEmpty() || !device.Refusal.isEmpty() || !QFileInfo::exists(device.Path))
+            continue;
+        const QString canonical = QFileInfo(device.Path).canonicalFilePath();
+        if (hardware.contains(canonical))
+            present.append({number, hardware.value(canonical)});
+        else if (canonical.startsWith(QLatin1String("/dev/pts/")))
+            present.append({number, QStringLiteral("pseudo-terminal %1 (a simulated module)").arg(canonical)});
+#endif
+    }
+    return present;
 }

@@ -6,7 +6,10 @@
 
 #include "ComPortNames.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QSerialPort>
 
 #ifndef Q_OS_WIN
@@ -97,6 +100,7 @@ void TCommPortDriver::Disconnect()
 
 bool TCommPortDriver::SendByte(quint8 value)
 {
+    const QScopedValueRollback inCall(FInCall, true);
     if (!FConnected)
         return ReportError(TPortError::NotOpen, QStringLiteral("the port is not open"));
     if (FPendingOutput.size() >= TransmitQueueSize && !FlushPendingOutput())
@@ -107,6 +111,7 @@ bool TCommPortDriver::SendByte(quint8 value)
 
 int TCommPortDriver::ReadBytes(quint8 *buffer, int count)
 {
+    const QScopedValueRollback inCall(FInCall, true);
     ReportError(TPortError::None, {});
     if (!FConnected) {
         ReportError(TPortError::NotOpen, QStringLiteral("the port is not open"));
@@ -180,7 +185,31 @@ bool TCommPortDriver::OpenLine()
     FPort->setDataTerminalReady(true);
     FPort->setRequestToSend(true);
     FPort->clearError();
+    WatchForLoss();
     return true;
+}
+
+// Between operations the event loop watches the open device. One that vanished reads as end of
+// file or fails (a pseudo-terminal whose other side closed, an adapter pulled out), and keeps
+// waking the loop until the port is closed. OnGone runs from a queued call, so that the owner
+// may close the port (and so delete the serial port object) there; it is skipped once that
+// port is closed. During a read or write the failed call reports the loss itself.
+void TCommPortDriver::WatchForLoss()
+{
+    FLossReported = false;
+    QObject::connect(FPort.get(), &QSerialPort::errorOccurred, FPort.get(), [this](QSerialPort::SerialPortError error) {
+        if (FInCall || FLossReported || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError))
+            return;
+        FLossReported = true;
+        const QPointer<QSerialPort> port = FPort.get();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, port] {
+                if (port && port == FPort.get() && FConnected && OnGone)
+                    OnGone();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool TCommPortDriver::ReportOpenFailure(const QString &device, const QString &described)

@@ -93,6 +93,10 @@ public:
 
     TTraceEvent OnTrace;
     TReceiveEvent OnReceive;
+    // Called from the event loop when the device went away while the port was open and idle
+    // (an adapter pulled out, a simulator stopped between operations). The port stays open
+    // until the owner closes it; during a read or write the failed call says so instead.
+    std::function<void()> OnGone;
 
 protected:
     // The line itself. The default works on the serial device PortName resolves to. A
@@ -112,6 +116,7 @@ private:
     bool FlushPendingOutput();
     bool ReportOpenFailure(const QString &device, const QString &described);
     void ReportGone();
+    void WatchForLoss();
     void Trace(Direction direction, const QByteArray &bytes) const;
 
     QString FPortName;
@@ -122,5 +127,7 @@ private:
     TPortError FError = TPortError::None;
     QString FErrorString;
     QByteArray FPendingOutput;
+    bool FInCall = false;         // inside a read or write: its own result tells of a loss
+    bool FLossReported = false;   // OnGone is on its way for the open port
     std::unique_ptr<QSerialPort> FPort;
 };

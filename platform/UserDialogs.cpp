@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 
 namespace {
@@ -22,13 +23,24 @@ QString QtNameFilters(const QString &filter)
     return entries.join(QStringLiteral(";;"));
 }
 
+QPointer<QWidget> &Owner()
+{
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
+QWidget *DialogParent()
+{
+    return Owner() ? Owner().data() : QApplication::activeWindow();
+}
+
 class TQtUserDialogs : public IUserDialogs {
 public:
     std::optional<QString> OpenFileName(const QString &filter, const QString &defaultSuffix) override
     {
         // An open dialog that takes any name: the plain open mode would refuse a file that is
         // still to be created, such as the destination of a data-segment read.
-        QFileDialog dialog(QApplication::activeWindow());
+        QFileDialog dialog(DialogParent());
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setNameFilter(QtNameFilters(filter));
@@ -41,7 +53,7 @@ public:
     void ShowMessage(const QString &text, const QString &informativeText) override
     {
         QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
-                        QMessageBox::Ok, QApplication::activeWindow());
+                        QMessageBox::Ok, DialogParent());
         box.setInformativeText(informativeText);
         box.exec();
     }
@@ -50,7 +62,7 @@ public:
     {
         // No is the default, so a stray Enter never overwrites anything.
         QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), question,
-                        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+                        QMessageBox::Yes | QMessageBox::No, DialogParent());
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     }
@@ -71,6 +83,8 @@ std::shared_ptr<IUserDialogs> UserDialogs()
         dialogs = std::make_shared<TQtUserDialogs>();
     return dialogs;
 }
+
+void SetDialogOwner(QWidget *owner) { Owner() = owner; }
 
 void SetUserDialogs(std::shared_ptr<IUserDialogs> dialogs)
 {

@@ -3,6 +3,8 @@
 // presenters can be tested with scripted answers. Every call blocks until the user answers.
 
 #include <QString>
+
+class QWidget;
 #include <memory>
 #include <optional>
 
@@ -16,4 +18,8 @@ public:
 };
 
 std::shared_ptr<IUserDialogs> UserDialogs();              // the Qt dialogs unless replaced
+// The window the Qt dialogs open over (centred on it, and kept above it by the desktop). Without
+// one, or once it is gone, they open over the active window; while the dimming layer is up
+// there may be none, and a dialog without an owner lands wherever the desktop puts it.
+void SetDialogOwner(QWidget *owner);
 void SetUserDialogs(std::shared_ptr<IUserDialogs> dialogs); // tests script answers; nullptr restores the Qt ones

@@ -7,6 +7,7 @@
 #include "ModelU.h"
 #include "ProgressU.h"
 #include "UserDialogs.h"
+#include "WindowSlot.h"
 
 #include <QIcon>
 
@@ -54,11 +55,12 @@ bool TKorvexApplication::notify(QObject *receiver, QEvent *event)
 TKorvexProgram::TKorvexProgram(const TEdition &edition)
     : FModel(std::make_unique<TModelDM>(edition.ConfigurationFile, edition.CreateProgrammator)),
       FMainWindow(std::make_unique<TdlgMain>(edition)),
-      FProgress(std::make_unique<TProgressDlg>()),
-      FCountDown(std::make_unique<TCountDownDlg>())
+      FProgress(std::make_unique<TProgressDlg>(FMainWindow.get())),
+      FCountDown(std::make_unique<TCountDownDlg>(FMainWindow.get()))
 {
     ProgressDlg = FProgress.get();
     CountDownDlg = FCountDown.get();
+    SetDialogOwner(FMainWindow.get());
 }
 
 TKorvexProgram::~TKorvexProgram()
@@ -72,6 +74,8 @@ TKorvexProgram::~TKorvexProgram()
 int RunKorvex(TKorvexApplication &application, const TEdition &edition)
 {
     const TKorvexProgram program(edition);
+    const TWindowSlot slot(application.applicationName());
+    program.MainWindow().MoveAside(slot.Number());
     program.MainWindow().show();
     return application.exec();
 }

@@ -3,12 +3,16 @@
 #include "Fonts.h"
 #include "GradientShape.h"
 #include "Icons.h"
+#include "Loading.h"
 #include "MainViewPresenter.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 TdlgMain *dlgMain = nullptr;
@@ -31,14 +35,33 @@ QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const 
 }
 
 // A flat button over its arrow picture: the picture shows through, the button takes the click.
+// Drawn by the style it would cover the picture with an opaque square when hovered; here it
+// only draws a light frame on hover, a shade when pressed and a ring when it has the focus.
 QToolButton *ArrowButton(QWidget *parent, const char *name, const QRect &geometry, const QString &does)
 {
     auto *button = Placed(new QToolButton(parent), name, geometry);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::StrongFocus);
     button->setAccessibleName(does);
     button->setToolTip(does);
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton { background: transparent; border: 1px solid transparent; border-radius: 4px; }"
+        "QToolButton:hover { border-color: rgba(255, 255, 255, 170); }"
+        "QToolButton:pressed { background: rgba(0, 0, 0, 45); }"
+        "QToolButton:focus { border: 2px solid white; }"));
     return button;
+}
+
+// The first control of `panel` the Tab key would reach, if any.
+QWidget *FirstControl(QWidget *panel)
+{
+    for (QWidget *widget = panel->nextInFocusChain(); widget && widget != panel; widget = widget->nextInFocusChain()) {
+        if (panel->isAncestorOf(widget) && widget->isVisibleTo(panel) && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus))
+            return widget;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -122,3 +145,45 @@ void TdlgMain::btnMoveToLeftClick() { FPresenter->MoveToLeft(); }
 void TdlgMain::btnMoveToRightClick() { FPresenter->MoveToRight(); }
 
 void TdlgMain::SetFormCaption(const QString &value) { lbFormCaption->setText(value); }
+
+void TdlgMain::PanelArrived(QWidget *panel, bool hasPrevious, bool hasNext)
+{
+    EnableArrow(btnMoveToRight, Image4, QStringLiteral("arrow-left"), hasPrevious);
+    EnableArrow(btnMoveToLeft, Image5, QStringLiteral("arrow-right"), hasNext);
+    QWidget *control = FirstControl(panel);
+    FFirstControl = control ? control : (hasPrevious ? btnMoveToRight : btnMoveToLeft);
+    FFirstControl->setFocus(Qt::TabFocusReason);
+}
+
+// Focus given before the window was first shown does not hold: give it again.
+void TdlgMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (FFirstControl && !event->spontaneous())
+        FFirstControl->setFocus(Qt::TabFocusReason);
+}
+
+void TdlgMain::EnableArrow(QToolButton *button, QLabel *picture, const QString &icon, bool enabled)
+{
+    button->setEnabled(enabled);
+    const QPixmap drawing = IconPixmap(icon, picture->size(), qGuiApp->devicePixelRatio());
+    picture->setPixmap(enabled ? drawing : QIcon(drawing).pixmap(picture->size(), QIcon::Disabled));
+}
+
+void TdlgMain::MoveAside(int steps)
+{
+    const int titleBar = qMax(24, frameGeometry().height() - height());
+    move(pos() + QPoint(steps * titleBar, steps * titleBar));
+}
+
+void TdlgMain::closeEvent(QCloseEvent *event)
+{
+    TdlgLoading *loading = FPresenter ? FPresenter->LoadingView() : nullptr;
+    // Closed from the event loop, once the operation has fully unwound.
+    const auto closeLater = [this] { QTimer::singleShot(0, this, &QWidget::close); };
+    if (loading && loading->CloseWhenIdle(closeLater)) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}

@@ -6,6 +6,7 @@
 
 #include "MainViewIntf.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -28,6 +29,11 @@ public:
     ~TdlgMain() override;
 
     void SetFormCaption(const QString &value) override;
+    void PanelArrived(QWidget *panel, bool hasPrevious, bool hasNext) override;
+
+    // Moves the window `steps` title bars down and right of its centred place: the second
+    // window of the program opens beside the first, not hidden under it.
+    void MoveAside(int steps);
 
     TMainViewPresenter &Presenter() const { return *FPresenter; }
 
@@ -40,6 +46,12 @@ public:
     QLabel *lbFormCaption = nullptr;
     QFrame *pnlBG = nullptr;
 
+protected:
+    // Closing while the module works would leave the module half written and the port held:
+    // the window then closes when the operation has ended.
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void CreateControls();
     void BindEvents();
@@ -48,10 +60,13 @@ private:
 
     void btnMoveToLeftClick();
     void btnMoveToRightClick();
+    // The arrow picture under `button` shows whether it leads anywhere.
+    void EnableArrow(QToolButton *button, QLabel *picture, const QString &icon, bool enabled);
 
     // The presenter goes before the host panel's children, so the slider never moves a
     // destroyed panel.
     std::unique_ptr<TMainViewPresenter> FPresenter;
+    QPointer<QWidget> FFirstControl;   // where the focus went when the shown panel arrived
 };
 
 // The main window of the running program; set while it exists.

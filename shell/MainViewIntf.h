@@ -3,9 +3,14 @@
 
 #include <QString>
 
+class QWidget;
+
 class IMainViewInterface {
 public:
     virtual ~IMainViewInterface() = default;
 
     virtual void SetFormCaption(const QString &value) = 0;   // the header's title
+    // A panel has come to rest: the arrows that lead nowhere from it are disabled, and the
+    // keyboard focus goes to its first control (to an arrow where it has none).
+    virtual void PanelArrived(QWidget *panel, bool hasPrevious, bool hasNext) = 0;
 };

@@ -5,6 +5,7 @@
 #include "Edition.h"
 #include "Loader.h"
 #include "Loading.h"
+#include "LoadingViewPresenter.h"
 #include "MainViewIntf.h"
 #include "ModelU.h"
 #include "OptionsU.h"
@@ -25,10 +26,16 @@ TMainViewPresenter::TMainViewPresenter(QWidget *panel, IMainViewInterface *view,
     : View(view), Panel(panel), FSlider(std::make_unique<TSlider>())
 {
     FOptionsView = new TdlgOptions(Panel);
-    FOptionsView->SetPresenter(std::make_shared<TOptionsUPresenter>(FOptionsView, ModelDM->TakeConfiguration()));
+    auto options = std::make_shared<TOptionsUPresenter>(FOptionsView, ModelDM->TakeConfiguration());
+    FOptionsView->SetPresenter(options);
 
     FLoadingView = edition.CreateLoadingPanel(Panel);
-    FLoadingView->SetPresenter(edition.CreateLoadingPresenter(FLoadingView, ModelDM->TakeLoader()));
+    auto loading = edition.CreateLoadingPresenter(FLoadingView, ModelDM->TakeLoader());
+    FLoadingView->SetPresenter(loading);
+    // The Options panel tells a pick of another port that the held one stays open. Both
+    // presenters live exactly as long as the window's panels.
+    if (auto *loadingPresenter = dynamic_cast<TLoadingViewPresenter *>(loading.get()))
+        options->HeldPort = [loadingPresenter] { return loadingPresenter->HeldPortNumber(); };
 
     FAboutView = edition.CreateAboutPanel(Panel);
 
@@ -51,4 +58,5 @@ void TMainViewPresenter::MoveToRight() { FSlider->MoveToRight(FSlider->ItemIndex
 void TMainViewPresenter::SliderChange(TSlider *sender)
 {
     View->SetFormCaption(sender->Current()->windowTitle());
+    View->PanelArrived(sender->Current(), sender->ItemIndex() > 0, sender->ItemIndex() + 1 < sender->Count());
 }

@@ -9,7 +9,9 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -76,6 +78,7 @@ void TdlgOptions::CreateControls()
     Image4->setAccessibleDescription(QStringLiteral("Decorative picture"));
 
     cbPort = Placed(new QComboBox(Panel1), "cbPort", QRect(96, 56, 81, 21));
+    cbPort->setIconSize(QSize(10, 10));   // the mark of a present port, beside its name
     Label2 = new QLabel(QStringLiteral("Port"), Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setFont(MonospaceFont(19, true));
@@ -98,6 +101,12 @@ void TdlgOptions::BindEvents()
 {
     connect(cbPort, &QComboBox::activated, this, &TdlgOptions::cbPortChange);
     connect(btnSave, &QPushButton::clicked, this, &TdlgOptions::btnSaveClick);
+    FRefresh = new QTimer(this);
+    FRefresh->setInterval(RefreshIntervalMs);
+    connect(FRefresh, &QTimer::timeout, this, [this] {
+        if (Presenter)
+            Presenter->Refresh();
+    });
 }
 
 void TdlgOptions::FormCreate()
@@ -120,6 +129,48 @@ void TdlgOptions::SetPortIndex(int index)
 }
 
 void TdlgOptions::SetPortDescription(const QString &text) { lbPortDescription->setText(text); }
+
+// A small green dot before the name; the texts stay "COM1" to "COM255", and an item without the
+// dot keeps its room, so that the names stay in line.
+void TdlgOptions::MarkPresentPorts(const QMap<int, QString> &descriptions)
+{
+    const auto drawn = [](bool dot) {
+        QPixmap picture(10, 10);
+        picture.fill(Qt::transparent);
+        if (dot) {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 150, 60));
+            painter.drawEllipse(1, 1, 8, 8);
+        }
+        return QIcon(picture);
+    };
+    static const QIcon mark = drawn(true);
+    static const QIcon room = drawn(false);
+    for (int index = 0; index < cbPort->count(); ++index) {
+        const auto found = descriptions.constFind(index);
+        const bool present = found != descriptions.constEnd();
+        const QString said = present ? QStringLiteral("Present: %1").arg(*found) : QString();
+        cbPort->setItemData(index, present ? mark : room, Qt::DecorationRole);
+        cbPort->setItemData(index, present ? QVariant(said) : QVariant(), Qt::ToolTipRole);
+        cbPort->setItemData(index, present ? QVariant(said) : QVariant(), Qt::AccessibleDescriptionRole);
+    }
+}
+
+void TdlgOptions::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (Presenter)
+        Presenter->Refresh();
+    FRefresh->start();
+}
+
+void TdlgOptions::hideEvent(QHideEvent *event)
+{
+    FRefresh->stop();
+    QWidget::hideEvent(event);
+}
 
 void TdlgOptions::cbPortChange(int index)
 {

@@ -14,6 +14,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QTimer;
 class TjvShape;
 
 class TdlgOptions : public QWidget, public IOptionsUInterface {
@@ -29,6 +30,10 @@ public:
 
     void SetPortIndex(int index) override;
     void SetPortDescription(const QString &text) override;
+    void MarkPresentPorts(const QMap<int, QString> &descriptions) override;
+
+    // How often the list is looked at again while the panel is in view.
+    static constexpr int RefreshIntervalMs = 2000;
 
     // The form's controls, children of Panel1, which fills the form.
     QFrame *Panel1 = nullptr;
@@ -40,6 +45,10 @@ public:
     QPushButton *btnSave = nullptr;
     QLabel *lbPortDescription = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void CreateControls();
     void BindEvents();
@@ -49,4 +58,5 @@ private:
     void btnSaveClick();
 
     std::shared_ptr<IOptionsUPresenterInterface> Presenter;
+    QTimer *FRefresh = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The Options panel as its presenter sees it.
 
+#include <QMap>
 #include <QString>
 
 class IOptionsUInterface {
@@ -12,4 +13,7 @@ public:
     virtual void SetPortIndex(int index) = 0;
     // The line under the list saying where the chosen port leads on this machine.
     virtual void SetPortDescription(const QString &text) = 0;
+    // Marks the list items (by index) whose port leads to a device present now, each with a
+    // few words on the device; every other item loses its mark.
+    virtual void MarkPresentPorts(const QMap<int, QString> &descriptions) = 0;
 };

@@ -5,6 +5,9 @@
 
 #include "OptionsUPresenterIntf.h"
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 class IConfigurationInterface;
@@ -18,10 +21,16 @@ public:
 
     void SetPort(int index) override;
     void Save() override;
+    void Refresh() override;
+
+    // The number of the port the Load panel holds open, 0 when none; told beside a pick of
+    // another port. Unset: no port is ever held.
+    std::function<int()> HeldPort;
 
 private:
     void DescribePort();
 
     IOptionsUInterface *const View;
     const std::shared_ptr<IConfigurationInterface> Configuration;
+    QString FNotice;   // a word on the last pick or Save, shown under the port's description
 };

@@ -71,8 +71,12 @@ void TSlider::TimerTick()
     }
 }
 
+// A panel that has slid out is hidden: left shown, its controls would stay in the keyboard's
+// reach (Tab, Space) while the user sees another panel.
 void TSlider::TimerStop()
 {
+    if (FPrevious && FPrevious != FCurrent)
+        FPrevious->hide();
     if (OnChange)
         OnChange(this);
 }

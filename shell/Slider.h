@@ -3,6 +3,9 @@
 // time. A change of panel slides the outgoing and the incoming panel together, 30 ticks of 20
 // pixels about 10 ms apart, and reports the new panel once it rests.
 //
+// A panel that has slid out is hidden once the slide ends, so that only the panel on screen
+// takes keyboard focus.
+//
 // The step is fixed, so a slide ends exactly in place only in a host 600 pixels wide (the main
 // window cannot be resized). A change requested while a slide runs is ignored: taking it over
 // half-way would leave both panels stranded out of place.

@@ -30,7 +30,7 @@ public:
     QString ErrorString() const override { return Serializer->ErrorString(); }
     bool Load() override { return Serializer->LoadFromFile(); }
 
-    QString FilePath() const { return Serializer->XMLFilePath; }
+    QString FilePath() const override { return Serializer->XMLFilePath; }
 
 private:
     const std::unique_ptr<TXMLOptionsSerializer> Serializer;

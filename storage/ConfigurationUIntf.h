@@ -12,5 +12,6 @@ public:
     virtual void SetPort(qint32 value) = 0;   // in memory only; no range test
     virtual bool Save() = 0;                  // true when the file was written
     virtual bool Load() = 0;                  // true when the file was read
-    virtual QString ErrorString() const = 0;  // why the last Save or Load failed; empty after a success
+    virtual QString ErrorString() const = 0;
+    virtual QString FilePath() const = 0;     // the settings file, as Save writes it  // why the last Save or Load failed; empty after a success
 };

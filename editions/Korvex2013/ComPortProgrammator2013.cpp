@@ -22,14 +22,9 @@ bool TComPortProgrammator2013::Connect(int portNumber)
     PortDriver->SetPortName(QStringLiteral("COM%1").arg(portNumber));
     if (!PortDriver->Connect())
         return FailedOpen();
-    if (!ConnectCommand->Execute()) {
-        FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
-        // A device that went away carries nothing more, and nothing else would close it: the
-        // next Connect opens it anew (the adapter plugged back in, or another port chosen).
-        if (LastFailure.Cause == TFailureCause::PortGone)
-            PortDriver->Disconnect();
-        return false;
-    }
+    // A device that went away is closed by FailedExchange: the next Connect opens it anew.
+    if (!ConnectCommand->Execute())
+        return FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
     Connected = true;
     return true;
 }

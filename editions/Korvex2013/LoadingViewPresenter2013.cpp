@@ -2,20 +2,11 @@
 
 #include "LoaderIntf.h"
 
-#include <QThread>
-
 void TLoadingViewPresenter2013::SelectMcu(quint8 index) { SelectedIndex = index; }
 
-void TLoadingViewPresenter2013::Connect()
+bool TLoadingViewPresenter2013::ConnectToModule(int port)
 {
-    AsOneAction([this] {
-        QThread::msleep(ConnectPauseMs);
-        const int port = GetPortNumber();
-        if (SelectedIndex != 0)
-            Loader->SelectMcuIndex(port, quint8(SelectedIndex));
-        else
-            Loader->Connect(port);
-        FStatus->Connected = Loader->IsConnected();
-        UpdateView();
-    });
+    if (SelectedIndex != 0)
+        return Loader->SelectMcuIndex(port, quint8(SelectedIndex));
+    return Loader->Connect(port);
 }

@@ -12,10 +12,14 @@ public:
     using TLoadingViewPresenter::TLoadingViewPresenter;
 
     void SelectMcu(quint8 index) override;
-    void Connect() override;
 
     qint32 SelectedIndex = 0;   // the module chosen: 0 for the main module, 1 to 4
 
     // The blocking pause before every connect, in milliseconds.
     static constexpr int ConnectPauseMs = 1500;
+
+protected:
+    bool ConnectToModule(int port) override;
+    int ConnectPause() const override { return ConnectPauseMs; }
+    bool PortHeld() override { return false; }
 };

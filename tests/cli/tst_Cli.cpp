@@ -401,7 +401,7 @@ void CliTest::deviceFailuresExitWithOne_data()
                                     << "Write error\nwrite-app: no reply from the module within 1 s to body frame 2 of 2";
     QTest::newRow("read-data") << "read-data" << 2
                                << "Read error\nread-data: no reply from the module within 1 s to the data-segment read";
-    QTest::newRow("write-data") << "write-data" << 1
+    QTest::newRow("write-data") << "write-data" << 2
                                 << "Write error\nwrite-data: no reply from the module within 1 s to the FlashInit frame";
 }
 
@@ -639,7 +639,7 @@ void CliTest::fileNamesThatAreNotTextAreRefused()
 // What the user sees for each way a module or a port can fail: the window's headline, then
 // the step and what to check. The real program over a pseudo-terminal, reached as COM42.
 // Frames (from 0): write-app sends C, F, W (descriptor), F, then a 100-byte body in 2 frames;
-// read-data C, P, D; write-data C, F, then 130 bytes in 3 frames. In messages, %device is the
+// read-data C, P, D; write-data C, P, F, then 130 bytes in 3 frames. In messages, %device is the
 // simulator's terminal and %ports the port directory.
 void CliTest::eachFailureSaysWhat_data()
 {
@@ -663,7 +663,7 @@ void CliTest::eachFailureSaysWhat_data()
     QTest::newRow("trickle past the time-out") << "write-data" << TFaultPlan{.TrickleGap = milliseconds(1500)} << "42" << 1
                                                << "Connect error\nconnect: the reply to the Connect frame stopped after "
                                                   "1 of 9 bytes";
-    QTest::newRow("port gone") << "write-data" << TFaultPlan{.GoneFrom = 3} << "42" << 1
+    QTest::newRow("port gone") << "write-data" << TFaultPlan{.GoneFrom = 4} << "42" << 1
                                << "Write error\nwrite-data: the port went away during data frame 2 of 3; check that "
                                   "the adapter is still plugged in (or the simulator still runs), then run the "
                                   "command again\n";

@@ -65,6 +65,7 @@ public:
     bool ClosePort() override { return Fail(QStringLiteral("ClosePort")); }
     bool IsPortOpened() override { return Fail(QStringLiteral("IsPortOpened")); }
     int GetPortNumber() override { return 1; }
+    bool CloseWhenIdle(const std::function<void()> &) override { return false; }
 
 private:
     bool Fail(const QString &call)   // the earlier panel has nothing that asks for the port
@@ -143,6 +144,9 @@ struct SilentView : ILoadingViewInterface {
     void ApplyStatus(const TStatusView &status) override { Last = status; }
     void SetAppFileName(const QString &) override {}
     void SetDataFileName(const QString &) override {}
+    void SetStatusText(const QString &) override {}
+    void SetPortHeld(bool) override {}
+    QString ChosenModuleName() const override { return QStringLiteral("MAIN"); }
 };
 
 // A program of either edition, started the way its entry starts it, with its window shown.

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void portThatCannotOpenSendsNothing();
     void portWhoseDeviceWentAwayIsClosed();
     void selectReachesTheModuleAndTheImageLandsThere();
+    void dataLargerThanTheSegmentIsRefused();
 };
 
 void Programmator2013Test::connectOpensTheNamedPortAndNamesNoModule()
@@ -127,6 +128,32 @@ void Programmator2013Test::portWhoseDeviceWentAwayIsClosed()
     QVERIFY(!bench.programmator->Connect(2));
     QCOMPARE(bench.programmator->LastFailure.Cause, TFailureCause::PortGone);
     QVERIFY(!bench.portOpen());   // the next Connect opens it anew
+
+    // Gone in the middle of a session: the connection is over and the port closed as well.
+    bench.module.SetFaults({});
+    QVERIFY(bench.programmator->Connect(2));
+    QVERIFY(bench.portOpen());
+    bench.module.SetFaults({.GoneFrom = bench.module.FrameCount()});
+    QTemporaryDir dir;
+    ReplaceFileContent(dir.filePath("in.bin"), QByteArray(100, 'x'));
+    QVERIFY(!bench.programmator->WriteData(dir.filePath("in.bin")));
+    QCOMPARE(bench.programmator->LastFailure.Cause, TFailureCause::PortGone);
+    QVERIFY(!bench.programmator->IsConnected());
+    QVERIFY(!bench.portOpen());
+}
+
+// The earlier edition's data write shares the check: the descriptor first, then nothing more
+// for a file the segment cannot take.
+void Programmator2013Test::dataLargerThanTheSegmentIsRefused()
+{
+    Bench2013 bench;
+    QVERIFY(bench.programmator->Connect(2));
+    QTemporaryDir dir;
+    ReplaceFileContent(dir.filePath("big.bin"), QByteArray(4000, 'x'));
+    QVERIFY(!bench.programmator->WriteData(dir.filePath("big.bin")));
+    QCOMPARE(FrameCodes(bench.module.Frames()), QByteArray("CP"));
+    QCOMPARE(bench.programmator->LastFailure.Cause, TFailureCause::FileTooLarge);
+    QVERIFY(bench.programmator->IsConnected());
 }
 
 void Programmator2013Test::selectReachesTheModuleAndTheImageLandsThere()

@@ -92,6 +92,7 @@ public:
         Calls << QStringLiteral("GetPortNumber");
         return PortNumber;
     }
+    bool CloseWhenIdle(const std::function<void()> &) override { return false; }
 
 private:
     ILoadingViewInterface *View;
@@ -146,6 +147,8 @@ private Q_SLOTS:
     void placesAndSizes_data();
     void placesAndSizes();
     void fontsAndPictures();
+    void statusLineSitsBelowTheControls();
+    void portHeldFollowsThePresenter();
 };
 
 void LoadingPanelTest::startsDisconnectedWithMainChosen()
@@ -491,6 +494,42 @@ void LoadingPanelTest::fontsAndPictures()
         QVERIFY2(image.pixelColor(image.width() / 2, image.height() / 2).alpha() > 0,
                  qPrintable(picture->objectName()));
     }
+}
+
+// The line is inside the part of the panel the window shows (600 by 323) and covers no control;
+// its whole text is also its tool tip and its accessible description.
+void LoadingPanelTest::statusLineSitsBelowTheControls()
+{
+    TdlgLoading panel;
+    panel.resize(600, 323);
+    const QRect line = panel.lbStatus->geometry();
+    QVERIFY(QRect(0, 0, 600, 323).contains(line));
+    for (QWidget *control : panel.Panel3->findChildren<QWidget *>()) {
+        if (control != panel.lbStatus && control != panel.jvShape3 && control != panel.Bevel1
+            && control->parentWidget() == panel.Panel3)
+            QVERIFY2(!control->geometry().intersects(line), qPrintable(control->objectName()));
+    }
+    QCOMPARE(panel.lbStatus->accessibleName(), QStringLiteral("Status"));
+    const QString told = QStringLiteral("Connected to ID #2 on COM7");
+    panel.SetStatusText(told);
+    QCOMPARE(panel.lbStatus->text(), told);
+    QCOMPARE(panel.lbStatus->toolTip(), told);
+    QCOMPARE(panel.lbStatus->accessibleDescription(), told);
+}
+
+// A port that closed by itself (its device went away) unticks the box, and the buttons follow.
+void LoadingPanelTest::portHeldFollowsThePresenter()
+{
+    PanelFixture f;
+    f.Panel.chbHoldPort->click();
+    QTest::mouseClick(f.Panel.btnConnect, Qt::LeftButton);
+    f.Panel.SetPortHeld(false);
+    f.Presenter->Status.Connected = false;
+    f.Panel.ApplyStatus(f.Presenter->Status);
+    QVERIFY(!f.Panel.chbHoldPort->isChecked());
+    QVERIFY(f.Panel.chbHoldPort->isEnabled());
+    QVERIFY(!f.Panel.btnConnect->isEnabled());
+    QVERIFY(!f.Panel.btnDisconnect->isEnabled());
 }
 
 QTEST_MAIN(LoadingPanelTest)

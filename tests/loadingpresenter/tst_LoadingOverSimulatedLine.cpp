@@ -26,6 +26,9 @@ struct SilentView : ILoadingViewInterface {
     void ApplyStatus(const TStatusView &status) override { last = status; }
     void SetAppFileName(const QString &) override {}
     void SetDataFileName(const QString &) override {}
+    void SetStatusText(const QString &) override {}
+    void SetPortHeld(bool) override {}
+    QString ChosenModuleName() const override { return QStringLiteral("MAIN"); }
 };
 
 struct ChoosingDialogs : IUserDialogs {

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +32,11 @@ struct RecordingView : ILoadingViewInterface {
     }
     void SetAppFileName(const QString &value) override { calls << "SetAppFileName " + value; }
     void SetDataFileName(const QString &value) override { calls << "SetDataFileName " + value; }
+    QString statusText;
+    bool portHeld = false;
+    void SetStatusText(const QString &value) override { statusText = value; }
+    void SetPortHeld(bool held) override { portHeld = held; }
+    QString ChosenModuleName() const override { return QStringLiteral("ID #2"); }
 };
 
 // Answers as scripted and notes what the user was shown, and what was on screen meanwhile.
@@ -68,7 +74,7 @@ public:
     {
         calls << QStringLiteral("Connect %1").arg(port);
         Connected = connects;
-        return fail(connects);
+        return fail(connects, QStringLiteral("no reply to the Connect frame"));
     }
     bool Disconnect() override
     {
@@ -80,7 +86,7 @@ public:
     {
         calls << QStringLiteral("OpenPort %1").arg(port);
         PortOpened = answer;
-        return answer;
+        return fail(answer, QStringLiteral("COM%1 (/dev/ttyS%2) is busy: another program holds it").arg(port).arg(port - 1));
     }
     bool ClosePort() override
     {
@@ -117,16 +123,34 @@ private:
             duringOperation();
         return fail(answer);
     }
-    bool fail(bool ok)
+    bool fail(bool ok, const QString &text = QStringLiteral("no reply to body frame 28 of 101"))
     {
         LastFailure = {};
+        if (vanished) {
+            LastFailure = *vanished;
+            return false;
+        }
         if (!ok) {
             LastFailure.Step = TFailureStep::BodyFrame;
             LastFailure.Cause = TFailureCause::NoReply;
-            LastFailure.Text = QStringLiteral("no reply to body frame 28 of 101");
+            LastFailure.Text = text;
         }
         return ok;
     }
+
+public:
+    // The device goes away: the port closes by itself, as the real programmer closes it.
+    void vanish()
+    {
+        Connected = false;
+        PortOpened = false;
+        TDeviceFailure gone;
+        gone.Step = TFailureStep::BodyFrame;
+        gone.Cause = TFailureCause::PortGone;
+        gone.Text = QStringLiteral("the port went away during body frame 2 of 20");
+        vanished = gone;
+    }
+    std::optional<TDeviceFailure> vanished;
 };
 
 } // namespace
@@ -208,6 +232,14 @@ private Q_SLOTS:
         QVERIFY(presenter->OpenPort());
         presenter->Connect();
         QCOMPARE(programmator->calls, (QStringList{"OpenPort 7", "Connect 7"}));
+
+        // Another pick while COM7 is held: the number still goes to the loader, but the status
+        // line names the port in use.
+        model->Configuration->SetPort(8);
+        presenter->Disconnect();
+        presenter->Connect();
+        QCOMPARE(programmator->calls.last(), QStringLiteral("Connect 9"));
+        QCOMPARE(view.statusText, QStringLiteral("Connected to ID #2 on COM7"));
     }
 
     void fileChoice_data()
@@ -240,7 +272,11 @@ private Q_SLOTS:
         programmator->answer = false;
         presenter->WriteApplication();
         QCOMPARE(programmator->calls, QStringList{"WriteApplication " + file("app.xml")});
-        QCOMPARE(dialogs->shown, QStringList{"Write error | No reply to body frame 28 of 101"});
+        const QString told = "No reply to body frame 28 of 101. The application of ID #2 is incomplete and must "
+                             "be written again.";
+        QCOMPARE(dialogs->shown, QStringList{"Write error | " + told});
+        QCOMPARE(view.statusText, "Write error: The application of ID #2 is incomplete and must be written again. "
+                                  "No reply to body frame 28 of 101");
         QVERIFY(dialogs->progressVisibleAtMessage);
         QVERIFY(!ProgressDlg->isVisible());
     }
@@ -320,13 +356,16 @@ private Q_SLOTS:
         chooseFiles();
         programmator->duringOperation = [] { throw EInOutError("/full/data.bin", "No space left on device"); };
         presenter->WriteApplication();
-        QCOMPARE(dialogs->shown, QStringList{"/full/data.bin: No space left on device"});
+        const QString told = "/full/data.bin: No space left on device. Choose another data file with the \"...\" "
+                             "button and try again.";
+        QCOMPARE(dialogs->shown, QStringList{"Write error | " + told});
         QVERIFY(!dialogs->progressVisibleAtMessage);
         QVERIFY(!ProgressDlg->isVisible());
 
         dialogs->shown.clear();
         presenter->WriteData();
-        QCOMPARE(dialogs->shown, QStringList{"/full/data.bin: No space left on device"});
+        QCOMPARE(dialogs->shown, QStringList{"Write error | " + told});
+        QCOMPARE(view.statusText, "Write error: " + told);
         QVERIFY(!CountDownDlg->isVisible());
     }
 
@@ -343,6 +382,133 @@ private Q_SLOTS:
         programmator->duringOperation = nullptr;
         presenter->WriteData();   // and the next action after it runs as usual
         QCOMPARE(programmator->calls.last(), "WriteData " + file("data.bin"));
+    }
+
+    // The line at the foot of the panel says how every action ended, with the port and module.
+    void statusLineTellsTheOutcome_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QString>("told");   // a regular expression
+        QTest::newRow("port opened") << "open" << true << "^COM7 is open; choose the module and press Connect$";
+        QTest::newRow("port refused") << "open" << false
+                                      << "^COM7 not opened: COM7 \\(/dev/ttyS6\\) is busy: another program holds it$";
+        QTest::newRow("connected") << "connect" << true << "^Connected to ID #2 on COM7$";
+        QTest::newRow("no reply") << "connect" << false << "^Not connected to ID #2 on COM7: No reply to the Connect frame$";
+        QTest::newRow("disconnected") << "disconnect" << true << "^Disconnected from ID #2 on COM7$";
+        QTest::newRow("application written") << "write-app" << true
+                                             << "^app.xml written to ID #2 on COM7, 6 frames, 00:00:0\\d$";
+        QTest::newRow("application failed") << "write-app" << false
+                                            << "^Write error: The application of ID #2 is incomplete and must be "
+                                               "written again. No reply to body frame 28 of 101$";
+        QTest::newRow("data read") << "read" << true
+                                   << "^Data segment of ID #2 on COM7 read into data.bin, 512 bytes, 00:00:0\\d$";
+        QTest::newRow("read failed") << "read" << false << "^Read error: No reply to body frame 28 of 101$";
+        QTest::newRow("data written") << "write-data" << true
+                                      << "^data.bin written to the data segment of ID #2 on COM7, 512 bytes, 00:00:0\\d$";
+    }
+    void statusLineTellsTheOutcome()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, succeeds);
+        QFETCH(QString, told);
+        model->Configuration->SetPort(6);
+        chooseFiles();
+        QFile data(file("data.bin"));
+        QVERIFY(data.open(QIODevice::WriteOnly) && data.write(QByteArray(512, 'x')) == 512);
+        data.close();
+        dialogs->confirmAnswer = true;
+        if (action != "open") {
+            QVERIFY(presenter->OpenPort());
+            presenter->Connect();
+        }
+        programmator->answer = succeeds;
+        programmator->connects = succeeds;
+        if (action == "open")
+            presenter->OpenPort();
+        else if (action == "connect")
+            presenter->Connect();
+        else if (action == "disconnect")
+            presenter->Disconnect();
+        else if (action == "write-app")
+            presenter->WriteApplication();
+        else if (action == "read")
+            presenter->ReadData();
+        else
+            presenter->WriteData();
+        QVERIFY2(QRegularExpression(told).match(view.statusText).hasMatch(), qPrintable(view.statusText));
+        QFile::remove(file("data.bin"));
+    }
+
+    // A vanished port during a write leaves the panel closed and says what it left behind; one
+    // between actions is noticed without any click.
+    void aVanishedPortLeavesThePanelClosed()
+    {
+        QVERIFY(presenter->OpenPort());
+        presenter->Connect();
+        QVERIFY(view.portHeld && view.last.Connected);
+        chooseFiles();
+        programmator->duringOperation = [this] { programmator->vanish(); };
+        presenter->WriteApplication();
+        QVERIFY(!view.portHeld);
+        QVERIFY(!view.last.Connected);
+        QCOMPARE(view.statusText, QStringLiteral("Write error: The application of ID #2 is incomplete and must be "
+                                                 "written again. The port went away during body frame 2 of 20"));
+        QCOMPARE(dialogs->shown, QStringList{"Write error | The port went away during body frame 2 of 20. The "
+                                             "application of ID #2 is incomplete and must be written again."});
+
+        programmator->vanished.reset();
+        programmator->duringOperation = nullptr;
+        QVERIFY(presenter->OpenPort());   // one tick opens it again
+        QVERIFY(view.statusText.startsWith("COM1 is open"));
+    }
+    void aPortThatGoesAwayBetweenActionsIsNoticed()
+    {
+        QVERIFY(presenter->OpenPort());
+        presenter->Connect();
+        QVERIFY(view.portHeld && view.last.Connected);
+        programmator->Connected = false;
+        programmator->PortOpened = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!view.portHeld, 2000);
+        QVERIFY(!view.last.Connected);
+        QCOMPARE(view.statusText, QStringLiteral("The port of ID #2 on COM1 went away and is closed; plug the adapter "
+                                                 "back in (or start the simulator again), then open the port again."));
+        QVERIFY(dialogs->shown.isEmpty());
+    }
+
+    // A read whose file could not be written would throw the module's data away.
+    void readChecksItsDestinationBeforeTheModule()
+    {
+        QVERIFY(presenter->OpenPort());
+        presenter->Connect();
+        dialogs->fileAnswer = file("no-such-folder/data.bin");
+        presenter->OpenDataFile();
+        dialogs->shown.clear();
+        programmator->calls.clear();
+        presenter->ReadData();
+        QVERIFY(programmator->calls.isEmpty());
+        QCOMPARE(dialogs->shown.size(), 1);
+        QVERIFY2(dialogs->shown[0].startsWith("Read error | ") && dialogs->shown[0].contains("cannot be written")
+                     && dialogs->shown[0].contains("Nothing was read from the module"),
+                 qPrintable(dialogs->shown[0]));
+        QVERIFY(view.statusText.startsWith("Read error: "));
+    }
+
+    void closingDuringAnActionWaitsForItsEnd()
+    {
+        QVERIFY(!presenter->CloseWhenIdle([] { QFAIL("closed by an idle presenter"); }));
+        QVERIFY(presenter->OpenPort());
+        presenter->Connect();
+        chooseFiles();
+        bool closed = false;
+        programmator->duringOperation = [&] {
+            QVERIFY(presenter->CloseWhenIdle([&] { closed = true; }));
+            QVERIFY(view.statusText.startsWith("The window closes when"));
+        };
+        presenter->WriteApplication();
+        QVERIFY(closed);
+        QCOMPARE(programmator->calls, (QStringList{"WriteApplication " + file("app.xml"), "Disconnect", "ClosePort"}));
+        QVERIFY(!view.portHeld);
     }
 
 private:

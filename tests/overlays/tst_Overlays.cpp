@@ -188,7 +188,7 @@ void OverlaysTest::progressForm()
 {
     TProgressDlg form;
     QCOMPARE(form.size(), QSize(448, 110));
-    QCOMPARE(form.windowModality(), Qt::ApplicationModal);
+    QCOMPARE(form.windowModality(), Qt::NonModal);   // the main window can still be closed
     QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(form.Label1->text(), QStringLiteral("Processing:"));
     QCOMPARE(form.Label1->pos(), QPoint(32, 4));

@@ -5,6 +5,7 @@
 #include "GradientShape.h"
 #include "Translucency.h"
 #include "UserDialogs.h"
+#include "WindowSlot.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void confirmIsTrueOnlyForYes_data();
     void confirmIsTrueOnlyForYes();
     void noTranslucencyOffscreen();
+    void windowSlotsCountTheOpenWindows();
 };
 
 void PlatformWidgetsTest::shapeFill_data()
@@ -265,6 +267,24 @@ void PlatformWidgetsTest::noTranslucencyOffscreen()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
     QVERIFY(!TranslucentWindowsWork());
+}
+
+// The first window takes slot 0, a second one open beside it slot 1; a slot given back is
+// taken again.
+void PlatformWidgetsTest::windowSlotsCountTheOpenWindows()
+{
+    const QString program = QStringLiteral("korvex-test-%1").arg(QCoreApplication::applicationPid());
+    auto first = std::make_unique<TWindowSlot>(program);
+    QCOMPARE(first->Number(), 0);
+    {
+        const TWindowSlot second(program);
+        QCOMPARE(second.Number(), 1);
+    }
+    const TWindowSlot third(program);
+    QCOMPARE(third.Number(), 1);
+    first.reset();
+    const TWindowSlot fourth(program);
+    QCOMPARE(fourth.Number(), 0);
 }
 
 QTEST_MAIN(PlatformWidgetsTest)

@@ -119,6 +119,8 @@ private Q_SLOTS:
     void unwritableDataFileRaises();
     void writeDataSendsTheFileWhole();
     void writeDataOfAnEmptyFile();
+    void dataLargerThanTheSegmentIsRefused_data();
+    void dataLargerThanTheSegmentIsRefused();
     void unreadableDataFileRaisesBeforeSending();
     void refusedDataFrameFailsTheWrite();
 };
@@ -465,10 +467,11 @@ void ComPortProgrammatorTest::writeDataSendsTheFileWhole()
     ReplaceFileContent(bench.file("in.bin"), content);
     QVERIFY(bench.programmator->WriteData(bench.file("in.bin")));
     const auto frames = bench.module.Frames();
-    QCOMPARE(codesOf(frames), codes("FWWW"));
-    QCOMPARE(frames[0].Data[TCPPCommandFlashInit::ModePosition], char(1));
-    QCOMPARE(frames[0].Data[TCPPCommandFlashInit::OffsetPosition], char(0));
-    QCOMPARE(frames[3].Data.size(), 30);
+    // The segment descriptor first, to learn how much the segment takes.
+    QCOMPARE(codesOf(frames), codes("PFWWW"));
+    QCOMPARE(frames[1].Data[TCPPCommandFlashInit::ModePosition], char(1));
+    QCOMPARE(frames[1].Data[TCPPCommandFlashInit::OffsetPosition], char(0));
+    QCOMPARE(frames[4].Data.size(), 30);
     QCOMPARE(bench.module.Memory(1).DataSegment.left(130), content);
     QVERIFY(bench.notified.isEmpty());
 }
@@ -479,7 +482,37 @@ void ComPortProgrammatorTest::writeDataOfAnEmptyFile()
     bench.connect();
     ReplaceFileContent(bench.file("empty.bin"), {});
     QVERIFY(bench.programmator->WriteData(bench.file("empty.bin")));
-    QCOMPARE(codesOf(bench.module.Frames()), codes("F"));
+    QCOMPARE(codesOf(bench.module.Frames()), codes("PF"));
+}
+
+// A file chosen by mistake would run past the segment's end in the module's memory, and the
+// module would accept every frame of it.
+void ComPortProgrammatorTest::dataLargerThanTheSegmentIsRefused_data()
+{
+    QTest::addColumn<int>("fileSize");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("exactly the segment") << 512 << true;
+    QTest::newRow("one byte more") << 513 << false;
+    QTest::newRow("an XML file by mistake") << 4000 << false;
+}
+
+void ComPortProgrammatorTest::dataLargerThanTheSegmentIsRefused()
+{
+    QFETCH(int, fileSize);
+    QFETCH(bool, sent);
+    Bench bench;
+    bench.connect();
+    ReplaceFileContent(bench.file("in.bin"), plainBody(fileSize));
+    QCOMPARE(bench.programmator->WriteData(bench.file("in.bin")), sent);
+    if (sent)
+        return;
+    QCOMPARE(codesOf(bench.module.Frames()), codes("P"));
+    const TDeviceFailure &failure = bench.programmator->LastFailure;
+    QCOMPARE(failure.Cause, TFailureCause::FileTooLarge);
+    QCOMPARE(failure.Text, QStringLiteral("in.bin holds %1 bytes, more than the module's data segment of 512 bytes; "
+                                          "nothing was sent. Choose the data file made for this module")
+                               .arg(fileSize));
+    QVERIFY(bench.programmator->IsConnected());
 }
 
 void ComPortProgrammatorTest::unreadableDataFileRaisesBeforeSending()
@@ -495,13 +528,13 @@ void ComPortProgrammatorTest::refusedDataFrameFailsTheWrite()
     Bench bench;
     bench.connect();
     ReplaceFileContent(bench.file("in.bin"), plainBody(200));
-    bench.module.SetFaults({.ShortReplyTo = 2});
+    bench.module.SetFaults({.ShortReplyTo = 3});
     QVERIFY(!bench.programmator->WriteData(bench.file("in.bin")));
-    QCOMPARE(bench.module.FrameCount(), 3);
+    QCOMPARE(bench.module.FrameCount(), 4);
 }
 
 // Frames are counted from 0 after the connection is made. The image body of 400 bytes goes
-// in 8 frames after F, W (descriptor) and F; the data file of 130 bytes in 3 frames after F.
+// in 8 frames after F, W (descriptor) and F; the data file of 130 bytes in 3 frames after P and F.
 void ComPortProgrammatorTest::exchangeFailuresSayWhere_data()
 {
     QTest::addColumn<QString>("operation");
@@ -535,12 +568,12 @@ void ComPortProgrammatorTest::exchangeFailuresSayWhere_data()
     QTest::newRow("body, last frame") << "write-app" << TFaultPlan{.SilentFrom = 10} << Step::BodyFrame
                                       << Cause::NoReply << 8 << "no reply from the module within 1 s to body frame 8 of 8";
     QTest::newRow("body, line cut") << "write-app" << TFaultPlan{.GoneFrom = 4} << Step::BodyFrame << Cause::PortGone
-                                    << 2 << "the port went away during body frame 2 of 8 (the simulated line was cut)";
+                                    << 2 << "the port went away during body frame 2 of 8; check that the adapter";
     QTest::newRow("segment descriptor") << "read-data" << TFaultPlan{.SilentFrom = 0} << Step::SegmentDescriptorRead
                                         << Cause::NoReply << 0 << "to the segment descriptor read";
     QTest::newRow("data segment") << "read-data" << TFaultPlan{.ShortReplyTo = 1} << Step::DataSegmentRead
                                   << Cause::ShortReply << 0 << "the reply to the data-segment read stopped after 513 of 514 bytes";
-    QTest::newRow("data frame") << "write-data" << TFaultPlan{.CorruptReplyTo = 3} << Step::DataFrame << Cause::BadCrc
+    QTest::newRow("data frame") << "write-data" << TFaultPlan{.CorruptReplyTo = 4} << Step::DataFrame << Cause::BadCrc
                                 << 3 << "the module answered data frame 3 of 3";
 }
 
@@ -580,6 +613,9 @@ void ComPortProgrammatorTest::exchangeFailuresSayWhere()
     QCOMPARE(failure.Frame, frame);
     QVERIFY2(failure.Text.contains(text), qPrintable(failure.Text));
     QVERIFY(!failure.Text.contains('%'));
+    // A vanished device leaves nothing to talk to: the port is closed, so the next open starts afresh.
+    if (cause == TFailureCause::PortGone)
+        QVERIFY(!p.IsPortOpened() && !p.IsConnected());
 }
 
 void ComPortProgrammatorTest::refusalsSayWhy()

@@ -3,7 +3,9 @@
 // device.
 
 #include "ComPortDescription.h"
+#include "ComPortClaim.h"
 #include "ComPortNames.h"
+#include "PseudoTerminal.h"
 #include "SessionTerminal.h"
 
 #include <QDir>
@@ -65,6 +67,32 @@ private Q_SLOTS:
         if (QFileInfo::exists("/dev/ttyACM31"))
             QSKIP("this machine has /dev/ttyACM31");
         QCOMPARE(ComPortDescription(96), QStringLiteral("COM96 is /dev/ttyACM31 here: not present"));
+    }
+
+    // Only ports with a device behind them now are marked: a running simulator's terminal is, a
+    // plain file, a dangling link and a left-over link to a terminal are not.
+    void presentPortsAreTheOnesWithADevice()
+    {
+        TPseudoTerminal terminal;
+        QVERIFY(terminal.IsOpen());
+        TComPortClaim claim;
+        QVERIFY2(claim.Claim(17, terminal.SlavePath()), qPrintable(claim.ErrorString()));
+        QFile plain(FConfigHome.filePath("plain-file"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(plain.fileName(), Entry(18)));
+        QVERIFY(QFile::link("/dev/pts/998", Entry(19)));
+
+        QList<int> numbers;
+        QString description;
+        for (const TPresentComPort &port : PresentComPorts(255)) {
+            numbers << port.Number;
+            if (port.Number == 17)
+                description = port.Description;
+        }
+        QVERIFY(numbers.contains(17));
+        QCOMPARE(description, "pseudo-terminal " + terminal.SlavePath() + " (a simulated module)");
+        QVERIFY(!numbers.contains(18) && !numbers.contains(19));
+        QVERIFY(std::is_sorted(numbers.begin(), numbers.end()));
     }
 
     void numberWithoutDevice()

@@ -1,10 +1,17 @@
 // The Options panel with its presenter and a real configuration store in a temporary current
 // directory: what the list shows, what a user's pick changes, what Save writes.
 
+#include "ComPortClaim.h"
+#include "ComPortNames.h"
 #include "ConfigurationU.h"
 #include "OptionsU.h"
 #include "OptionsUPresenter.h"
+#include "PseudoTerminal.h"
 #include "ShellTestSupport.h"
+
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <QComboBox>
 #include <QLabel>
@@ -48,6 +55,8 @@ private Q_SLOTS:
     void saveWritesTheFile();
     void saveWithoutAPickRewritesTheFile();
     void failedSaveSaysWhyAndKeepsTheFile();
+    void pickWhileAPortIsHeldSaysItStaysInUse();
+    void presentPortsAreMarked();
     void panelReleasesThePresenterAndTheStore();
 };
 
@@ -131,6 +140,8 @@ void OptionsPanelTest::saveWritesTheFile()
     options.pickWithKeys(Qt::Key_End);
     QTest::mouseClick(options.panel.btnSave, Qt::LeftButton);
     QCOMPARE(readFile("Config.xml"), configFile(254));
+    QVERIFY2(options.description().endsWith("\nSaved to " + QDir::toNativeSeparators(QDir::current().absoluteFilePath("Config.xml"))),
+             qPrintable(options.description()));
 
     TConfiguration nextStart;
     nextStart.Load();
@@ -187,6 +198,55 @@ void OptionsPanelTest::panelReleasesThePresenterAndTheStore()
     }
     QVERIFY(store.expired());
     QVERIFY(!QFile::exists("Config.xml"));   // nothing is saved when the panel goes
+}
+
+void OptionsPanelTest::pickWhileAPortIsHeldSaysItStaysInUse()
+{
+    TTemporaryCurrentDirectory folder;
+    auto configuration = std::make_shared<TConfiguration>();
+    TdlgOptions panel;
+    auto presenter = std::make_shared<TOptionsUPresenter>(&panel, configuration);
+    panel.SetPresenter(presenter);
+    int held = 3;
+    presenter->HeldPort = [&held] { return held; };
+    presenter->SetPort(6);
+    QVERIFY2(panel.lbPortDescription->text().endsWith(
+                 "\nCOM3 stays in use until \"Holded Port\" is unticked on the Load panel."),
+             qPrintable(panel.lbPortDescription->text()));
+    presenter->SetPort(2);   // the held port itself
+    QVERIFY(!panel.lbPortDescription->text().contains("stays in use"));
+    held = 0;
+    presenter->SetPort(6);
+    QVERIFY(!panel.lbPortDescription->text().contains("stays in use"));
+}
+
+// The marks follow the devices: a simulator started while the panel is in view shows within a
+// refresh, with its terminal as the description; the item texts stay as they are.
+void OptionsPanelTest::presentPortsAreMarked()
+{
+    TTemporaryCurrentDirectory folder;
+    QTemporaryDir configHome;
+    const QByteArray previousHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previousHome); });
+    QVERIFY(QDir().mkpath(ComPortDirectory()));
+
+    OptionsPanel options;
+    QComboBox *list = options.panel.cbPort;
+    QVERIFY(list->itemData(41, Qt::ToolTipRole).isNull());
+    TPseudoTerminal terminal;
+    QVERIFY(terminal.IsOpen());
+    TComPortClaim claim;
+    QVERIFY(claim.Claim(42, terminal.SlavePath()));
+    QTRY_VERIFY_WITH_TIMEOUT(!list->itemData(41, Qt::ToolTipRole).isNull(), 3 * TdlgOptions::RefreshIntervalMs);
+    const QString said = "Present: pseudo-terminal " + terminal.SlavePath() + " (a simulated module)";
+    QCOMPARE(list->itemData(41, Qt::ToolTipRole).toString(), said);
+    QCOMPARE(list->itemData(41, Qt::AccessibleDescriptionRole).toString(), said);
+    QVERIFY(list->itemIcon(41).cacheKey() != list->itemIcon(40).cacheKey());   // the mark
+    QCOMPARE(list->itemText(41), QStringLiteral("COM42"));
+
+    claim.Release();
+    QTRY_VERIFY_WITH_TIMEOUT(list->itemData(41, Qt::ToolTipRole).isNull(), 3 * TdlgOptions::RefreshIntervalMs);
 }
 
 QTEST_MAIN(OptionsPanelTest)

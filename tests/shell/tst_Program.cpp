@@ -17,6 +17,7 @@
 #include "ProgressU.h"
 #include "ShellTestSupport.h"
 #include "Slider.h"
+#include "UserDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -90,6 +92,8 @@ private Q_SLOTS:
     void startsOnTheLoadPanelWithoutSettings();
     void arrowsSlideBetweenThePanels();
     void pickedPortIsUsedAtOnceButKeptOnlyBySave();
+    void keyboardStaysOnTheShownPanel();
+    void boxesOpenOverTheWindow();
     void shutdownGoesInReverseOrder();
     void exceptionInTheEventLoopIsShownAndTheProgramGoesOn();
 
@@ -191,6 +195,69 @@ void ProgramTest::pickedPortIsUsedAtOnceButKeptOnlyBySave()
 
     RunningProgram run;
     QCOMPARE(run.presenter.OptionsView()->cbPort->currentText(), QStringLiteral("COM7"));
+}
+
+// Tab reaches the header's arrows and the controls of the panel on screen, never a panel that
+// has slid out; after each slide the focus is on the new panel's first control, and an arrow
+// that leads nowhere is disabled.
+void ProgramTest::keyboardStaysOnTheShownPanel()
+{
+    RunningProgram run;
+    run.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&run.window));
+    struct Stop {
+        QToolButton *arrow;
+        QString caption;
+        QWidget *panel;
+        QWidget *first;   // where the focus lands
+    };
+    TMainViewPresenter &p = run.presenter;
+    const QList<Stop> stops = {
+        {nullptr, "Load", p.LoadingView(), p.LoadingView()->cbMCU},
+        {run.window.btnMoveToRight, "Options", p.OptionsView(), p.OptionsView()->cbPort},
+        {run.window.btnMoveToLeft, "Load", p.LoadingView(), p.LoadingView()->cbMCU},
+        {run.window.btnMoveToLeft, "About", p.AboutView(), run.window.btnMoveToRight},
+    };
+    for (const Stop &stop : stops) {
+        if (stop.arrow)
+            QVERIFY(run.slideTo(stop.arrow, stop.caption));
+        QCOMPARE(QApplication::focusWidget(), stop.first);
+        QCOMPARE(run.window.btnMoveToRight->isEnabled(), stop.caption != "Options");
+        QCOMPARE(run.window.btnMoveToLeft->isEnabled(), stop.caption != "About");
+        QSet<QWidget *> reached;
+        for (int press = 0; press < 25; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY2(focus == run.window.btnMoveToLeft || focus == run.window.btnMoveToRight
+                         || stop.panel->isAncestorOf(focus),
+                     qPrintable(stop.caption + ": " + (focus ? focus->objectName() : QStringLiteral("nothing"))));
+            reached << focus;
+        }
+        if (stop.panel != p.AboutView())   // About has no controls: only its one live arrow
+            QVERIFY(reached.size() >= 2);   // it cycles, it does not stick
+    }
+}
+
+// The progress box and the message boxes open centred over the window, not wherever the
+// desktop puts a window without an owner.
+void ProgramTest::boxesOpenOverTheWindow()
+{
+    RunningProgram run;
+    QCOMPARE(ProgressDlg->parentWidget(), &run.window);
+    ProgressDlg->show();
+    QCOMPARE(ProgressDlg->frameGeometry().center(), run.window.frameGeometry().center());
+    ProgressDlg->hide();
+
+    SetUserDialogs(nullptr);   // the real boxes
+    QWidget *owner = nullptr;
+    QTimer::singleShot(0, [&owner] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            owner = box->parentWidget();
+            box->close();
+        }
+    });
+    UserDialogs()->ShowMessage(QStringLiteral("Write error"), QStringLiteral("The port went away"));
+    QCOMPARE(owner, &run.window);
 }
 
 void ProgramTest::shutdownGoesInReverseOrder()

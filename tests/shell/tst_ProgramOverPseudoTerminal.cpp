@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "ApplicationImageWriter.h"
 #include "ComPortClaim.h"
+#include "ConfigurationU.h"
 #include "FileIo.h"
 #include "KorvexEdition.h"
 #include "Loader.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -40,6 +42,8 @@ class ProgramOverPseudoTerminalTest : public QObject {
 private Q_SLOTS:
     void writeAnImageThroughTheWindow_data();
     void writeAnImageThroughTheWindow();
+    void simulatorStoppedMidWrite();
+    void closingDuringAWriteEndsAfterIt();
 };
 
 // A simulator claims its link; an emulator's or socat's terminal is linked by hand.
@@ -49,6 +53,44 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow_data()
     QTest::newRow("link claimed by the simulator") << true;
     QTest::newRow("link made by hand") << false;
 }
+
+namespace {
+
+// The program on the simulated module at COM42, the port held and module "ID #2" connected,
+// with `image` chosen as the application file.
+struct ConnectedProgram {
+    TTemporaryCurrentDirectory folder;
+    TSimulatedModule module;
+    TPtyModuleServer server{module};
+    TComPortClaim claim;   // as korvex-sim --com 42 does
+    TInstalledDialogs dialogs;
+    std::unique_ptr<TKorvexProgram> program;
+    TdlgLoading *load = nullptr;
+
+    bool start(const TApplicationImage &image)
+    {
+        qputenv("XDG_CONFIG_HOME", folder.filePath("config-home").toLocal8Bit());
+        if (!server.Start() || !claim.Claim(42, server.DevicePath()))
+            return false;
+        ReplaceFileContent(folder.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+        dialogs->FileNames << folder.filePath("app.xml");
+        program = std::make_unique<TKorvexProgram>(KorvexEdition());
+        TdlgMain &window = program->MainWindow();
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        ModelDM->Configuration->SetPort(41);
+        load = window.Presenter().LoadingView();
+        QTest::mouseClick(load->chbHoldPort, Qt::LeftButton);
+        QTest::keyClick(load->cbMCU, Qt::Key_Down);
+        QTest::keyClick(load->cbMCU, Qt::Key_Down);
+        QTest::mouseClick(load->btnConnect, Qt::LeftButton);
+        QTest::mouseClick(load->btnOpenAppFile, Qt::LeftButton);
+        return ModelDM->Loader->IsConnected() && load->btnWriteApp->isEnabled();
+    }
+};
+
+} // namespace
 
 void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
 {
@@ -120,6 +162,11 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QCOMPARE(progress.last(), 100);
     QCOMPARE(module.Memory(2).Application, image.StoredBody);
     QVERIFY(module.Memory(0).Application.isEmpty());
+    // 14 body frames, the descriptor and the announcement.
+    QVERIFY2(QRegularExpression("^app.xml written to ID #2 on COM42, 17 frames, 00:00:\\d\\d$")
+                 .match(load->lbStatus->text())
+                 .hasMatch(),
+             qPrintable(load->lbStatus->text()));
 
     QTest::mouseClick(load->btnDisconnect, Qt::LeftButton);
     QVERIFY(!ModelDM->Loader->IsConnected());
@@ -127,6 +174,60 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QVERIFY(!load->chbHoldPort->isChecked());
     QVERIFY(!ModelDM->Loader->IsPortOpened());
     QVERIFY(!QFile::exists("Config.xml"));   // the pick was never saved
+}
+
+// The terminal hangs up in the middle of the body, as when the simulator is stopped: the panel
+// ends with the port closed, ready for one tick, and says what the module was left with.
+void ProgramOverPseudoTerminalTest::simulatorStoppedMidWrite()
+{
+    ConnectedProgram run;
+    QVERIFY2(run.start(BuildApplicationImage(SampleBody(700), 0x0100)), qPrintable(run.server.ErrorString()));
+    run.module.SetFaults({.GoneFrom = run.module.FrameCount() + 7});   // after F, W, F: body frame 5 of 14
+    TdlgLoading *load = run.load;
+    QTest::mouseClick(load->btnWriteApp, Qt::LeftButton);
+
+    QCOMPARE(run.dialogs->Messages.size(), 1);
+    QVERIFY2(run.dialogs->Messages[0].startsWith("Write error | The port went away during body frame 5 of 14; "),
+             qPrintable(run.dialogs->Messages[0]));
+    QVERIFY(!run.dialogs->Messages[0].contains("Input/output error"));
+    QVERIFY(!ProgressDlg->isVisible());
+    QVERIFY(!ModelDM->Loader->IsPortOpened());
+    QVERIFY(!ModelDM->Loader->IsConnected());
+    QVERIFY(!load->chbHoldPort->isChecked());
+    QVERIFY(load->chbHoldPort->isEnabled());
+    QVERIFY(!load->btnConnect->isEnabled());
+    QVERIFY(!load->btnDisconnect->isEnabled());
+    QVERIFY(!load->btnWriteApp->isEnabled());
+    QVERIFY2(load->lbStatus->text().startsWith("Write error: The application of ID #2 is incomplete and must be "
+                                               "written again. The port went away"),
+             qPrintable(load->lbStatus->text()));
+}
+
+// The desktop's close button during a write is heard: the write goes on to its end, then the
+// session ends cleanly (Disconnect, port closed) and the window closes.
+void ProgramOverPseudoTerminalTest::closingDuringAWriteEndsAfterIt()
+{
+    ConnectedProgram run;
+    QVERIFY2(run.start(BuildApplicationImage(SampleBody(700), 0x0100)), qPrintable(run.server.ErrorString()));
+    TdlgMain &window = run.program->MainWindow();
+    QString toldMeanwhile;
+    TSubjectObserver closer;
+    closer.OnNotify = [&](TObserver *) {
+        if (!toldMeanwhile.isEmpty())
+            return;
+        window.close();
+        toldMeanwhile = run.load->lbStatus->text();
+    };
+    ModelDM->Loader->Observer().Attach(&closer);
+    QTest::mouseClick(run.load->btnWriteApp, Qt::LeftButton);
+    ModelDM->Loader->Observer().Detach(&closer);
+
+    QCOMPARE(toldMeanwhile, QStringLiteral("The window closes when the module has finished this operation."));
+    QCOMPARE(run.module.Memory(2).Application.size(), 700);   // written to the end
+    QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, Patience));
+    QVERIFY(!ModelDM->Loader->IsConnected());
+    QVERIFY(!ModelDM->Loader->IsPortOpened());
+    QCOMPARE(char(run.module.Frames().back().Code), 'Q');   // the Disconnect frame
 }
 
 int main(int argc, char *argv[])

@@ -163,7 +163,7 @@ void SliderTest::slideTakesThirtyStepsOfTwentyPixels()
     QCOMPARE(outgoingLog.lefts, expectedOutgoing);
     QCOMPARE(c.panels[incoming]->pos(), QPoint(0, 0));
     QCOMPARE(c.panels[1]->pos(), QPoint(-entersAt, 0));
-    QVERIFY(c.panels[1]->isVisible());   // slid out, never hidden again
+    QVERIFY(!c.panels[1]->isVisible());   // slid out: hidden, so its controls take no focus
     QCOMPARE(c.changes, (QList<int>{1, incoming}));
     QCOMPARE(c.slider.Previous(), c.panels[1]);
     QCOMPARE(c.slider.Current(), c.panels[incoming]);

@@ -57,6 +57,9 @@ struct SilentView : ILoadingViewInterface {
     void ApplyStatus(const TStatusView &status) override { Last = status; }
     void SetAppFileName(const QString &) override {}
     void SetDataFileName(const QString &) override {}
+    void SetStatusText(const QString &) override {}
+    void SetPortHeld(bool) override {}
+    QString ChosenModuleName() const override { return QStringLiteral("MAIN"); }
 };
 
 // Picks the image when asked for a file and keeps every message, which means a failed write.

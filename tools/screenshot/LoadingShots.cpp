@@ -52,6 +52,7 @@ public:
     }
     bool IsPortOpened() override { return PortOpen; }
     int GetPortNumber() override { return 3; }
+    bool CloseWhenIdle(const std::function<void()> &) override { return false; }
 
 private:
     ILoadingViewInterface *View;
@@ -64,6 +65,23 @@ std::unique_ptr<TdlgLoading> PanelWithPresenter()
     auto panel = std::make_unique<TdlgLoading>();
     panel->SetPresenter(std::make_shared<TScriptedPresenter>(panel.get()));
     return panel;
+}
+
+// The panel in a state with the status line telling how the last action ended. The sentences
+// are examples of what the presenter says in that state.
+TShot StatusShot(const QString &fileName, int steps, const QString &told)
+{
+    return {fileName, [steps, told] {
+                auto panel = PanelWithPresenter();
+                if (steps > 0)
+                    panel->chbHoldPort->click();
+                if (steps > 1)
+                    panel->btnConnect->click();
+                if (steps > 2)
+                    panel->btnOpenAppFile->click();
+                panel->SetStatusText(told);
+                return panel;
+            }};
 }
 
 } // namespace
@@ -87,5 +105,15 @@ TShotList LoadingShots()
              panel->btnOpenDataFile->click();
              return panel;
          }},
+        StatusShot(QStringLiteral("status-1-no-permission.png"), 0,
+                   QStringLiteral("COM1 not opened: COM1 (/dev/ttyS0): this user may not open the device; join its "
+                                  "group dialout with `sudo usermod -aG dialout $USER`, then log in again")),
+        StatusShot(QStringLiteral("status-2-connected.png"), 2, QStringLiteral("Connected to ID #2 on COM3")),
+        StatusShot(QStringLiteral("status-3-written.png"), 3,
+                   QStringLiteral("PumpController_2_4.xml written to ID #2 on COM3, 603 frames, 00:00:38")),
+        StatusShot(QStringLiteral("status-4-port-gone.png"), 0,
+                   QStringLiteral("Write error: The application of ID #2 is incomplete and must be written again. "
+                                  "The port went away during body frame 260 of 600; check that the adapter is still "
+                                  "plugged in (or the simulator still runs), then open the port again")),
     };
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The Load panel in each of the three states of its state table.
+// The Load panel in each of the three states of its state table, and with its status line in
+// its main states.
 
 #include "Shot.h"
 

@@ -6,10 +6,14 @@
 #include "Main.h"
 #include "MainViewPresenter.h"
 #include "ModelU.h"
+#include "OptionsU.h"
 #include "Slider.h"
 
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QListView>
 
 namespace {
 
@@ -49,6 +53,31 @@ public:
     }
 };
 
+// The Options panel with its list open, two ports marked as leading to a device: a USB adapter
+// and a simulator's terminal. The list is drawn in place of its pop-up, which is a window of its
+// own and not part of the panel's picture.
+TShot OptionsListWithPresentPorts()
+{
+    return {QStringLiteral("options-present-ports.png"), [] {
+                auto window = std::make_unique<TStagedMainWindow>(KorvexEdition());
+                window->ShowPanel(OptionsPanel);
+                TdlgOptions *options = window->Presenter().OptionsView();
+                options->SetPresenter(nullptr);   // shows the ports below, not this machine's
+                options->MarkPresentPorts({{2, QStringLiteral("pseudo-terminal /dev/pts/3 (a simulated module)")},
+                                           {4, QStringLiteral("FTDI FT232R USB UART (USB 0403:6001), /dev/ttyUSB0")}});
+                options->SetPortIndex(2);
+                options->SetPortDescription(QStringLiteral("COM3 is the link com3 to /dev/pts/3"));
+                auto *list = new QListView(options);
+                list->setModel(options->cbPort->model());
+                list->setIconSize(options->cbPort->iconSize());
+                list->setGeometry(QRect(options->cbPort->geometry().bottomLeft() + QPoint(0, 1), QSize(140, 150)));
+                list->setCurrentIndex(options->cbPort->model()->index(2, 0));
+                list->show();
+                options->lbPortDescription->move(options->lbPortDescription->x() + 150, options->lbPortDescription->y());
+                return std::unique_ptr<QWidget>(std::move(window));
+            }};
+}
+
 TShot MainWindowShowing(const QString &fileName, const std::function<TEdition()> &edition, int panel)
 {
     return {fileName, [edition, panel] {
@@ -65,6 +94,7 @@ TShotList ShellShots()
     return {
         MainWindowShowing(QStringLiteral("main-1-load.png"), KorvexEdition, LoadPanel),
         MainWindowShowing(QStringLiteral("main-2-options.png"), KorvexEdition, OptionsPanel),
+        OptionsListWithPresentPorts(),
         MainWindowShowing(QStringLiteral("main-3-about.png"), KorvexEdition, AboutPanel),
         MainWindowShowing(QStringLiteral("korvex2013-1-load.png"), Edition2013, LoadPanel),
         MainWindowShowing(QStringLiteral("korvex2013-3-about.png"), Edition2013, AboutPanel),
