@@ -310,7 +310,8 @@ void ProductionRunTest::workersThatEndEarly()
 
 // A module that takes frames and stores nothing, in-process: one target reads back unless told
 // not to, and then says where the module differs. Frames from 0: C, F, W (descriptor), F, body;
-// for write-data C, F, then the file in frames of 50.
+// for write-data C, P (the segment's size), F, then the file in frames of 50. A file larger than
+// the segment is refused before anything is written, so there is nothing to read back.
 void ProductionRunTest::oneTargetReadsBackUnlessTold_data()
 {
     QTest::addColumn<QString>("command");
@@ -323,10 +324,11 @@ void ProductionRunTest::oneTargetReadsBackUnlessTold_data()
                                      << "Verify error\nverify: the descriptor reads 0000 FFFF 0200 ECB2, written %written\n";
     QTest::newRow("image forgotten, --no-verify") << "write-app" << 2 << 512 << false << "";
     QTest::newRow("data stored") << "write-data" << -1 << 512 << true << "";
-    QTest::newRow("data forgotten") << "write-data" << 2 << 512 << true << "verify: data byte 0 reads 00, written 05\n";
-    QTest::newRow("second frame forgotten") << "write-data" << 3 << 512 << true << "verify: data byte 50 reads 32, written 2B\n";
+    QTest::newRow("data forgotten") << "write-data" << 3 << 512 << true << "verify: data byte 0 reads 00, written 05\n";
+    QTest::newRow("second frame forgotten") << "write-data" << 4 << 512 << true << "verify: data byte 50 reads 32, written 2B\n";
     QTest::newRow("file past the segment") << "write-data" << -1 << 40 << true
-                                           << "verify: the file holds 60 bytes, but the data segment only 40\n";
+                                           << "write-data: in.bin holds 60 bytes, more than the module's data segment "
+                                              "of 40 bytes; nothing was sent. Choose the data file made for this module\n";
 }
 
 void ProductionRunTest::oneTargetReadsBackUnlessTold()
@@ -364,9 +366,11 @@ void ProductionRunTest::oneTargetReadsBackUnlessTold()
     QVERIFY2(err.endsWith(message), qPrintable(err));
     // The read-back comes after the command's own frames, before the Disconnect.
     const QByteArray codes = FrameCodes(module.Frames());
-    const QByteArray readBack = !verify ? "" : command == "write-app" ? "P" : segmentSize < 60 ? "P" : "PD";
+    const bool sent = command == "write-app" || segmentSize >= 60;
+    const QByteArray readBack = !verify || !sent ? "" : command == "write-app" ? "P" : "PD";
     QVERIFY2(codes.endsWith(readBack + "Q"), codes.constData());
-    QCOMPARE(codes.count('P') + codes.count('D'), readBack.size());
+    const int sizeQuery = command == "write-data" ? 1 : 0;
+    QCOMPARE(codes.count('P') + codes.count('D'), sizeQuery + readBack.size());
 }
 
 void ProductionRunTest::fiveModulesOfOneLine()
