@@ -97,13 +97,16 @@ until grep -q "stop with Ctrl+C" simulator.out; do
   sleep 0.1
 done
 
-seq 1 400 | head -c 1000 > firmware.bin
+# Cut from files, not pipes: under pipefail, seq killed by head's early exit would end the test.
+seq 1 400 > numbers.txt
+head -c 1000 numbers.txt > firmware.bin
 "$bin/korvex-mkimage" --word2 512 firmware.bin firmware.xml
 "$bin/korvex-cli" --port 7 --module 2 write-app firmware.xml 2> write-app.err ||
   fail "write-app: $(cat write-app.err)"
 grep -q "100" write-app.err || fail "write-app did not reach 100 %: $(cat write-app.err)"
 
-seq 1000 2000 | head -c 512 > segment.bin
+seq 1000 2000 > numbers.txt
+head -c 512 numbers.txt > segment.bin
 "$bin/korvex-cli" --port 7 --module 2 write-data segment.bin 2> write-data.err ||
   fail "write-data: $(cat write-data.err)"
 "$bin/korvex-cli" --port 7 --module 2 read-data back.bin 2> read-data.err ||
