@@ -2,7 +2,9 @@
 // The logic of the Load panel: turns the panel's clicks into loader calls, asks for file names,
 // puts up the busy overlays while the device works, tells the user when an action failed and
 // why, and moves the progress overlay as an application write advances. The panel's status
-// line always says how the last action ended, with the port and the module.
+// line always says how the last action ended, with the port and the module. Where the editions
+// differ on the wire (the pause before a connect, how a module is reached, whether the port is
+// held between actions), it follows the edition's link.
 //
 // A device action blocks inside the loader call. The overlays let pending events run to keep
 // the screen painted; the presenter ignores any action requested meanwhile, and input that
