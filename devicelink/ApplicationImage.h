@@ -21,7 +21,7 @@ enum class TImageProblem { None, HeaderLength, HeaderCrc, BodyLength, BodyCrc };
 struct TImageCheck {
     TImageProblem Problem = TImageProblem::None;
     quint8 Offset = 0;   // valid when Problem is None
-    bool Sound() const { return Problem == TImageProblem::None; }
+    bool IsValid() const { return Problem == TImageProblem::None; }
 };
 
 TImageCheck CheckApplicationImage(std::span<const quint8> header, std::span<const quint8> body);

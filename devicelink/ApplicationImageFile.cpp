@@ -10,7 +10,7 @@ TImageFileCheck CheckApplicationImageFile(TKorvexFileConverter &converter, const
     if (!converter.LoadFromFile(fileName) || !converter.Decode())
         return {QStringLiteral("%1 is not a valid application image: %2").arg(fileName, converter.ErrorString())};
     const TImageCheck check = CheckApplicationImage(converter.Header.View(), converter.Body.View());
-    if (!check.Sound())
+    if (!check.IsValid())
         return {QStringLiteral("%1 is not a valid application image: %2")
                     .arg(fileName, DescribeImageProblem(check.Problem))};
     return {{}, check.Offset};

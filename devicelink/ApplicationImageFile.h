@@ -8,9 +8,9 @@
 class TKorvexFileConverter;
 
 struct TImageFileCheck {
-    QString Problem{};   // one sentence naming the file and what is wrong; empty when sound
-    quint8 Offset = 0;   // the body offset, for a sound image
-    bool Sound() const { return Problem.isEmpty(); }
+    QString Problem{};   // one sentence naming the file and what is wrong; empty when valid
+    quint8 Offset = 0;   // the body offset, for a valid image
+    bool IsValid() const { return Problem.isEmpty(); }
 };
 
 // Leaves the decoded header and body in the converter.

@@ -76,6 +76,6 @@ bool TCPPCommand::Fail(TFailureCause cause, int expected, int received, const QS
     ExchangeFailure.Cause = cause;
     ExchangeFailure.ReplyExpected = expected;
     ExchangeFailure.ReplyReceived = received;
-    ExchangeFailure.SystemMessage = systemMessage;
+    ExchangeFailure.Reason = systemMessage;
     return false;
 }

@@ -79,12 +79,12 @@ TComPortProgrammator::~TComPortProgrammator()
     PortDriver.reset();
 }
 
-bool TComPortProgrammator::Fail(TFailureStep step, TFailureCause cause, const QString &systemMessage)
+bool TComPortProgrammator::Fail(TFailureStep step, TFailureCause cause, const QString &reason)
 {
     LastFailure = {};
     LastFailure.Step = step;
     LastFailure.Cause = cause;
-    LastFailure.SystemMessage = systemMessage;
+    LastFailure.Reason = reason;
     LastFailure.Text = DescribeDeviceFailure(LastFailure, PortDriver->InputTimeout());
     return false;
 }
@@ -176,7 +176,7 @@ bool TComPortProgrammator::Disconnect()
     const bool moduleWasSilent = LastFailure.Cause == TFailureCause::NoReply;
     LastFailure = {};
     if (!PortOpened)
-        return Fail(TFailureStep::None, TFailureCause::PortNotOpen);
+        return Fail(TFailureStep::NotStarted, TFailureCause::PortNotOpen);
     if (Connected) {
         SendDisconnect(moduleWasSilent);
         Connected = false;
@@ -239,10 +239,10 @@ bool TComPortProgrammator::WriteApplication(const QString &fileName)
     const TTransfer transfer(*this);
     LastFailure = {};
     const TImageFileCheck image = CheckApplicationImageFile(*Converter, fileName);
-    if (!image.Sound())
+    if (!image.IsValid())
         return Fail(TFailureStep::ImageFile, TFailureCause::BadImage, image.Problem);
     if (!Connected)
-        return Fail(TFailureStep::None, TFailureCause::NotConnected);
+        return Fail(TFailureStep::NotStarted, TFailureCause::NotConnected);
 
     const TByteDinamicalArray &header = Converter->Header;
     const TByteDinamicalArray &body = Converter->Body;
@@ -270,7 +270,7 @@ bool TComPortProgrammator::ReadData(const QString &fileName)
     const TTransfer transfer(*this);
     LastFailure = {};
     if (!Connected)
-        return Fail(TFailureStep::None, TFailureCause::NotConnected);
+        return Fail(TFailureStep::NotStarted, TFailureCause::NotConnected);
     if (!ReadPSEGCommand->Execute())
         return FailedExchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand);
     const quint16 size = ReadPSEGCommand->Info[TCPPCommandReadPSEG::DataSegmentSizeWord];
@@ -300,7 +300,7 @@ bool TComPortProgrammator::WriteData(const QString &fileName)
     const TTransfer transfer(*this);
     LastFailure = {};
     if (!Connected)
-        return Fail(TFailureStep::None, TFailureCause::NotConnected);
+        return Fail(TFailureStep::NotStarted, TFailureCause::NotConnected);
     QByteArray content;
     try {
         content = ReadWholeFile(fileName);

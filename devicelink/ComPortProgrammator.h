@@ -51,7 +51,7 @@ public:
 
 protected:
     // Record LastFailure and give false.
-    bool Fail(TFailureStep step, TFailureCause cause, const QString &systemMessage = {});
+    bool Fail(TFailureStep step, TFailureCause cause, const QString &reason = {});
     bool FailedExchange(TFailureStep step, const TCPPCommand &command, int frame = 0, int frames = 0);
     // The port component's refusal to open, as LastFailure; gives false.
     bool FailedOpen();

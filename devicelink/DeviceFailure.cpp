@@ -16,7 +16,8 @@ QString tryAgain(const char *inTheWindow)
 QString stepName(const TDeviceFailure &failure)
 {
     switch (failure.Step) {
-    case TFailureStep::None: return QStringLiteral("the operation");
+    case TFailureStep::None:
+    case TFailureStep::NotStarted: return QStringLiteral("the operation");
     case TFailureStep::OpenPort: return QStringLiteral("opening the port");
     case TFailureStep::ClosePort: return QStringLiteral("closing the port");
     case TFailureStep::ConnectFrame: return QStringLiteral("the Connect frame");
@@ -88,10 +89,10 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
     case TFailureCause::BadImage:
     case TFailureCause::FileError:
     case TFailureCause::FileTooLarge:
-        return failure.SystemMessage;
+        return failure.Reason;
     case TFailureCause::WriteFailed:
         return QStringLiteral("%1 could not be sent%2; check the adapter and its driver")
-            .arg(step, withReason(failure.SystemMessage));
+            .arg(step, withReason(failure.Reason));
     case TFailureCause::NoReply:
         return QStringLiteral("no reply from the module within %1 to %2; %3")
             .arg(seconds(replySilenceMs), step, silenceAdvice(failure.Step));

@@ -7,7 +7,8 @@
 #include <QString>
 
 enum class TFailureStep {
-    None,
+    None,                    // no failure
+    NotStarted,              // refused before its first step: no connection, or no open port
     OpenPort,                // opening the serial port
     ClosePort,               // closing it
     ConnectFrame,            // the Connect frame
@@ -49,7 +50,9 @@ struct TDeviceFailure {
     int Frames = 0;   // how many frames the transfer has
     int ReplyExpected = 0;   // bytes of the reply block (reply and CRC) the exchange waited for
     int ReplyReceived = 0;   // ... and how many of them came
-    QString SystemMessage;   // the operating system's own words, where it gave any
+    // Why, in words: the operating system's own for a port or the line, where it gave any;
+    // for an image or a data file, the whole sentence naming the file and what is wrong with it.
+    QString Reason;
     QString Text;     // one sentence for the user: what happened, and what to check
 
     bool IsFailure() const { return Cause != TFailureCause::None; }

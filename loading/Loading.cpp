@@ -102,7 +102,6 @@ TLoadingPanelDesign CurrentDesign()
 TdlgLoading::TdlgLoading(QWidget *parent)
     : TdlgLoading(CurrentDesign(), parent)
 {
-    FormCreate();
 }
 
 TdlgLoading::TdlgLoading(const TLoadingPanelDesign &design, QWidget *parent)
@@ -115,6 +114,7 @@ TdlgLoading::TdlgLoading(const TLoadingPanelDesign &design, QWidget *parent)
     resize(604, 342);
     CreateControls(design);
     BindEvents();
+    FormCreate();
 }
 
 void TdlgLoading::CreateControls(const TLoadingPanelDesign &design)
@@ -231,7 +231,8 @@ void TdlgLoading::ApplyStatus(const TStatusView &status)
     const bool connected = status.Connected;
     const bool hasAppFile = !status.AppFileName.isEmpty();
     const bool hasDataFile = !status.DataFileName.isEmpty();
-    const bool portHeld = chbHoldPort->isChecked();
+    // Without the box, Connect opens the port itself: as far as the buttons go it is held.
+    const bool portHeld = !chbHoldPort || chbHoldPort->isChecked();
 
     cbMCU->setEnabled(!connected);
     btnOpenAppFile->setEnabled(connected);
@@ -239,7 +240,8 @@ void TdlgLoading::ApplyStatus(const TStatusView &status)
     btnWriteApp->setEnabled(connected && hasAppFile);
     btnReadData->setEnabled(connected && hasDataFile);
     btnWriteData->setEnabled(connected && hasDataFile);
-    chbHoldPort->setEnabled(!connected);
+    if (chbHoldPort)
+        chbHoldPort->setEnabled(!connected);
     btnConnect->setEnabled(portHeld && !connected);
     btnDisconnect->setEnabled(portHeld && connected);
 }

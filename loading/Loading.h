@@ -29,7 +29,7 @@ struct TLoadingPanelDesign {
     int ConnectLeft = 0;           // btnConnect
     int DisconnectLeft = 0;        // btnDisconnect
     // The "Holded Port" box, with which the user opens the port before connecting. A panel
-    // without it has its port opened by Connect, and applies the status by its own rule.
+    // without it has its port opened by Connect, so to it the port counts as always held.
     bool HoldPortBox = false;
     // Told the module index at creation (0) and at every choice, after the presenter: where
     // the Connect command finds the module. Empty where the Connect frame carries none.
@@ -63,7 +63,7 @@ public:
     QLabel *Image1 = nullptr;
     QLabel *Label1 = nullptr;
     QComboBox *cbMCU = nullptr;
-    QCheckBox *chbHoldPort = nullptr;
+    QCheckBox *chbHoldPort = nullptr;   // null where the design has no "Holded Port" box
     QPushButton *btnConnect = nullptr;
     QPushButton *btnDisconnect = nullptr;
     QLabel *Image2 = nullptr;
@@ -80,12 +80,11 @@ public:
     QLabel *lbStatus = nullptr;   // the last outcome, at the foot of the panel
 
 protected:
-    // Builds the controls of `design`. The subclass runs FormCreate once it is complete, so
-    // that the initial state is applied by its own ApplyStatus.
+    // Builds the controls of `design`: the base of an edition's own panel.
     TdlgLoading(const TLoadingPanelDesign &design, QWidget *parent);
-    void FormCreate();
 
 private:
+    void FormCreate();
     void CreateControls(const TLoadingPanelDesign &design);
     void BindEvents();
 

@@ -54,9 +54,9 @@ QString FileNameOf(const QString &path) { return QFileInfo(path).fileName(); }
 } // namespace
 
 TLoadingViewPresenter::TLoadingViewPresenter(ILoadingViewInterface *view,
-                                             std::shared_ptr<ILoaderInterface> loader)
+                                             std::shared_ptr<ILoaderInterface> loader, TEditionLink link)
     : FSubscriber(std::make_unique<TSubjectObserver>()), View(view), Loader(std::move(loader)),
-      FPortWatch(std::make_unique<QTimer>())
+      FLink(std::move(link)), FPortWatch(std::make_unique<QTimer>())
 {
     FSubscriber->OnNotify = [this](TObserver *sender) { ProgressChanged(sender); };
     if (ModelDM && ModelDM->Loader)
@@ -84,8 +84,12 @@ void TLoadingViewPresenter::ProgressChanged(TObserver *)
 
 int TLoadingViewPresenter::GetPortNumber()
 {
+    // The model is made before any panel, so its absence is a fault of whoever made the
+    // presenter: stop there rather than guess a port (always, not only in debug builds).
+    if (!ModelDM || !ModelDM->Configuration)
+        qFatal("The Load presenter was made without the model, so it has no port setting.");
     // Read at every call, so a port picked on the Options panel counts at once.
-    return ModelDM && ModelDM->Configuration ? ModelDM->Configuration->GetPort() + 1 : 1;
+    return ModelDM->Configuration->GetPort() + 1;
 }
 
 QString TLoadingViewPresenter::Module()
@@ -163,21 +167,16 @@ void TLoadingViewPresenter::WatchPort()
              .arg(target, portLost ? QStringLiteral("open the port") : QStringLiteral("connect")));
 }
 
-void TLoadingViewPresenter::SelectMcu(quint8)
-{
-    // Nothing to keep: the panel hands the module to the bootloader layer itself.
-}
-
-bool TLoadingViewPresenter::ConnectToModule(int port) { return Loader->Connect(port); }
+void TLoadingViewPresenter::SelectMcu(quint8 index) { SelectedIndex = index; }
 
 void TLoadingViewPresenter::Connect()
 {
     AsOneAction([this] {
-        QThread::msleep(ConnectPause());
+        QThread::msleep(FLink.ConnectPauseMs);
         const QString target = Target();
         const QString module = Module();
         const int port = PortInUse();
-        ConnectToModule(GetPortNumber());
+        FLink.ConnectToModule(*Loader, GetPortNumber(), SelectedIndex);
         const TDeviceFailure failure = Loader->LastFailure();
         ShowDeviceState();
         if (FStatus->Connected) {
@@ -379,4 +378,4 @@ bool TLoadingViewPresenter::ClosePort()
 
 bool TLoadingViewPresenter::IsPortOpened() { return Loader->IsPortOpened(); }
 
-bool TLoadingViewPresenter::PortHeld() { return Loader->IsPortOpened(); }
+bool TLoadingViewPresenter::PortHeld() { return FLink.SessionKeepsPort() && Loader->IsPortOpened(); }

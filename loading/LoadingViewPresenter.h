@@ -2,7 +2,9 @@
 // The logic of the Load panel: turns the panel's clicks into loader calls, asks for file names,
 // puts up the busy overlays while the device works, tells the user when an action failed and
 // why, and moves the progress overlay as an application write advances. The panel's status
-// line always says how the last action ended, with the port and the module.
+// line always says how the last action ended, with the port and the module. Where the editions
+// differ on the wire (the pause before a connect, how a module is reached, whether the port is
+// held between actions), it follows the edition's link.
 //
 // A device action blocks inside the loader call. The overlays let pending events run to keep
 // the screen painted; the presenter ignores any action requested meanwhile, and input that
@@ -14,6 +16,8 @@
 // panel back to the closed state, so that one tick or one Connect opens it anew.
 
 #include "DeviceFailure.h"
+#include "EditionLink.h"
+#include "KorvexLink.h"
 #include "LoadingViewIntf.h"
 #include "LoadingViewPresenterIntf.h"
 
@@ -38,7 +42,10 @@ struct TAtStake {
 class TLoadingViewPresenter : public ILoadingViewPresenterInterface {
 public:
     // The view is not owned and must outlive the presenter (the panel holds the presenter).
-    TLoadingViewPresenter(ILoadingViewInterface *view, std::shared_ptr<ILoaderInterface> loader);
+    // `link` is the edition's way of reaching the module: the pause before a connect, the
+    // frames that reach the chosen module, and whether the port is held between actions.
+    TLoadingViewPresenter(ILoadingViewInterface *view, std::shared_ptr<ILoaderInterface> loader,
+                          TEditionLink link = KorvexLink());
     ~TLoadingViewPresenter() override;
 
     void SelectMcu(quint8 index) override;
@@ -65,18 +72,15 @@ public:
     // The port held open between actions, 0 when none.
     int HeldPortNumber() { return PortHeld() ? FOpenedPort : 0; }
 
-    // The blocking pause before every connect, in milliseconds.
-    static constexpr int ConnectPauseMs = 500;
     // How often the port is looked at between actions.
     static constexpr int PortWatchIntervalMs = 250;
 
-protected:
-    // The edition's way to reach the chosen module on `port`, and the pause before it.
-    virtual bool ConnectToModule(int port);
-    virtual int ConnectPause() const { return ConnectPauseMs; }
+    qint32 SelectedIndex = 0;   // the module chosen: 0 for the main module, 1 to 4
+
+private:
     // Whether the port is held open between actions; an edition whose Connect opens the port
     // holds none.
-    virtual bool PortHeld();
+    bool PortHeld();
 
     // Runs one user action unless another is still running; see the class comment.
     void AsOneAction(const std::function<void()> &action);
@@ -105,9 +109,8 @@ protected:
     std::unique_ptr<TSubjectObserver> FSubscriber;
     ILoadingViewInterface *View;
     std::shared_ptr<ILoaderInterface> Loader;
+    const TEditionLink FLink;
     bool FBusy = false;
-
-private:
     std::unique_ptr<QTimer> FPortWatch;
     bool FPortShownOpen = false;
     QString FConnectedModule;     // the module and port of the connection, while connected

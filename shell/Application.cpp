@@ -53,7 +53,7 @@ bool TKorvexApplication::notify(QObject *receiver, QEvent *event)
 }
 
 TKorvexProgram::TKorvexProgram(const TEdition &edition)
-    : FModel(std::make_unique<TModelDM>(edition.ConfigurationFile, edition.CreateProgrammator)),
+    : FModel(std::make_unique<TModelDM>(edition.Link.ConfigurationFile, edition.Link.CreateProgrammator)),
       FMainWindow(std::make_unique<TdlgMain>(edition)),
       FProgress(std::make_unique<TProgressDlg>(FMainWindow.get())),
       FCountDown(std::make_unique<TCountDownDlg>(FMainWindow.get()))

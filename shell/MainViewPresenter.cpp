@@ -30,12 +30,11 @@ TMainViewPresenter::TMainViewPresenter(QWidget *panel, IMainViewInterface *view,
     FOptionsView->SetPresenter(options);
 
     FLoadingView = edition.CreateLoadingPanel(Panel);
-    auto loading = edition.CreateLoadingPresenter(FLoadingView, ModelDM->TakeLoader());
+    auto loading = std::make_shared<TLoadingViewPresenter>(FLoadingView, ModelDM->TakeLoader(), edition.Link);
     FLoadingView->SetPresenter(loading);
     // The Options panel tells a pick of another port that the held one stays open. Both
     // presenters live exactly as long as the window's panels.
-    if (auto *loadingPresenter = dynamic_cast<TLoadingViewPresenter *>(loading.get()))
-        options->HeldPort = [loadingPresenter] { return loadingPresenter->HeldPortNumber(); };
+    options->HeldPort = [presenter = loading.get()] { return presenter->HeldPortNumber(); };
 
     FAboutView = edition.CreateAboutPanel(Panel);
 

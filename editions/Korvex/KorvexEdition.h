@@ -1,6 +1,6 @@
 #pragma once
-// Korvex, the current edition: the port is held with the Load panel's box, and the Connect
-// frame carries the chosen module.
+// Korvex, the current edition: its link (KorvexLink.h), the Load panel with the "Holded Port"
+// box, and the About panel.
 
 #include "Edition.h"
 

@@ -5,8 +5,9 @@
 // Connect frames (the inherited SelectMcuIndex, whose first Connect is the one below). The
 // Connect frame names no module: its data is 00 to 31 (hex) whatever is chosen.
 //
-// The edition never calls OpenPort, ClosePort or IsPortOpened: its presenter and panel do not
-// use them, so the port is opened and closed here alone, and PortOpened stays False.
+// The edition never calls OpenPort, ClosePort or IsPortOpened: its link (Link2013.h) says the
+// programmer keeps the port, so neither the Load presenter nor korvex-cli touches it, the port
+// is opened and closed here alone, and PortOpened stays False.
 
 #include "ComPortProgrammator.h"
 

@@ -1,8 +1,5 @@
 #include "Loading2013.h"
 
-#include <QComboBox>
-#include <QPushButton>
-
 namespace {
 
 TLoadingPanelDesign Design2013()
@@ -23,21 +20,4 @@ TLoadingPanelDesign Design2013()
 TdlgLoading2013::TdlgLoading2013(QWidget *parent)
     : TdlgLoading(Design2013(), parent)
 {
-    FormCreate();
-}
-
-void TdlgLoading2013::ApplyStatus(const TStatusView &status)
-{
-    const bool connected = status.Connected;
-    const bool hasAppFile = !status.AppFileName.isEmpty();
-    const bool hasDataFile = !status.DataFileName.isEmpty();
-
-    cbMCU->setEnabled(!connected);
-    btnConnect->setEnabled(!connected);
-    btnDisconnect->setEnabled(connected);
-    btnOpenAppFile->setEnabled(connected);
-    btnOpenDataFile->setEnabled(connected);
-    btnWriteApp->setEnabled(connected && hasAppFile);
-    btnReadData->setEnabled(connected && hasDataFile);
-    btnWriteData->setEnabled(connected && hasDataFile);
 }

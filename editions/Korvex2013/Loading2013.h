@@ -11,6 +11,4 @@ class TdlgLoading2013 : public TdlgLoading {
     Q_OBJECT
 public:
     explicit TdlgLoading2013(QWidget *parent = nullptr);
-
-    void ApplyStatus(const TStatusView &status) override;
 };

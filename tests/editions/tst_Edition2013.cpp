@@ -11,7 +11,8 @@
 #include "KorvexEdition.h"
 #include "LoaderIntf.h"
 #include "Loading2013.h"
-#include "LoadingViewPresenter2013.h"
+#include "Link2013.h"
+#include "LoadingViewPresenter.h"
 #include "Main.h"
 #include "MainViewPresenter.h"
 #include "McuIndex.h"
@@ -288,7 +289,7 @@ void Edition2013Test::presenterConnectsAfterAPauseByTheChosenModule()
     model.Configuration->SetPort(7);   // COM8
     auto loader = std::make_shared<FakeLoader>();
     SilentView view;
-    TLoadingViewPresenter2013 presenter(&view, loader);
+    TLoadingViewPresenter presenter(&view, loader, Korvex2013Link());
     QCOMPARE(presenter.SelectedIndex, 0);
     presenter.SelectMcu(quint8(module));
     QCOMPARE(presenter.SelectedIndex, module);
@@ -296,7 +297,7 @@ void Edition2013Test::presenterConnectsAfterAPauseByTheChosenModule()
     QElapsedTimer clock;
     clock.start();
     presenter.Connect();
-    QVERIFY(clock.elapsed() >= TLoadingViewPresenter2013::ConnectPauseMs);
+    QVERIFY(clock.elapsed() >= Korvex2013Link().ConnectPauseMs);
     QCOMPARE(loader->Calls, QStringList{call});
     QVERIFY(view.Last.Connected);
 }

@@ -219,7 +219,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         presenter->Connect();
-        QVERIFY(clock.elapsed() >= TLoadingViewPresenter::ConnectPauseMs);
+        QVERIFY(clock.elapsed() >= KorvexLink().ConnectPauseMs);
         QCOMPARE(programmator->calls, QStringList{"Connect 1"});
         QCOMPARE(view.calls.last(), QStringLiteral("ApplyStatus connected=%1").arg(answers));
         QVERIFY(dialogs->shown.isEmpty());   // a failed connect shows no message

@@ -635,7 +635,7 @@ void ComPortProgrammatorTest::refusalsSayWhy()
     QVERIFY(!p.OpenPort(1));
     expect(TFailureStep::OpenPort, TFailureCause::PortAlreadyOpen, "open already");
     QVERIFY(!p.ReadData(bench.file("out.bin")));
-    expect(TFailureStep::None, TFailureCause::NotConnected, "connect to the module first");
+    expect(TFailureStep::NotStarted, TFailureCause::NotConnected, "connect to the module first");
 
     ReplaceFileContent(bench.file("foreign.xml"), "<config Application=\"Other\" Version=\"1\"/>");
     QVERIFY(!p.WriteApplication(bench.file("foreign.xml")));

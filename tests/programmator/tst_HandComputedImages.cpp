@@ -50,7 +50,7 @@ void HandComputedImagesTest::imageCheck()
     QFETCH(QString, problem);
     TKorvexFileConverter converter;
     const TImageFileCheck check = CheckApplicationImageFile(converter, file);
-    QCOMPARE(check.Sound(), sound);
+    QCOMPARE(check.IsValid(), sound);
     if (sound)
         QCOMPARE(int(check.Offset), offset);
     else

@@ -1,8 +1,8 @@
 #include "CliOptions.h"
 
 #include "ComPortNames.h"
-#include "ConfigurationFile2013.h"
-#include "ConfigurationU.h"
+#include "KorvexLink.h"
+#include "Link2013.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,7 +24,7 @@ const char *const Description =
     "Each run opens the port, connects to the module's bootloader, runs the command,\n"
     "disconnects and closes the port. With --edition 2013 it connects as Korvex2013\n"
     "does: the Connect frame names no module, modules 1 to 4 are chosen with a Select\n"
-    "frame, and the stored port is read from Config.qzmxml.\n"
+    "frame, and the stored port is read from %1.\n"
     "\n"
     "Production line: --port and --module take lists (--port 7,8,9 --module all), and\n"
     "the run covers every port and module pair. The modules of one line are handled\n"
@@ -118,10 +118,9 @@ std::variant<QList<int>, QString> parsePorts(const QString &text)
 
 } // namespace
 
-QString CliConfigurationFile(TCliEdition edition)
+TEditionLink CliEditionLink(TCliEdition edition)
 {
-    return QString::fromLatin1(edition == TCliEdition::Korvex2013 ? ConfigurationFile2013
-                                                                   : TConfiguration::DefaultFileName);
+    return edition == TCliEdition::Korvex2013 ? Korvex2013Link() : KorvexLink();
 }
 
 QString CliCommandName(TCliCommand command)
@@ -155,10 +154,17 @@ QStringList LineWorkerArguments(const TCliOptions &options, int port)
 TCliParse ParseCliArguments(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(Description));
+    parser.setApplicationDescription(
+        QString::fromLatin1(Description).arg(CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile));
     const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
     const QCommandLineOption version("version", "Show the version and exit.");
-    const QCommandLineOption port("port", "COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7, or a list of them (7,8,9) (default: the port stored in Config.xml, or in Config.qzmxml with --edition 2013, else COM1).", "N");
+    const QCommandLineOption port(
+        "port",
+        QStringLiteral("COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7, or a list of them (7,8,9) (default: the port "
+                       "stored in %1, or in %2 with --edition 2013, else COM1).")
+            .arg(CliEditionLink(TCliEdition::Korvex).ConfigurationFile,
+                 CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile),
+        "N");
     const QCommandLineOption module("module", "Module M: 0 for the main module, 1 to 4, or a list and ranges (0,2,4, 1-4, all for 0 to 4) (default 0).", "M");
     const QCommandLineOption verify("verify", "Read each write back (the default).");
     const QCommandLineOption noVerify("no-verify", "Do not read the writes back.");

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of korvex-cli, parsed and checked before anything touches a port or a file.
 
+#include "EditionLink.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,9 +11,7 @@
 
 enum class TCliCommand { WriteApplication, ReadData, WriteData };
 
-// Whose way of connecting, and whose settings file: the current edition holds the port around
-// the session and names the module in the Connect frame; the 2013 edition's Connect opens the
-// port, and modules 1 to 4 are reached with a Select frame.
+// Which edition the run connects as, and whose settings file it reads (see CliEditionLink).
 enum class TCliEdition { Korvex, Korvex2013 };
 
 struct TCliOptions {
@@ -41,7 +41,7 @@ struct TCliParse {
 
 TCliParse ParseCliArguments(const QStringList &arguments);
 QString CliCommandName(TCliCommand command);
-QString CliConfigurationFile(TCliEdition edition);   // the edition's settings file name
+TEditionLink CliEditionLink(TCliEdition edition);   // how the run connects, and its settings file
 
 // The hidden option that makes korvex-cli a line worker, and the arguments that make one run
 // `port`'s modules of `options`.

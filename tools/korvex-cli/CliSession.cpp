@@ -5,10 +5,10 @@
 #include "CPPCommands.h"
 #include "DeviceFailure.h"
 #include "ComPortProgrammator.h"
+#include "EditionLink.h"
 #include "FileIo.h"
 #include "KorvexFileConverter.h"
 #include "Loader.h"
-#include "McuIndex.h"
 #include "ProgressReport.h"
 #include "WriteVerification.h"
 
@@ -65,28 +65,23 @@ void traceTraffic(TCommPortDriver &port, QTextStream &err)
 
 enum class TReach { Connected, PortRefused, ConnectRefused };
 
-// Opens the port and connects to the chosen module the edition's way (see TCliEdition).
-TReach connectToModule(const TCliOptions &options, TLoader &loader)
+// Opens the port, where the session keeps it, and connects to the chosen module the
+// edition's way. Where Connect opens the port, a port that would not open shows in the failure.
+TReach connectToModule(const TEditionLink &link, const TCliOptions &options, TLoader &loader)
 {
     const int port = *options.PortNumber;
-    if (options.Edition == TCliEdition::Korvex2013) {
-        const bool connected = options.Module != 0 ? loader.SelectMcuIndex(port, quint8(options.Module))
-                                                   : loader.Connect(port);
-        if (connected)
-            return TReach::Connected;
-        return loader.LastFailure().Step == TFailureStep::OpenPort ? TReach::PortRefused : TReach::ConnectRefused;
-    }
-    CurrentMcuIndex.Index = options.Module;
-    if (!loader.OpenPort(port))
+    if (link.SessionKeepsPort() && !loader.OpenPort(port))
         return TReach::PortRefused;
-    return loader.Connect(port) ? TReach::Connected : TReach::ConnectRefused;
+    if (link.ConnectToModule(loader, port, options.Module))
+        return TReach::Connected;
+    return loader.LastFailure().Step == TFailureStep::OpenPort ? TReach::PortRefused : TReach::ConnectRefused;
 }
 
-// The 2013 edition's programmer closes the port when it disconnects, and a port it left open
-// after a refused Connect frame closes with the programmer.
-void closePort(const TCliOptions &options, TLoader &loader)
+// Where the programmer keeps the port, it closes the port when it disconnects, and a port it
+// left open after a refused Connect frame closes with the programmer.
+void closePort(const TEditionLink &link, TLoader &loader)
 {
-    if (options.Edition == TCliEdition::Korvex)
+    if (link.SessionKeepsPort())
         loader.ClosePort();
 }
 
@@ -164,7 +159,8 @@ int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator
         traceTraffic(*programmator.PortDriver, err);
     const QString command = CliCommandName(options.Command);
 
-    const TReach reach = connectToModule(options, loader);
+    const TEditionLink link = CliEditionLink(options.Edition);
+    const TReach reach = connectToModule(link, options, loader);
     if (reach == TReach::PortRefused) {
         err << "Cannot open " << portLabel(*options.PortNumber) << "\nopen: " << loader.LastFailure().Text << '\n';
         loader.SetProgrammator(nullptr);
@@ -197,7 +193,7 @@ int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator
         }
         loader.Disconnect();
     }
-    closePort(options, loader);
+    closePort(link, loader);
     loader.SetProgrammator(nullptr);
     programmator.PortDriver->OnTrace = nullptr;
     return exitCode;

@@ -22,5 +22,5 @@ struct TCliConsole {
 QString CliLocalProblem(const TCliOptions &options);
 
 // `options.PortNumber` must be set. The programmer must be fresh (port closed) and the one of
-// `options.Edition` (TComPortProgrammator2013 for the 2013 edition).
+// `options.Edition` (the one its link creates).
 int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator, TCliConsole console);

@@ -3,7 +3,7 @@
 #include "CliSession.h"
 #include "ApplicationImageFile.h"
 #include "CliTargets.h"
-#include "ComPortProgrammator2013.h"
+#include "ComPortProgrammator.h"
 #include "CPPCommands.h"
 #include "KorvexFileConverter.h"
 #include "LineEvent.h"
@@ -110,7 +110,7 @@ TTargetRow runTarget(const TCliOptions &options, QTextStream &events)
 {
     QElapsedTimer clock;
     clock.start();
-    const std::unique_ptr<TComPortProgrammator> programmator = EditionProgrammator(options.Edition);
+    const std::unique_ptr<TComPortProgrammator> programmator = CliEditionLink(options.Edition).CreateProgrammator();
     TSessionListener listener(events, options.Module);
     int exitCode = ExitLocalProblem;
     {
@@ -129,13 +129,6 @@ TTargetRow runTarget(const TCliOptions &options, QTextStream &events)
 }
 
 } // namespace
-
-std::unique_ptr<TComPortProgrammator> EditionProgrammator(TCliEdition edition)
-{
-    if (edition == TCliEdition::Korvex2013)
-        return std::make_unique<TComPortProgrammator2013>();
-    return std::make_unique<TComPortProgrammator>();
-}
 
 int RunLineWorker(const TCliOptions &options, QTextStream &events)
 {

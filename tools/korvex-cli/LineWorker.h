@@ -9,13 +9,6 @@
 
 #include <QTextStream>
 
-#include <memory>
-
-class TComPortProgrammator;
-
-// The programmer that connects the way `edition` does.
-std::unique_ptr<TComPortProgrammator> EditionProgrammator(TCliEdition edition);
-
 // `options.PortNumber` is the line; `options.Modules` its modules. Always exits 0: every
 // outcome travels in the events.
 int RunLineWorker(const TCliOptions &options, QTextStream &events);

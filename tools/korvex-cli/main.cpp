@@ -23,7 +23,7 @@ namespace {
 // which port, and why.
 std::optional<int> storedPortNumber(TCliEdition edition, QTextStream &err)
 {
-    TConfiguration configuration(CliConfigurationFile(edition));
+    TConfiguration configuration(CliEditionLink(edition).ConfigurationFile);
     const QString file = configuration.FilePath();
     if (!QFileInfo::exists(file)) {
         err << "korvex-cli: using COM1, the default: there is no " << file << " (choose a port with --port)\n";
@@ -85,6 +85,6 @@ int main(int argc, char *argv[])
     if (options.IsProductionRun())
         return RunProductionRun(options, QCoreApplication::applicationFilePath(), console);
     options.FileName = TargetFileName(options.FileName, *options.PortNumber, options.Module);
-    const std::unique_ptr<TComPortProgrammator> programmator = EditionProgrammator(options.Edition);
+    const std::unique_ptr<TComPortProgrammator> programmator = CliEditionLink(options.Edition).CreateProgrammator();
     return RunCliSession(options, *programmator, console);
 }

@@ -26,8 +26,8 @@ constexpr int AboutPanel = 2;
 struct TModelHolder {
     explicit TModelHolder(const TEdition &edition)
         : Model(std::make_unique<TModelDM>(
-              QDir::temp().filePath(QStringLiteral("korvex-screenshot-no-such-folder/") + edition.ConfigurationFile),
-              edition.CreateProgrammator))
+              QDir::temp().filePath(QStringLiteral("korvex-screenshot-no-such-folder/") + edition.Link.ConfigurationFile),
+              edition.Link.CreateProgrammator))
     {
     }
 

@@ -1,16 +1,26 @@
 // korvex-screenshot: renders the program's forms in their typical states to PNG files, without
 // a display, so that their look can be checked against the designed layout.
-// Usage: korvex-screenshot <output folder>
+// Usage: korvex-screenshot <output folder>   (see --help)
 
 #include "LoadingShots.h"
 #include "OverlayShots.h"
 #include "ShellShots.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QTextStream>
 
 namespace {
+
+constexpr int UsageError = 2;
+
+int refuse(QTextStream &err, const QString &reason)
+{
+    err << "korvex-screenshot: " << reason << "\nUsage: korvex-screenshot <output folder>\n"
+        << "Try 'korvex-screenshot --help'.\n";
+    return UsageError;
+}
 
 TShotList AllShots()
 {
@@ -44,12 +54,26 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 2) {
-        err << "Usage: korvex-screenshot <output folder>\n";
-        return 2;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Renders the forms of Korvex and Korvex2013 in their typical states to PNG files in FOLDER "
+                       "(made when missing), without a display. A folder whose name starts with a dash "
+                       "follows --."));
+    // Qt's own help option also offers --help-all, whose Qt options mean nothing here.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    parser.addOption(help);
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The folder the pictures go into."));
+    if (!parser.parse(QCoreApplication::arguments()))
+        return refuse(err, parser.errorText());
+    if (parser.isSet(help)) {
+        out << parser.helpText();
+        return 0;
     }
-    const QDir folder(arguments.at(1));
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() != 1)
+        return refuse(err, QStringLiteral("expected one output folder, got %1").arg(arguments.size()));
+    const QDir folder(arguments.first());
     if (!folder.mkpath(QStringLiteral("."))) {
         err << "Cannot create the folder " << QDir::toNativeSeparators(folder.path()) << '\n';
         return 1;

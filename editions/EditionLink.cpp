@@ -1,0 +1,16 @@
+#include "EditionLink.h"
+
+#include "LoaderIntf.h"
+#include "McuIndex.h"
+
+bool TEditionLink::ConnectToModule(ILoaderInterface &loader, int port, int module) const
+{
+    switch (Reach) {
+    case TModuleReach::ConnectNamesModule:
+        CurrentMcuIndex.Index = module;   // where the Connect command reads the module from
+        return loader.Connect(port);
+    case TModuleReach::SelectBetweenConnects:
+        return module != 0 ? loader.SelectMcuIndex(port, quint8(module)) : loader.Connect(port);
+    }
+    return false;
+}

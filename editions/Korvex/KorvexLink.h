@@ -1,0 +1,7 @@
+#pragma once
+// Korvex, the current edition, on the wire: the port is held around the session, and the
+// Connect frame carries the chosen module.
+
+#include "EditionLink.h"
+
+TEditionLink KorvexLink();
