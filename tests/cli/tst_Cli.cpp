@@ -8,6 +8,7 @@
 #include "CommPortDriver.h"
 #include "ComPortProgrammator2013.h"
 #include "FileIo.h"
+#include "ImageFiles.h"
 #include "PtyModuleServer.h"
 #include "SessionTerminal.h"
 #include "SimulatedModule.h"
@@ -41,8 +42,7 @@ struct CliRun {
 
     QString writeImage(int bodySize)
     {
-        const TApplicationImage image = BuildApplicationImage(SampleBody(bodySize), 0x0100);
-        ReplaceFileContent(file("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+        WriteSampleImageFile(file("app.xml"), bodySize, 0x0100);
         return file("app.xml");
     }
 
@@ -114,8 +114,7 @@ struct PtyBench {
 
 QString imageFileFor(PtyBench &bench)
 {
-    const TApplicationImage image = BuildApplicationImage(SampleBody(100), 0x0200);
-    ReplaceFileContent(bench.file("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    WriteSampleImageFile(bench.file("app.xml"), 100, 0x0200);
     return bench.file("app.xml");
 }
 
@@ -453,8 +452,7 @@ void CliTest::programOverAPseudoTerminal()
 {
     PtyBench bench;
     QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
-    const TApplicationImage image = BuildApplicationImage(SampleBody(300), 0x0040);
-    ReplaceFileContent(bench.file("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    const TApplicationImage image = WriteSampleImageFile(bench.file("app.xml"), 300, 0x0040);
 
     QCOMPARE(bench.cli({"--port", "42", "--module", "2", "write-app", bench.file("app.xml")}).ExitCode, 0);
     QCOMPARE(bench.module.Memory(2).Application, image.StoredBody);

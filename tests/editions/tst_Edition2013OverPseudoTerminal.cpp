@@ -8,15 +8,18 @@
 #include "ComPortClaim.h"
 #include "CommPortDriver.h"
 #include "ComPortProgrammator2013.h"
+#include "CurrentDirectory.h"
 #include "Edition2013.h"
 #include "FileIo.h"
+#include "ImageFiles.h"
 #include "Loader.h"
 #include "Loading.h"
 #include "Main.h"
 #include "MainViewPresenter.h"
 #include "ModelU.h"
 #include "PtyModuleServer.h"
-#include "ShellTestSupport.h"
+#include "ScriptedDialogs.h"
+#include "SettingsFile.h"
 #include "SimulatedTraffic.h"
 
 #include <QComboBox>
@@ -43,8 +46,7 @@ void Edition2013OverPseudoTerminalTest::connectToMainThenWriteToSlaveThree()
     TComPortClaim claim;   // as korvex-sim --com 42 --select-frames-only does
     QVERIFY2(claim.Claim(42, server.DevicePath()), qPrintable(claim.ErrorString()));
     ReplaceFileContent(folder.filePath("Config.qzmxml"), configFile(41));   // COM42
-    const TApplicationImage image = BuildApplicationImage(SampleBody(230), 0x0100);
-    ReplaceFileContent(folder.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    const TApplicationImage image = WriteSampleImageFile(folder.filePath("app.xml"), 230, 0x0100);
     TInstalledDialogs dialogs;
     dialogs->FileNames << folder.filePath("app.xml");
 

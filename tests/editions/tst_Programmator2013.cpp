@@ -6,6 +6,7 @@
 #include "CPPCommands.h"
 #include "ComPortProgrammator2013.h"
 #include "FileIo.h"
+#include "ImageFiles.h"
 #include "McuIndex.h"
 #include "SimulatedModule.h"
 #include "SimulatedPortDriver.h"
@@ -172,7 +173,7 @@ void Programmator2013Test::selectReachesTheModuleAndTheImageLandsThere()
     for (int i = 0; i < body.size(); ++i)
         body[i] = char(i * 5 + 1);
     const TApplicationImage image = BuildApplicationImage(body, 0x0100);
-    ReplaceFileContent(dir.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    WriteImageFile(dir.filePath("app.xml"), image);
     QVERIFY(bench.programmator->WriteApplication(dir.filePath("app.xml")));
     QCOMPARE(bench.module.Memory(3).Application, image.StoredBody);
     QVERIFY(bench.module.Memory(0).Application.isEmpty());

@@ -7,6 +7,7 @@
 #include "ComPortProgrammator.h"
 #include "Crc16.h"
 #include "FileIo.h"
+#include "ImageFiles.h"
 #include "McuIndex.h"
 #include "SimulatedModule.h"
 #include "SimulatedPortDriver.h"
@@ -65,7 +66,7 @@ struct Bench {
 
     QString imageFile(const QByteArray &header, const QByteArray &storedBody, const QString &name = "app.xml")
     {
-        ReplaceFileContent(file(name), ApplicationImageXml(header, storedBody));
+        WriteImageFile(file(name), header, storedBody);
         return file(name);
     }
 

@@ -7,7 +7,9 @@
 #include "ApplicationImageWriter.h"
 #include "ComPortClaim.h"
 #include "ConfigurationU.h"
+#include "CurrentDirectory.h"
 #include "FileIo.h"
+#include "ImageFiles.h"
 #include "KorvexEdition.h"
 #include "Loader.h"
 #include "Loading.h"
@@ -18,7 +20,7 @@
 #include "OptionsU.h"
 #include "ProgressU.h"
 #include "PtyModuleServer.h"
-#include "ShellTestSupport.h"
+#include "ScriptedDialogs.h"
 #include "SimulatedTraffic.h"
 
 #include <QCheckBox>
@@ -72,7 +74,7 @@ struct ConnectedProgram {
         qputenv("XDG_CONFIG_HOME", folder.filePath("config-home").toLocal8Bit());
         if (!server.Start() || !claim.Claim(42, server.DevicePath()))
             return false;
-        ReplaceFileContent(folder.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+        WriteImageFile(folder.filePath("app.xml"), image);
         dialogs->FileNames << folder.filePath("app.xml");
         program = std::make_unique<TKorvexProgram>(KorvexEdition());
         TdlgMain &window = program->MainWindow();
@@ -107,8 +109,7 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
         QVERIFY(QDir().mkpath(folder.filePath("config-home/korvex/ports")));
         QVERIFY(QFile::link(server.DevicePath(), folder.filePath("config-home/korvex/ports/com42")));
     }
-    const TApplicationImage image = BuildApplicationImage(SampleBody(700), 0x0100);
-    ReplaceFileContent(folder.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    const TApplicationImage image = WriteSampleImageFile(folder.filePath("app.xml"), 700, 0x0100);
     TInstalledDialogs dialogs;
     dialogs->FileNames << folder.filePath("app.xml");
 
