@@ -11,6 +11,7 @@
 #include "ImageFiles.h"
 #include "PtyModuleServer.h"
 #include "SessionTerminal.h"
+#include "SimulatedBench.h"
 #include "SimulatedModule.h"
 #include "SimulatedPortDriver.h"
 #include "SimulatedTraffic.h"
@@ -54,14 +55,12 @@ struct CliRun {
         TCliOptions options = *parsed.Options;
         if (!options.PortNumber)
             options.PortNumber = 1;
-        auto driver = std::make_unique<TSimulatedPortDriver>(module);
-        driver->OpenFailure = openFailure;
-        driver->OpenFailureText = openFailureText;
-        port = driver.get();
         if (options.Edition == TCliEdition::Korvex2013)
-            programmator = std::make_unique<TComPortProgrammator2013>(std::move(driver));
+            programmator = ProgrammerOver<TComPortProgrammator2013>(module, port);
         else
-            programmator = std::make_unique<TComPortProgrammator>(std::move(driver));
+            programmator = ProgrammerOver<TComPortProgrammator>(module, port);
+        port->OpenFailure = openFailure;
+        port->OpenFailureText = openFailureText;
         QTextStream outStream(&out), errStream(&err);
         exitCode = RunCliSession(options, *programmator, {outStream, errStream, false, outIsTerminal});
     }

@@ -42,20 +42,6 @@ struct PanelFixture : TLoadingPanelFixture<TdlgLoading2013> {
     PanelFixture() { Presenter->PortOpen = true; }
 };
 
-QStringList EnabledControls(const TdlgLoading &panel)
-{
-    const QWidget *controls[] = {panel.cbMCU, panel.btnConnect, panel.btnDisconnect,
-                                 panel.btnOpenAppFile, panel.btnOpenDataFile, panel.btnWriteApp,
-                                 panel.btnReadData, panel.btnWriteData, panel.edtAppFileName,
-                                 panel.edtDataFileName};
-    QStringList enabled;
-    for (const QWidget *control : controls) {
-        if (control->isEnabled())
-            enabled << control->objectName();
-    }
-    return enabled;
-}
-
 const QStringList Disconnected{"cbMCU", "btnConnect"};
 const QStringList ConnectedNoFiles{"btnDisconnect", "btnOpenAppFile", "btnOpenDataFile"};
 
@@ -96,16 +82,6 @@ private:
         Calls << call;
         return false;
     }
-};
-
-struct SilentView : ILoadingViewInterface {
-    TStatusView Last;
-    void ApplyStatus(const TStatusView &status) override { Last = status; }
-    void SetAppFileName(const QString &) override {}
-    void SetDataFileName(const QString &) override {}
-    void SetStatusText(const QString &) override {}
-    void SetPortHeld(bool) override {}
-    QString ChosenModuleName() const override { return QStringLiteral("MAIN"); }
 };
 
 // A program of either edition, started the way its entry starts it, with its window shown.
@@ -246,7 +222,7 @@ void Edition2013Test::presenterConnectsAfterAPauseByTheChosenModule()
     TModelDM model(QStringLiteral("Config.qzmxml"));
     model.Configuration->SetPort(7);   // COM8
     auto loader = std::make_shared<FakeLoader>();
-    SilentView view;
+    TSilentLoadingView view;
     TLoadingViewPresenter2013 presenter(&view, loader);
     QCOMPARE(presenter.SelectedIndex, 0);
     presenter.SelectMcu(quint8(module));

@@ -5,20 +5,16 @@
 
 #include "Application.h"
 #include "ApplicationImageWriter.h"
-#include "ComPortClaim.h"
 #include "CommPortDriver.h"
 #include "ComPortProgrammator2013.h"
-#include "CurrentDirectory.h"
 #include "Edition2013.h"
 #include "FileIo.h"
-#include "ImageFiles.h"
 #include "Loader.h"
 #include "Loading.h"
 #include "Main.h"
 #include "MainViewPresenter.h"
 #include "ModelU.h"
-#include "PtyModuleServer.h"
-#include "ScriptedDialogs.h"
+#include "ModuleOverPseudoTerminal.h"
 #include "SettingsFile.h"
 #include "SimulatedTraffic.h"
 
@@ -37,18 +33,13 @@ private Q_SLOTS:
 
 void Edition2013OverPseudoTerminalTest::connectToMainThenWriteToSlaveThree()
 {
-    TTemporaryCurrentDirectory folder;
-    qputenv("XDG_CONFIG_HOME", folder.filePath("config-home").toLocal8Bit());
-    TSimulatedModule module;
-    module.SetConnectSelectsModule(false);
-    TPtyModuleServer server(module);
-    QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
-    TComPortClaim claim;   // as korvex-sim --com 42 --select-frames-only does
-    QVERIFY2(claim.Claim(42, server.DevicePath()), qPrintable(claim.ErrorString()));
-    ReplaceFileContent(folder.filePath("Config.qzmxml"), configFile(41));   // COM42
-    const TApplicationImage image = WriteSampleImageFile(folder.filePath("app.xml"), 230, 0x0100);
-    TInstalledDialogs dialogs;
-    dialogs->FileNames << folder.filePath("app.xml");
+    TModuleOverPseudoTerminal line;
+    TSimulatedModule &module = line.module;
+    module.SetConnectSelectsModule(false);   // as korvex-sim --com 42 --select-frames-only
+    QVERIFY2(line.start(), qPrintable(line.failure));
+    ReplaceFileContent(line.folder.filePath("Config.qzmxml"), configFile(41));   // COM42
+    const TApplicationImage image = BuildApplicationImage(SampleBody(230), 0x0100);
+    line.chooseImage(image);
 
     TKorvexProgram program(Edition2013());
     TdlgMain &window = program.MainWindow();
@@ -90,9 +81,9 @@ void Edition2013OverPseudoTerminalTest::connectToMainThenWriteToSlaveThree()
     QCOMPARE(frames.at(2).Data, CountingConnectData());
 
     QTest::mouseClick(load->btnOpenAppFile, Qt::LeftButton);
-    QCOMPARE(load->edtAppFileName->text(), folder.filePath("app.xml"));
+    QCOMPARE(load->edtAppFileName->text(), line.folder.filePath("app.xml"));
     QTest::mouseClick(load->btnWriteApp, Qt::LeftButton);
-    QCOMPARE(dialogs->Messages, QStringList());   // no "Write error"
+    QCOMPARE(line.dialogs->Messages, QStringList());   // no "Write error"
     QCOMPARE(module.Memory(3).Application, image.StoredBody);
     QVERIFY(module.Memory(0).Application.isEmpty());
 

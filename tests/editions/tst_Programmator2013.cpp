@@ -8,6 +8,7 @@
 #include "FileIo.h"
 #include "ImageFiles.h"
 #include "McuIndex.h"
+#include "SimulatedBench.h"
 #include "SimulatedModule.h"
 #include "SimulatedPortDriver.h"
 #include "SimulatedTraffic.h"
@@ -17,20 +18,8 @@
 
 namespace {
 
-struct Bench2013 {
-    TSimulatedModule module;
-    TSimulatedPortDriver *port = nullptr;
-    std::unique_ptr<TComPortProgrammator2013> programmator;
-
-    Bench2013()
-    {
-        module.SetConnectSelectsModule(false);
-        auto driver = std::make_unique<TSimulatedPortDriver>(module);
-        port = driver.get();
-        programmator = std::make_unique<TComPortProgrammator2013>(std::move(driver));
-    }
-
-    bool portOpen() const { return programmator->PortDriver->Connected(); }
+struct Bench2013 : TSimulatedBench<TComPortProgrammator2013> {
+    Bench2013() { module.SetConnectSelectsModule(false); }
 };
 
 } // namespace

@@ -21,23 +21,6 @@ namespace {
 
 using PanelFixture = TLoadingPanelFixture<TdlgLoading>;
 
-// The controls a user can operate, in the order the state table lists them; the edit boxes
-// are here too so that a box that wrongly becomes enabled shows up.
-QStringList EnabledControls(const TdlgLoading &panel)
-{
-    const QWidget *controls[] = {panel.chbHoldPort, panel.cbMCU, panel.btnConnect,
-                                 panel.btnDisconnect, panel.btnOpenAppFile,
-                                 panel.btnOpenDataFile, panel.btnWriteApp, panel.btnReadData,
-                                 panel.btnWriteData, panel.edtAppFileName,
-                                 panel.edtDataFileName};
-    QStringList enabled;
-    for (const QWidget *control : controls) {
-        if (control->isEnabled())
-            enabled << control->objectName();
-    }
-    return enabled;
-}
-
 const QStringList PortClosed{"chbHoldPort", "cbMCU"};
 const QStringList PortOpenNotConnected{"chbHoldPort", "cbMCU", "btnConnect"};
 const QStringList ConnectedNoFiles{"btnDisconnect", "btnOpenAppFile", "btnOpenDataFile"};

@@ -8,6 +8,7 @@
 #include "FileIo.h"
 #include "ImageFiles.h"
 #include "Loader.h"
+#include "LoadingPanelFixture.h"
 #include "LoadingViewPresenter.h"
 #include "ModelU.h"
 #include "ProgressU.h"
@@ -20,20 +21,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-struct SilentView : ILoadingViewInterface {
-    TStatusView last;
-    void ApplyStatus(const TStatusView &status) override { last = status; }
-    void SetAppFileName(const QString &) override {}
-    void SetDataFileName(const QString &) override {}
-    void SetStatusText(const QString &) override {}
-    void SetPortHeld(bool) override {}
-    QString ChosenModuleName() const override { return QStringLiteral("MAIN"); }
-};
-
-} // namespace
 
 class LoadingOverSimulatedLineTest : public QObject {
     Q_OBJECT
@@ -62,12 +49,12 @@ private Q_SLOTS:
         {
             TModelDM model(QStringLiteral("Config.xml"));
             model.Configuration->SetPort(41);   // COM42
-            SilentView view;
+            TSilentLoadingView view;
             TLoadingViewPresenter presenter(&view, model.TakeLoader());
 
             QVERIFY(presenter.OpenPort());
             presenter.Connect();
-            QVERIFY(view.last.Connected);
+            QVERIFY(view.Last.Connected);
 
             dialogs->FileNames = {home.filePath("app.xml")};
             presenter.OpenApplicationFile();
@@ -81,7 +68,7 @@ private Q_SLOTS:
             QCOMPARE(module.Memory(0).DataSegment.size(), 0x0200);
 
             presenter.Disconnect();
-            QVERIFY(!view.last.Connected);
+            QVERIFY(!view.Last.Connected);
             QVERIFY(presenter.ClosePort());
         }
         QVERIFY2(dialogs->Messages.isEmpty(), qPrintable(dialogs->Messages.join('\n')));

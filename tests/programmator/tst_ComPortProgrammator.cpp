@@ -9,6 +9,7 @@
 #include "FileIo.h"
 #include "ImageFiles.h"
 #include "McuIndex.h"
+#include "SimulatedBench.h"
 #include "SimulatedModule.h"
 #include "SimulatedPortDriver.h"
 
@@ -39,18 +40,12 @@ QList<char> codesOf(const std::vector<TReceivedFrame> &frames)
 
 QList<char> codes(const char *letters) { return QList<char>(letters, letters + qstrlen(letters)); }
 
-struct Bench {
-    TSimulatedModule module;
-    TSimulatedPortDriver *port = nullptr;
-    std::unique_ptr<TComPortProgrammator> programmator;
+struct Bench : TSimulatedBench<TComPortProgrammator> {
     QList<int> notified;
     QTemporaryDir dir;
 
     Bench()
     {
-        auto driver = std::make_unique<TSimulatedPortDriver>(module);
-        port = driver.get();
-        programmator = std::make_unique<TComPortProgrammator>(std::move(driver));
         programmator->OnProgress = [this](TProgrammator *p) { notified << p->Progress; };
         CurrentMcuIndex.Index = 0;
     }

@@ -1,9 +1,15 @@
 #pragma once
-// A Load panel of either edition against a fake presenter; link the loading library to use it.
+// The two sides of the Load panel's seam for tests: a panel of either edition against a fake
+// presenter, and a view that only keeps the last status. Link the loading library to use them.
 
 #include "Loading.h"
+#include "LoadingViewIntf.h"
 #include "McuIndex.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
 
 #include <memory>
@@ -91,4 +97,33 @@ struct TLoadingPanelFixture {
     TPanel Panel;
     std::shared_ptr<TFakeLoadingPresenter> Presenter = std::make_shared<TFakeLoadingPresenter>(&Panel);
     TLoadingPanelFixture() { Panel.SetPresenter(Presenter); }
+};
+
+// The controls a user can operate that are enabled, in the order the state table lists them;
+// the edit boxes are here too so that a box that wrongly becomes enabled shows up. A panel
+// without the port box has none to list.
+inline QStringList EnabledControls(const TdlgLoading &panel)
+{
+    const QWidget *controls[] = {panel.chbHoldPort, panel.cbMCU, panel.btnConnect,
+                                 panel.btnDisconnect, panel.btnOpenAppFile,
+                                 panel.btnOpenDataFile, panel.btnWriteApp, panel.btnReadData,
+                                 panel.btnWriteData, panel.edtAppFileName,
+                                 panel.edtDataFileName};
+    QStringList enabled;
+    for (const QWidget *control : controls) {
+        if (control && control->isEnabled())
+            enabled << control->objectName();
+    }
+    return enabled;
+}
+
+// A view for a presenter under test that shows nothing and keeps the last status.
+struct TSilentLoadingView : ILoadingViewInterface {
+    TStatusView Last;
+    void ApplyStatus(const TStatusView &status) override { Last = status; }
+    void SetAppFileName(const QString &) override {}
+    void SetDataFileName(const QString &) override {}
+    void SetStatusText(const QString &) override {}
+    void SetPortHeld(bool) override {}
+    QString ChosenModuleName() const override { return QStringLiteral("MAIN"); }
 };
