@@ -9,6 +9,7 @@
 #include "ModelU.h"
 #include "ProgressU.h"
 #include "Programmator.h"
+#include "RecordingProgrammator.h"
 #include "RoundRobin.h"
 #include "ScriptedDialogs.h"
 #include "UserDialogs.h"
@@ -51,10 +52,10 @@ struct ScriptedDialogs : TScriptedDialogs {
     }
 };
 
-class RecordingProgrammator : public TProgrammator {
+// Also keeps the connection and port state, fails the way the real programmer says it failed,
+// and notes how far the count-down had come when a read began.
+class RecordingProgrammator : public TRecordingProgrammator {
 public:
-    QStringList calls;
-    bool answer = true;
     bool connects = true;
     std::function<void()> duringOperation;   // runs inside a device operation
 
@@ -85,11 +86,7 @@ public:
     bool WriteApplication(const QString &file) override
     {
         calls << "WriteApplication " + file;
-        for (int percent : {10, 50, 100}) {
-            Progress = percent;
-            if (OnProgress)
-                OnProgress(this);
-        }
+        acceptBlocks({10, 50, 100});
         return operation();
     }
     bool ReadData(const QString &file) override
