@@ -8,8 +8,10 @@
 #include "CommPortDriver.h"
 #include "ComPortProgrammator2013.h"
 #include "FileIo.h"
+#include "ImageFiles.h"
 #include "PtyModuleServer.h"
 #include "SessionTerminal.h"
+#include "SimulatedBench.h"
 #include "SimulatedModule.h"
 #include "SimulatedPortDriver.h"
 #include "SimulatedTraffic.h"
@@ -41,8 +43,7 @@ struct CliRun {
 
     QString writeImage(int bodySize)
     {
-        const TApplicationImage image = BuildApplicationImage(SampleBody(bodySize), 0x0100);
-        ReplaceFileContent(file("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+        WriteSampleImageFile(file("app.xml"), bodySize, 0x0100);
         return file("app.xml");
     }
 
@@ -54,14 +55,12 @@ struct CliRun {
         TCliOptions options = *parsed.Options;
         if (!options.PortNumber)
             options.PortNumber = 1;
-        auto driver = std::make_unique<TSimulatedPortDriver>(module);
-        driver->OpenFailure = openFailure;
-        driver->OpenFailureText = openFailureText;
-        port = driver.get();
         if (options.Edition == TCliEdition::Korvex2013)
-            programmator = std::make_unique<TComPortProgrammator2013>(std::move(driver));
+            programmator = ProgrammerOver<TComPortProgrammator2013>(module, port);
         else
-            programmator = std::make_unique<TComPortProgrammator>(std::move(driver));
+            programmator = ProgrammerOver<TComPortProgrammator>(module, port);
+        port->OpenFailure = openFailure;
+        port->OpenFailureText = openFailureText;
         QTextStream outStream(&out), errStream(&err);
         exitCode = RunCliSession(options, *programmator, {outStream, errStream, false, outIsTerminal});
     }
@@ -114,8 +113,7 @@ struct PtyBench {
 
 QString imageFileFor(PtyBench &bench)
 {
-    const TApplicationImage image = BuildApplicationImage(SampleBody(100), 0x0200);
-    ReplaceFileContent(bench.file("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    WriteSampleImageFile(bench.file("app.xml"), 100, 0x0200);
     return bench.file("app.xml");
 }
 
@@ -453,8 +451,7 @@ void CliTest::programOverAPseudoTerminal()
 {
     PtyBench bench;
     QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
-    const TApplicationImage image = BuildApplicationImage(SampleBody(300), 0x0040);
-    ReplaceFileContent(bench.file("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    const TApplicationImage image = WriteSampleImageFile(bench.file("app.xml"), 300, 0x0040);
 
     QCOMPARE(bench.cli({"--port", "42", "--module", "2", "write-app", bench.file("app.xml")}).ExitCode, 0);
     QCOMPARE(bench.module.Memory(2).Application, image.StoredBody);

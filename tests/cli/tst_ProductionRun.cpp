@@ -8,6 +8,7 @@
 #include "ComPortClaim.h"
 #include "ComPortProgrammator.h"
 #include "FileIo.h"
+#include "ImageFiles.h"
 #include "LineDisplay.h"
 #include "ProductionRun.h"
 #include "PtyModuleServer.h"
@@ -108,8 +109,7 @@ struct Floor {
             QByteArray body = SampleBody(bodySize);
             body[0] = char(module);
             images << BuildApplicationImage(body, 0x0200);
-            ReplaceFileContent(file(QStringLiteral("firmware-%1.xml").arg(module)),
-                               ApplicationImageXml(images.last().Header, images.last().StoredBody));
+            WriteImageFile(file(QStringLiteral("firmware-%1.xml").arg(module)), images.last());
         }
         return images;
     }
@@ -232,8 +232,7 @@ void ProductionRunTest::clashesAreRefusedBeforeAnyPort()
     QFETCH(QString, message);
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    const TApplicationImage image = BuildApplicationImage(SampleBody(10), 0x0200);
-    ReplaceFileContent("fw-0.xml", ApplicationImageXml(image.Header, image.StoredBody));
+    WriteSampleImageFile("fw-0.xml", 10, 0x0200);
     const TCliParse parsed = parse(arguments);
     QVERIFY2(parsed.Options, qPrintable(parsed.Output));
     QString out, err;
@@ -290,8 +289,7 @@ void ProductionRunTest::workersThatEndEarly()
     QFETCH(QByteArray, script);
     QFETCH(QStringList, rows);
     QTemporaryDir dir;
-    const TApplicationImage image = BuildApplicationImage(SampleBody(10), 0x0200);
-    ReplaceFileContent(dir.filePath("fw.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    WriteSampleImageFile(dir.filePath("fw.xml"), 10, 0x0200);
     const QString program = dir.filePath("worker.sh");
     if (!script.isEmpty()) {
         ReplaceFileContent(program, "#!/bin/sh\n" + script + '\n');
@@ -345,7 +343,7 @@ void ProductionRunTest::oneTargetReadsBackUnlessTold()
     QString file = dir.filePath("in.bin");
     if (command == "write-app") {
         file = dir.filePath("fw.xml");
-        ReplaceFileContent(file, ApplicationImageXml(image.Header, image.StoredBody));
+        WriteImageFile(file, image);
     } else {
         ReplaceFileContent(file, SampleBody(60));
     }

@@ -7,18 +7,21 @@
 #include "CommPortDriver.h"
 #include "ComPortProgrammator2013.h"
 #include "ConfigurationU.h"
+#include "CurrentDirectory.h"
 #include "Edition2013.h"
 #include "KorvexEdition.h"
 #include "LoaderIntf.h"
 #include "Loading2013.h"
 #include "Link2013.h"
+#include "LoadingPanelFixture.h"
 #include "LoadingViewPresenter.h"
 #include "Main.h"
 #include "MainViewPresenter.h"
 #include "McuIndex.h"
 #include "ModelU.h"
 #include "OptionsU.h"
-#include "ShellTestSupport.h"
+#include "SettingsFile.h"
+#include "TestFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,68 +38,10 @@ namespace {
 
 constexpr int Patience = 10000;   // ms an event loop may need on a busy machine
 
-// Records the panel's calls and answers like the real presenter where the panel sees it.
-class FakePresenter : public ILoadingViewPresenterInterface {
-public:
-    explicit FakePresenter(ILoadingViewInterface *view) : View(view) {}
-
-    QStringList Calls;
-    TStatusView Status;
-
-    void SelectMcu(quint8 index) override { Calls << QStringLiteral("SelectMcu %1").arg(index); }
-    void Connect() override
-    {
-        Calls << QStringLiteral("Connect");
-        Status.Connected = true;
-        View->ApplyStatus(Status);
-    }
-    void Disconnect() override
-    {
-        Calls << QStringLiteral("Disconnect");
-        Status.Connected = false;
-        View->ApplyStatus(Status);
-    }
-    void OpenApplicationFile() override { Calls << QStringLiteral("OpenApplicationFile"); }
-    void WriteApplication() override { Calls << QStringLiteral("WriteApplication"); }
-    void OpenDataFile() override { Calls << QStringLiteral("OpenDataFile"); }
-    void ReadData() override { Calls << QStringLiteral("ReadData"); }
-    void WriteData() override { Calls << QStringLiteral("WriteData"); }
-    void UpdateView() override { View->ApplyStatus(Status); }
-    bool OpenPort() override { return Fail(QStringLiteral("OpenPort")); }
-    bool ClosePort() override { return Fail(QStringLiteral("ClosePort")); }
-    bool IsPortOpened() override { return Fail(QStringLiteral("IsPortOpened")); }
-    int GetPortNumber() override { return 1; }
-    bool CloseWhenIdle(const std::function<void()> &) override { return false; }
-
-private:
-    bool Fail(const QString &call)   // the earlier panel has nothing that asks for the port
-    {
-        Calls << call;
-        return false;
-    }
-
-    ILoadingViewInterface *View;
+// The earlier panel has no port box: its port counts as held, so a Connect succeeds.
+struct PanelFixture : TLoadingPanelFixture<TdlgLoading2013> {
+    PanelFixture() { Presenter->PortOpen = true; }
 };
-
-struct PanelFixture {
-    TdlgLoading2013 Panel;
-    std::shared_ptr<FakePresenter> Presenter = std::make_shared<FakePresenter>(&Panel);
-    PanelFixture() { Panel.SetPresenter(Presenter); }
-};
-
-QStringList EnabledControls(const TdlgLoading &panel)
-{
-    const QWidget *controls[] = {panel.cbMCU, panel.btnConnect, panel.btnDisconnect,
-                                 panel.btnOpenAppFile, panel.btnOpenDataFile, panel.btnWriteApp,
-                                 panel.btnReadData, panel.btnWriteData, panel.edtAppFileName,
-                                 panel.edtDataFileName};
-    QStringList enabled;
-    for (const QWidget *control : controls) {
-        if (control->isEnabled())
-            enabled << control->objectName();
-    }
-    return enabled;
-}
 
 const QStringList Disconnected{"cbMCU", "btnConnect"};
 const QStringList ConnectedNoFiles{"btnDisconnect", "btnOpenAppFile", "btnOpenDataFile"};
@@ -138,16 +83,6 @@ private:
         Calls << call;
         return false;
     }
-};
-
-struct SilentView : ILoadingViewInterface {
-    TStatusView Last;
-    void ApplyStatus(const TStatusView &status) override { Last = status; }
-    void SetAppFileName(const QString &) override {}
-    void SetDataFileName(const QString &) override {}
-    void SetStatusText(const QString &) override {}
-    void SetPortHeld(bool) override {}
-    QString ChosenModuleName() const override { return QStringLiteral("MAIN"); }
 };
 
 // A program of either edition, started the way its entry starts it, with its window shown.
@@ -288,7 +223,7 @@ void Edition2013Test::presenterConnectsAfterAPauseByTheChosenModule()
     TModelDM model(QStringLiteral("Config.qzmxml"));
     model.Configuration->SetPort(7);   // COM8
     auto loader = std::make_shared<FakeLoader>();
-    SilentView view;
+    TSilentLoadingView view;
     TLoadingViewPresenter presenter(&view, loader, Korvex2013Link());
     QCOMPARE(presenter.SelectedIndex, 0);
     presenter.SelectMcu(quint8(module));

@@ -5,7 +5,6 @@
 
 #include "Application.h"
 #include "ApplicationImageWriter.h"
-#include "ComPortClaim.h"
 #include "CommPortDriver.h"
 #include "ComPortProgrammator2013.h"
 #include "Edition2013.h"
@@ -15,8 +14,8 @@
 #include "Main.h"
 #include "MainViewPresenter.h"
 #include "ModelU.h"
-#include "PtyModuleServer.h"
-#include "ShellTestSupport.h"
+#include "ModuleOverPseudoTerminal.h"
+#include "SettingsFile.h"
 #include "SimulatedTraffic.h"
 
 #include <QComboBox>
@@ -34,19 +33,13 @@ private Q_SLOTS:
 
 void Edition2013OverPseudoTerminalTest::connectToMainThenWriteToSlaveThree()
 {
-    TTemporaryCurrentDirectory folder;
-    qputenv("XDG_CONFIG_HOME", folder.filePath("config-home").toLocal8Bit());
-    TSimulatedModule module;
-    module.SetConnectSelectsModule(false);
-    TPtyModuleServer server(module);
-    QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
-    TComPortClaim claim;   // as korvex-sim --com 42 --select-frames-only does
-    QVERIFY2(claim.Claim(42, server.DevicePath()), qPrintable(claim.ErrorString()));
-    ReplaceFileContent(folder.filePath("Config.qzmxml"), configFile(41));   // COM42
+    TModuleOverPseudoTerminal line;
+    TSimulatedModule &module = line.module;
+    module.SetConnectSelectsModule(false);   // as korvex-sim --com 42 --select-frames-only
+    QVERIFY2(line.start(), qPrintable(line.failure));
+    ReplaceFileContent(line.folder.filePath("Config.qzmxml"), configFile(41));   // COM42
     const TApplicationImage image = BuildApplicationImage(SampleBody(230), 0x0100);
-    ReplaceFileContent(folder.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
-    TInstalledDialogs dialogs;
-    dialogs->FileNames << folder.filePath("app.xml");
+    line.chooseImage(image);
 
     TKorvexProgram program(Edition2013());
     TdlgMain &window = program.MainWindow();
@@ -88,9 +81,9 @@ void Edition2013OverPseudoTerminalTest::connectToMainThenWriteToSlaveThree()
     QCOMPARE(frames.at(2).Data, CountingConnectData());
 
     QTest::mouseClick(load->btnOpenAppFile, Qt::LeftButton);
-    QCOMPARE(load->edtAppFileName->text(), folder.filePath("app.xml"));
+    QCOMPARE(load->edtAppFileName->text(), line.folder.filePath("app.xml"));
     QTest::mouseClick(load->btnWriteApp, Qt::LeftButton);
-    QCOMPARE(dialogs->Messages, QStringList());   // no "Write error"
+    QCOMPARE(line.dialogs->Messages, QStringList());   // no "Write error"
     QCOMPARE(module.Memory(3).Application, image.StoredBody);
     QVERIFY(module.Memory(0).Application.isEmpty());
 

@@ -6,7 +6,9 @@
 #include "CPPCommands.h"
 #include "ComPortProgrammator2013.h"
 #include "FileIo.h"
+#include "ImageFiles.h"
 #include "McuIndex.h"
+#include "SimulatedBench.h"
 #include "SimulatedModule.h"
 #include "SimulatedPortDriver.h"
 #include "SimulatedTraffic.h"
@@ -16,20 +18,8 @@
 
 namespace {
 
-struct Bench2013 {
-    TSimulatedModule module;
-    TSimulatedPortDriver *port = nullptr;
-    std::unique_ptr<TComPortProgrammator2013> programmator;
-
-    Bench2013()
-    {
-        module.SetConnectSelectsModule(false);
-        auto driver = std::make_unique<TSimulatedPortDriver>(module);
-        port = driver.get();
-        programmator = std::make_unique<TComPortProgrammator2013>(std::move(driver));
-    }
-
-    bool portOpen() const { return programmator->PortDriver->Connected(); }
+struct Bench2013 : TSimulatedBench<TComPortProgrammator2013> {
+    Bench2013() { module.SetConnectSelectsModule(false); }
 };
 
 } // namespace
@@ -172,7 +162,7 @@ void Programmator2013Test::selectReachesTheModuleAndTheImageLandsThere()
     for (int i = 0; i < body.size(); ++i)
         body[i] = char(i * 5 + 1);
     const TApplicationImage image = BuildApplicationImage(body, 0x0100);
-    ReplaceFileContent(dir.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+    WriteImageFile(dir.filePath("app.xml"), image);
     QVERIFY(bench.programmator->WriteApplication(dir.filePath("app.xml")));
     QCOMPARE(bench.module.Memory(3).Application, image.StoredBody);
     QVERIFY(bench.module.Memory(0).Application.isEmpty());

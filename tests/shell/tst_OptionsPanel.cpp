@@ -4,10 +4,14 @@
 #include "ComPortClaim.h"
 #include "ComPortNames.h"
 #include "ConfigurationU.h"
+#include "CurrentDirectory.h"
+#include "FileSizeLimit.h"
 #include "OptionsU.h"
 #include "OptionsUPresenter.h"
 #include "PseudoTerminal.h"
-#include "ShellTestSupport.h"
+#include "ScriptedDialogs.h"
+#include "SettingsFile.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QScopeGuard>

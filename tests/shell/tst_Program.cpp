@@ -7,6 +7,7 @@
 #include "ComPortProgrammator.h"
 #include "ConfigurationU.h"
 #include "CountDown.h"
+#include "CurrentDirectory.h"
 #include "Loader.h"
 #include "KorvexEdition.h"
 #include "Loading.h"
@@ -15,8 +16,10 @@
 #include "ModelU.h"
 #include "OptionsU.h"
 #include "ProgressU.h"
-#include "ShellTestSupport.h"
+#include "ScriptedDialogs.h"
+#include "SettingsFile.h"
 #include "Slider.h"
+#include "TestFiles.h"
 #include "UserDialogs.h"
 
 #include <QCheckBox>

@@ -5,7 +5,6 @@
 
 #include "Application.h"
 #include "ApplicationImageWriter.h"
-#include "ComPortClaim.h"
 #include "ConfigurationU.h"
 #include "FileIo.h"
 #include "KorvexEdition.h"
@@ -14,11 +13,10 @@
 #include "Main.h"
 #include "MainViewPresenter.h"
 #include "ModelU.h"
+#include "ModuleOverPseudoTerminal.h"
 #include "Observer.h"
 #include "OptionsU.h"
 #include "ProgressU.h"
-#include "PtyModuleServer.h"
-#include "ShellTestSupport.h"
 #include "SimulatedTraffic.h"
 
 #include <QCheckBox>
@@ -58,22 +56,15 @@ namespace {
 
 // The program on the simulated module at COM42, the port held and module "ID #2" connected,
 // with `image` chosen as the application file.
-struct ConnectedProgram {
-    TTemporaryCurrentDirectory folder;
-    TSimulatedModule module;
-    TPtyModuleServer server{module};
-    TComPortClaim claim;   // as korvex-sim --com 42 does
-    TInstalledDialogs dialogs;
+struct ConnectedProgram : TModuleOverPseudoTerminal {
     std::unique_ptr<TKorvexProgram> program;
     TdlgLoading *load = nullptr;
 
     bool start(const TApplicationImage &image)
     {
-        qputenv("XDG_CONFIG_HOME", folder.filePath("config-home").toLocal8Bit());
-        if (!server.Start() || !claim.Claim(42, server.DevicePath()))
+        if (!TModuleOverPseudoTerminal::start())
             return false;
-        ReplaceFileContent(folder.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
-        dialogs->FileNames << folder.filePath("app.xml");
+        chooseImage(image);
         program = std::make_unique<TKorvexProgram>(KorvexEdition());
         TdlgMain &window = program->MainWindow();
         window.show();
@@ -95,22 +86,11 @@ struct ConnectedProgram {
 void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
 {
     QFETCH(bool, claimed);
-    TTemporaryCurrentDirectory folder;
-    qputenv("XDG_CONFIG_HOME", folder.filePath("config-home").toLocal8Bit());
-    TSimulatedModule module;
-    TPtyModuleServer server(module);
-    QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
-    TComPortClaim claim;   // as korvex-sim --com 42 does
-    if (claimed) {
-        QVERIFY2(claim.Claim(42, server.DevicePath()), qPrintable(claim.ErrorString()));
-    } else {
-        QVERIFY(QDir().mkpath(folder.filePath("config-home/korvex/ports")));
-        QVERIFY(QFile::link(server.DevicePath(), folder.filePath("config-home/korvex/ports/com42")));
-    }
+    TModuleOverPseudoTerminal line;
+    QVERIFY2(line.start(claimed), qPrintable(line.failure));
     const TApplicationImage image = BuildApplicationImage(SampleBody(700), 0x0100);
-    ReplaceFileContent(folder.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
-    TInstalledDialogs dialogs;
-    dialogs->FileNames << folder.filePath("app.xml");
+    line.chooseImage(image);
+    TSimulatedModule &module = line.module;
 
     TKorvexProgram program(KorvexEdition());
     TdlgMain &window = program.MainWindow();
@@ -129,7 +109,7 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
         QTest::keyClick(options->cbPort, Qt::Key_Down);
     QCOMPARE(options->cbPort->currentText(), QStringLiteral("COM42"));
     QCOMPARE(options->lbPortDescription->text(),
-             "COM42 is the link com42 to " + server.DevicePath());
+             "COM42 is the link com42 to " + line.server.DevicePath());
 
     // Load: hold the port, choose the module, connect, choose the image, write it.
     QTest::mouseClick(window.btnMoveToLeft, Qt::LeftButton);
@@ -149,14 +129,14 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QVERIFY(!load->btnWriteApp->isEnabled());   // no image chosen yet
 
     QTest::mouseClick(load->btnOpenAppFile, Qt::LeftButton);
-    QCOMPARE(load->edtAppFileName->text(), folder.filePath("app.xml"));
+    QCOMPARE(load->edtAppFileName->text(), line.folder.filePath("app.xml"));
     QVERIFY(load->btnWriteApp->isEnabled());
     QList<int> progress;
     TSubjectObserver listener;
     listener.OnNotify = [&progress](TObserver *) { progress << ModelDM->Loader->GetProgress(); };
     ModelDM->Loader->Observer().Attach(&listener);
     QTest::mouseClick(load->btnWriteApp, Qt::LeftButton);
-    QCOMPARE(dialogs->Messages, QStringList());   // no "Write error"
+    QCOMPARE(line.dialogs->Messages, QStringList());   // no "Write error"
     QVERIFY(!ProgressDlg->isVisible());
     QCOMPARE(progress.size(), 14);   // one per 50-byte block
     QCOMPARE(progress.last(), 100);
@@ -181,7 +161,7 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
 void ProgramOverPseudoTerminalTest::simulatorStoppedMidWrite()
 {
     ConnectedProgram run;
-    QVERIFY2(run.start(BuildApplicationImage(SampleBody(700), 0x0100)), qPrintable(run.server.ErrorString()));
+    QVERIFY2(run.start(BuildApplicationImage(SampleBody(700), 0x0100)), qPrintable(run.failure));
     run.module.SetFaults({.GoneFrom = run.module.FrameCount() + 7});   // after F, W, F: body frame 5 of 14
     TdlgLoading *load = run.load;
     QTest::mouseClick(load->btnWriteApp, Qt::LeftButton);
@@ -208,7 +188,7 @@ void ProgramOverPseudoTerminalTest::simulatorStoppedMidWrite()
 void ProgramOverPseudoTerminalTest::closingDuringAWriteEndsAfterIt()
 {
     ConnectedProgram run;
-    QVERIFY2(run.start(BuildApplicationImage(SampleBody(700), 0x0100)), qPrintable(run.server.ErrorString()));
+    QVERIFY2(run.start(BuildApplicationImage(SampleBody(700), 0x0100)), qPrintable(run.failure));
     TdlgMain &window = run.program->MainWindow();
     QString toldMeanwhile;
     TSubjectObserver closer;

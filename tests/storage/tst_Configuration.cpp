@@ -2,8 +2,11 @@
 // where the file lies, and that a failed save keeps the previous file.
 
 #include "ConfigurationU.h"
+#include "CurrentDirectory.h"
+#include "FileSizeLimit.h"
 #include "HostileInput.h"
-#include "StorageTestSupport.h"
+#include "SettingsFile.h"
+#include "TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -11,31 +14,6 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
-
-namespace {
-
-QByteArray configFile(int port, int version = 1)
-{
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<config Application=\"TarselKorvex\" Version=\"%1\">\n"
-                          "  <Port>%2</Port>\n"
-                          "</config>\n")
-        .arg(version)
-        .arg(port)
-        .toUtf8();
-}
-
-// Runs in `folder` as the current directory, then goes back.
-class TCurrentDirectory {
-public:
-    explicit TCurrentDirectory(const QString &folder) : Previous(QDir::currentPath()) { QDir::setCurrent(folder); }
-    ~TCurrentDirectory() { QDir::setCurrent(Previous); }
-
-private:
-    const QString Previous;
-};
-
-} // namespace
 
 class TestConfiguration : public QObject {
     Q_OBJECT

@@ -3,7 +3,7 @@
 
 #include "HostileInput.h"
 #include "KorvexFileConverter.h"
-#include "StorageTestSupport.h"
+#include "TestFiles.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>

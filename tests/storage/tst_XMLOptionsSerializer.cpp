@@ -1,8 +1,9 @@
 // The XML object serializer: the document rules and their failure table, how each kind of value
 // reads and writes, lists, copying, and saves that fail without losing the previous file.
 
+#include "FileSizeLimit.h"
 #include "SampleClasses.h"
-#include "StorageTestSupport.h"
+#include "TestFiles.h"
 #include "XMLClassListIterator.h"
 #include "XMLOptionsSerializer.h"
 #include "QuotedText.h"

@@ -21,6 +21,7 @@
 #include "FileIo.h"
 #include "Gauge.h"
 #include "Loader.h"
+#include "LoadingPanelFixture.h"
 #include "LoadingViewPresenter.h"
 #include "ModelU.h"
 #include "ProgressU.h"
@@ -51,16 +52,6 @@ constexpr int ComPort = 90;
 // A 50-byte exchange is 58 bytes, 30.2 ms, on the line; its 4 reply bytes 7 ms apart make it
 // last a little less, so the overlay is asked to redraw slightly more often than with hardware.
 constexpr std::chrono::milliseconds ReplyByteGap{7};
-
-struct SilentView : ILoadingViewInterface {
-    TStatusView Last;
-    void ApplyStatus(const TStatusView &status) override { Last = status; }
-    void SetAppFileName(const QString &) override {}
-    void SetDataFileName(const QString &) override {}
-    void SetStatusText(const QString &) override {}
-    void SetPortHeld(bool) override {}
-    QString ChosenModuleName() const override { return QStringLiteral("MAIN"); }
-};
 
 // Picks the image when asked for a file and keeps every message, which means a failed write.
 struct ScriptedDialogs : IUserDialogs {
@@ -250,7 +241,7 @@ int main(int argc, char *argv[])
     {
         TModelDM model(QStringLiteral("Config.xml"));
         model.Configuration->SetPort(ComPort - 1);
-        SilentView view;
+        TSilentLoadingView view;
         TLoadingViewPresenter presenter(&view, model.TakeLoader());
         if (!presenter.OpenPort() || (presenter.Connect(), !view.Last.Connected)) {
             std::fprintf(stderr, "cannot reach the simulated module on COM%d\n", ComPort);

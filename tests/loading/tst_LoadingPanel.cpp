@@ -5,6 +5,7 @@
 #include "Fonts.h"
 #include "GradientShape.h"
 #include "Loading.h"
+#include "LoadingPanelFixture.h"
 #include "McuIndex.h"
 
 #include <QAccessible>
@@ -18,108 +19,7 @@
 
 namespace {
 
-// Behaves like the real presenter where the panel can see it (the status it applies, the port
-// it reports) and records each call in order.
-class FakePresenter : public ILoadingViewPresenterInterface {
-public:
-    explicit FakePresenter(ILoadingViewInterface *view)
-        : View(view)
-    {
-    }
-
-    QStringList Calls;
-    bool PortOpens = true;      // what the port does when opened
-    bool PortOpen = false;
-    int PortNumber = 1;
-    int ModuleAtConnect = -1;   // CurrentMcuIndex as the Connect command would read it
-    TStatusView Status;
-
-    void SelectMcu(quint8 index) override { Calls << QStringLiteral("SelectMcu %1").arg(index); }
-    void Connect() override
-    {
-        Calls << QStringLiteral("Connect");
-        ModuleAtConnect = CurrentMcuIndex.Index;
-        Status.Connected = PortOpen;
-        View->ApplyStatus(Status);
-    }
-    void Disconnect() override
-    {
-        Calls << QStringLiteral("Disconnect");
-        Status.Connected = false;
-        View->ApplyStatus(Status);
-    }
-    void OpenApplicationFile() override
-    {
-        Calls << QStringLiteral("OpenApplicationFile");
-        Status.AppFileName = QStringLiteral("/firmware/app.xml");
-        View->SetAppFileName(Status.AppFileName);
-        View->ApplyStatus(Status);
-    }
-    void WriteApplication() override { Calls << QStringLiteral("WriteApplication"); }
-    void OpenDataFile() override
-    {
-        Calls << QStringLiteral("OpenDataFile");
-        Status.DataFileName = QStringLiteral("/data/dseg.bin");
-        View->SetDataFileName(Status.DataFileName);
-        View->ApplyStatus(Status);
-    }
-    void ReadData() override { Calls << QStringLiteral("ReadData"); }
-    void WriteData() override { Calls << QStringLiteral("WriteData"); }
-    void UpdateView() override
-    {
-        Calls << QStringLiteral("UpdateView");
-        View->ApplyStatus(Status);
-    }
-    bool OpenPort() override
-    {
-        Calls << QStringLiteral("OpenPort");
-        PortOpen = PortOpens;
-        return PortOpen;
-    }
-    bool ClosePort() override
-    {
-        Calls << QStringLiteral("ClosePort");
-        PortOpen = false;
-        return true;
-    }
-    bool IsPortOpened() override
-    {
-        Calls << QStringLiteral("IsPortOpened");
-        return PortOpen;
-    }
-    int GetPortNumber() override
-    {
-        Calls << QStringLiteral("GetPortNumber");
-        return PortNumber;
-    }
-    bool CloseWhenIdle(const std::function<void()> &) override { return false; }
-
-private:
-    ILoadingViewInterface *View;
-};
-
-struct PanelFixture {
-    TdlgLoading Panel;
-    std::shared_ptr<FakePresenter> Presenter = std::make_shared<FakePresenter>(&Panel);
-    PanelFixture() { Panel.SetPresenter(Presenter); }
-};
-
-// The controls a user can operate, in the order the state table lists them; the edit boxes
-// are here too so that a box that wrongly becomes enabled shows up.
-QStringList EnabledControls(const TdlgLoading &panel)
-{
-    const QWidget *controls[] = {panel.chbHoldPort, panel.cbMCU, panel.btnConnect,
-                                 panel.btnDisconnect, panel.btnOpenAppFile,
-                                 panel.btnOpenDataFile, panel.btnWriteApp, panel.btnReadData,
-                                 panel.btnWriteData, panel.edtAppFileName,
-                                 panel.edtDataFileName};
-    QStringList enabled;
-    for (const QWidget *control : controls) {
-        if (control->isEnabled())
-            enabled << control->objectName();
-    }
-    return enabled;
-}
+using PanelFixture = TLoadingPanelFixture<TdlgLoading>;
 
 const QStringList PortClosed{"chbHoldPort", "cbMCU"};
 const QStringList PortOpenNotConnected{"chbHoldPort", "cbMCU", "btnConnect"};
@@ -341,10 +241,10 @@ void LoadingPanelTest::withoutPresenterNothingClaimsAPort()
 
 void LoadingPanelTest::panelHoldsThePresentersOnlyReference()
 {
-    std::weak_ptr<FakePresenter> presenter;
+    std::weak_ptr<TFakeLoadingPresenter> presenter;
     {
         TdlgLoading panel;
-        auto counted = std::make_shared<FakePresenter>(&panel);
+        auto counted = std::make_shared<TFakeLoadingPresenter>(&panel);
         presenter = counted;
         panel.SetPresenter(std::move(counted));
         QVERIFY(!presenter.expired());

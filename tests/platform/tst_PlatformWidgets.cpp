@@ -3,6 +3,7 @@
 
 #include "Gauge.h"
 #include "GradientShape.h"
+#include "ScriptedDialogs.h"
 #include "Translucency.h"
 #include "UserDialogs.h"
 #include "WindowSlot.h"
@@ -43,13 +44,6 @@ char Classify(QRgb pixel)
         return 'B';
     return '?';
 }
-
-class ScriptedDialogs : public IUserDialogs {
-public:
-    std::optional<QString> OpenFileName(const QString &, const QString &) override { return {}; }
-    void ShowMessage(const QString &, const QString &) override {}
-    bool Confirm(const QString &) override { return true; }
-};
 
 } // namespace
 
@@ -146,7 +140,7 @@ void PlatformWidgetsTest::dialogSeamCanBeReplacedAndRestored()
 {
     const std::shared_ptr<IUserDialogs> qtDialogs = UserDialogs();
     QVERIFY(qtDialogs);
-    auto scripted = std::make_shared<ScriptedDialogs>();
+    auto scripted = std::make_shared<TScriptedDialogs>();
     SetUserDialogs(scripted);
     QCOMPARE(UserDialogs(), std::shared_ptr<IUserDialogs>(scripted));
     SetUserDialogs(nullptr);

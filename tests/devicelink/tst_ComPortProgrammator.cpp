@@ -7,7 +7,9 @@
 #include "ComPortProgrammator.h"
 #include "Crc16.h"
 #include "FileIo.h"
+#include "ImageFiles.h"
 #include "McuIndex.h"
+#include "SimulatedBench.h"
 #include "SimulatedModule.h"
 #include "SimulatedPortDriver.h"
 
@@ -38,18 +40,12 @@ QList<char> codesOf(const std::vector<TReceivedFrame> &frames)
 
 QList<char> codes(const char *letters) { return QList<char>(letters, letters + qstrlen(letters)); }
 
-struct Bench {
-    TSimulatedModule module;
-    TSimulatedPortDriver *port = nullptr;
-    std::unique_ptr<TComPortProgrammator> programmator;
+struct Bench : TSimulatedBench<TComPortProgrammator> {
     QList<int> notified;
     QTemporaryDir dir;
 
     Bench()
     {
-        auto driver = std::make_unique<TSimulatedPortDriver>(module);
-        port = driver.get();
-        programmator = std::make_unique<TComPortProgrammator>(std::move(driver));
         programmator->OnProgress = [this](TProgrammator *p) { notified << p->Progress; };
         CurrentMcuIndex.Index = 0;
     }
@@ -65,7 +61,7 @@ struct Bench {
 
     QString imageFile(const QByteArray &header, const QByteArray &storedBody, const QString &name = "app.xml")
     {
-        ReplaceFileContent(file(name), ApplicationImageXml(header, storedBody));
+        WriteImageFile(file(name), header, storedBody);
         return file(name);
     }
 

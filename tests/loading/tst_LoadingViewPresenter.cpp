@@ -9,7 +9,9 @@
 #include "ModelU.h"
 #include "ProgressU.h"
 #include "Programmator.h"
+#include "RecordingProgrammator.h"
 #include "RoundRobin.h"
+#include "ScriptedDialogs.h"
 #include "UserDialogs.h"
 
 #include <QDir>
@@ -39,34 +41,21 @@ struct RecordingView : ILoadingViewInterface {
     QString ChosenModuleName() const override { return QStringLiteral("ID #2"); }
 };
 
-// Answers as scripted and notes what the user was shown, and what was on screen meanwhile.
-struct ScriptedDialogs : IUserDialogs {
-    std::optional<QString> fileAnswer;
-    bool confirmAnswer = false;
-    QStringList shown;
+// Notes also whether the progress window was on screen when a message came.
+struct ScriptedDialogs : TScriptedDialogs {
     bool progressVisibleAtMessage = false;
 
-    std::optional<QString> OpenFileName(const QString &filter, const QString &suffix) override
-    {
-        shown << QStringLiteral("open %1 %2").arg(filter, suffix);
-        return fileAnswer;
-    }
     void ShowMessage(const QString &text, const QString &informativeText) override
     {
         progressVisibleAtMessage = ProgressDlg && ProgressDlg->isVisible();
-        shown << (informativeText.isEmpty() ? text : text + " | " + informativeText);
-    }
-    bool Confirm(const QString &question) override
-    {
-        shown << "confirm " + question;
-        return confirmAnswer;
+        TScriptedDialogs::ShowMessage(text, informativeText);
     }
 };
 
-class RecordingProgrammator : public TProgrammator {
+// Also keeps the connection and port state, fails the way the real programmer says it failed,
+// and notes how far the count-down had come when a read began.
+class RecordingProgrammator : public TRecordingProgrammator {
 public:
-    QStringList calls;
-    bool answer = true;
     bool connects = true;
     std::function<void()> duringOperation;   // runs inside a device operation
 
@@ -97,11 +86,7 @@ public:
     bool WriteApplication(const QString &file) override
     {
         calls << "WriteApplication " + file;
-        for (int percent : {10, 50, 100}) {
-            Progress = percent;
-            if (OnProgress)
-                OnProgress(this);
-        }
+        acceptBlocks({10, 50, 100});
         return operation();
     }
     bool ReadData(const QString &file) override
@@ -222,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() >= KorvexLink().ConnectPauseMs);
         QCOMPARE(programmator->calls, QStringList{"Connect 1"});
         QCOMPARE(view.calls.last(), QStringLiteral("ApplyStatus connected=%1").arg(answers));
-        QVERIFY(dialogs->shown.isEmpty());   // a failed connect shows no message
+        QVERIFY(dialogs->Shown.isEmpty());   // a failed connect shows no message
     }
 
     void portNumberFollowsTheOptionsChoiceAtTheClick()
@@ -251,16 +236,17 @@ private Q_SLOTS:
     void fileChoice()
     {
         QFETCH(bool, application);
-        dialogs->fileAnswer = file("not-yet-there.bin");   // a new name is accepted as it is
+        const QString chosen = file("not-yet-there.bin");   // a new name is accepted as it is
+        dialogs->FileNames = {chosen};
         application ? presenter->OpenApplicationFile() : presenter->OpenDataFile();
-        QCOMPARE(dialogs->shown, QStringList{application ? "open Tarsel MCU Application|*.xml xml"
+        QCOMPARE(dialogs->Shown, QStringList{application ? "open Tarsel MCU Application|*.xml xml"
                                                          : "open Binary (*.bin)|*.bin bin"});
         QCOMPARE(view.calls.mid(1), (QStringList{(application ? "SetAppFileName " : "SetDataFileName ")
-                                                     + *dialogs->fileAnswer,
+                                                     + chosen,
                                                  "ApplyStatus connected=0"}));
-        QCOMPARE(application ? view.last.AppFileName : view.last.DataFileName, *dialogs->fileAnswer);
+        QCOMPARE(application ? view.last.AppFileName : view.last.DataFileName, chosen);
 
-        dialogs->fileAnswer.reset();   // cancelled: nothing changes
+        dialogs->FileNames.clear();   // cancelled: nothing changes
         view.calls.clear();
         application ? presenter->OpenApplicationFile() : presenter->OpenDataFile();
         QVERIFY(view.calls.isEmpty());
@@ -274,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(programmator->calls, QStringList{"WriteApplication " + file("app.xml")});
         const QString told = "No reply to body frame 28 of 101. The application of ID #2 is incomplete and must "
                              "be written again.";
-        QCOMPARE(dialogs->shown, QStringList{"Write error | " + told});
+        QCOMPARE(dialogs->Shown, QStringList{"Write error | " + told});
         QCOMPARE(view.statusText, "Write error: The application of ID #2 is incomplete and must be written again. "
                                   "No reply to body frame 28 of 101");
         QVERIFY(dialogs->progressVisibleAtMessage);
@@ -290,7 +276,7 @@ private Q_SLOTS:
         model->Loader->Observer().Attach(&spy);
         presenter->WriteApplication();
         QCOMPARE(seen, (QList<int>{10, 50, 100}));
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(dialogs->Shown.isEmpty());
         QVERIFY(!ProgressDlg->isVisible());
         // The overlay drew the first value at least; later ones within 100 ms are dropped.
         QVERIFY(ProgressDlg->lbProcess->text().endsWith('%'));
@@ -316,10 +302,10 @@ private Q_SLOTS:
         chooseFiles();
         if (exists)
             QVERIFY(QFile(file("data.bin")).open(QIODevice::WriteOnly));
-        dialogs->confirmAnswer = yes;
+        dialogs->ConfirmAnswer = yes;
         const int position = CountDownDlg->RoundRobin().Position();
         presenter->ReadData();
-        QCOMPARE(dialogs->shown, asked);
+        QCOMPARE(dialogs->Shown, asked);
         const int after = (position + 10) % 8;
         QCOMPARE(programmator->calls, reads ? QStringList{QStringLiteral("ReadData %1 after %2 count-down steps")
                                                              .arg(file("data.bin")).arg(after)}
@@ -339,14 +325,14 @@ private Q_SLOTS:
         QFETCH(bool, read);
         chooseFiles();
         QVERIFY(QFile(file("data.bin")).open(QIODevice::WriteOnly));
-        dialogs->confirmAnswer = true;
+        dialogs->ConfirmAnswer = true;
         programmator->answer = false;
         read ? presenter->ReadData() : presenter->WriteData();
         const QString message = (read ? "Read error" : "Write error") + QStringLiteral(" | No reply to body frame 28 of 101");
         // A data write never asks, even over an existing file.
         const QStringList expected = read ? QStringList{"confirm File exists.  Overwrite?", message}
                                           : QStringList{message};
-        QCOMPARE(dialogs->shown, expected);
+        QCOMPARE(dialogs->Shown, expected);
         QVERIFY(!CountDownDlg->isVisible());
         QFile::remove(file("data.bin"));
     }
@@ -358,13 +344,13 @@ private Q_SLOTS:
         presenter->WriteApplication();
         const QString told = "/full/data.bin: No space left on device. Choose another data file with the \"...\" "
                              "button and try again.";
-        QCOMPARE(dialogs->shown, QStringList{"Write error | " + told});
+        QCOMPARE(dialogs->Shown, QStringList{"Write error | " + told});
         QVERIFY(!dialogs->progressVisibleAtMessage);
         QVERIFY(!ProgressDlg->isVisible());
 
-        dialogs->shown.clear();
+        dialogs->Shown.clear();
         presenter->WriteData();
-        QCOMPARE(dialogs->shown, QStringList{"Write error | " + told});
+        QCOMPARE(dialogs->Shown, QStringList{"Write error | " + told});
         QCOMPARE(view.statusText, "Write error: " + told);
         QVERIFY(!CountDownDlg->isVisible());
     }
@@ -417,7 +403,7 @@ private Q_SLOTS:
         QFile data(file("data.bin"));
         QVERIFY(data.open(QIODevice::WriteOnly) && data.write(QByteArray(512, 'x')) == 512);
         data.close();
-        dialogs->confirmAnswer = true;
+        dialogs->ConfirmAnswer = true;
         if (action != "open") {
             QVERIFY(presenter->OpenPort());
             presenter->Connect();
@@ -454,7 +440,7 @@ private Q_SLOTS:
         QVERIFY(!view.last.Connected);
         QCOMPARE(view.statusText, QStringLiteral("Write error: The application of ID #2 is incomplete and must be "
                                                  "written again. The port went away during body frame 2 of 20"));
-        QCOMPARE(dialogs->shown, QStringList{"Write error | The port went away during body frame 2 of 20. The "
+        QCOMPARE(dialogs->Shown, QStringList{"Write error | The port went away during body frame 2 of 20. The "
                                              "application of ID #2 is incomplete and must be written again."});
 
         programmator->vanished.reset();
@@ -473,7 +459,7 @@ private Q_SLOTS:
         QVERIFY(!view.last.Connected);
         QCOMPARE(view.statusText, QStringLiteral("The port of ID #2 on COM1 went away and is closed; plug the adapter "
                                                  "back in (or start the simulator again), then open the port again."));
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(dialogs->Shown.isEmpty());
     }
 
     // A read whose file could not be written would throw the module's data away.
@@ -481,16 +467,16 @@ private Q_SLOTS:
     {
         QVERIFY(presenter->OpenPort());
         presenter->Connect();
-        dialogs->fileAnswer = file("no-such-folder/data.bin");
+        dialogs->FileNames = {file("no-such-folder/data.bin")};
         presenter->OpenDataFile();
-        dialogs->shown.clear();
+        dialogs->Shown.clear();
         programmator->calls.clear();
         presenter->ReadData();
         QVERIFY(programmator->calls.isEmpty());
-        QCOMPARE(dialogs->shown.size(), 1);
-        QVERIFY2(dialogs->shown[0].startsWith("Read error | ") && dialogs->shown[0].contains("cannot be written")
-                     && dialogs->shown[0].contains("Nothing was read from the module"),
-                 qPrintable(dialogs->shown[0]));
+        QCOMPARE(dialogs->Shown.size(), 1);
+        QVERIFY2(dialogs->Shown[0].startsWith("Read error | ") && dialogs->Shown[0].contains("cannot be written")
+                     && dialogs->Shown[0].contains("Nothing was read from the module"),
+                 qPrintable(dialogs->Shown[0]));
         QVERIFY(view.statusText.startsWith("Read error: "));
     }
 
@@ -514,11 +500,11 @@ private Q_SLOTS:
 private:
     void chooseFiles()
     {
-        dialogs->fileAnswer = file("app.xml");
+        dialogs->FileNames = {file("app.xml")};
         presenter->OpenApplicationFile();
-        dialogs->fileAnswer = file("data.bin");
+        dialogs->FileNames = {file("data.bin")};
         presenter->OpenDataFile();
-        dialogs->shown.clear();
+        dialogs->Shown.clear();
         programmator->calls.clear();
     }
 };

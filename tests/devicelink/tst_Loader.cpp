@@ -4,45 +4,11 @@
 #include "Observer.h"
 #include "Programmator.h"
 #include "IoError.h"
+#include "RecordingProgrammator.h"
 
 #include <QTest>
 
 namespace {
-
-class RecordingProgrammator : public TProgrammator {
-public:
-    QStringList calls;
-    bool answer = true;
-
-    bool Connect(int port) override { return record(QStringLiteral("Connect %1").arg(port)); }
-    bool SelectMcuIndex(int port, quint8 index) override
-    {
-        return record(QStringLiteral("SelectMcuIndex %1 %2").arg(port).arg(index));
-    }
-    bool Disconnect() override { return record(QStringLiteral("Disconnect")); }
-    bool WriteApplication(const QString &f) override { return record("WriteApplication " + f); }
-    bool ReadData(const QString &f) override { return record("ReadData " + f); }
-    bool WriteData(const QString &f) override { return record("WriteData " + f); }
-    bool OpenPort(int port) override { return record(QStringLiteral("OpenPort %1").arg(port)); }
-    bool ClosePort() override { return record(QStringLiteral("ClosePort")); }
-
-    // Stands in for an application write: one progress step per accepted block.
-    void acceptBlocks(const QList<int> &percentages)
-    {
-        for (int p : percentages) {
-            Progress = p;
-            if (OnProgress)
-                OnProgress(this);
-        }
-    }
-
-private:
-    bool record(const QString &call)
-    {
-        calls << call;
-        return answer;
-    }
-};
 
 struct Counter {
     TSubjectObserver subscriber;
@@ -86,7 +52,7 @@ void LoaderTest::forwardsEveryOperationUnchanged_data()
 void LoaderTest::forwardsEveryOperationUnchanged()
 {
     QFETCH(bool, answer);
-    RecordingProgrammator programmator;
+    TRecordingProgrammator programmator;
     programmator.answer = answer;
     programmator.Connected = answer;
     programmator.PortOpened = !answer;
@@ -137,7 +103,7 @@ void LoaderTest::unboundLoaderAnswersFalseAndZero()
 
 void LoaderTest::rebindingSilencesTheOldProgrammator()
 {
-    RecordingProgrammator a, b;
+    TRecordingProgrammator a, b;
     a.Progress = 40;
     b.Progress = 70;
     {
@@ -167,7 +133,7 @@ void LoaderTest::rebindingSilencesTheOldProgrammator()
 // silence it.
 void LoaderTest::unbindingLeavesAnotherLoadersHandler()
 {
-    RecordingProgrammator programmator, other;
+    TRecordingProgrammator programmator, other;
     TLoader second;
     Counter counter(&second.Observer());
     {
@@ -192,7 +158,7 @@ void LoaderTest::unbindingLeavesAnotherLoadersHandler()
 
 void LoaderTest::progressReachesEverySubscriberOncePerBlock()
 {
-    RecordingProgrammator programmator;
+    TRecordingProgrammator programmator;
     TLoader loader;
     loader.SetProgrammator(&programmator);
     QList<int> seen;

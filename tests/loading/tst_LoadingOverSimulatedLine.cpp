@@ -6,11 +6,14 @@
 #include "ConfigurationU.h"
 #include "CountDown.h"
 #include "FileIo.h"
+#include "ImageFiles.h"
 #include "Loader.h"
+#include "LoadingPanelFixture.h"
 #include "LoadingViewPresenter.h"
 #include "ModelU.h"
 #include "ProgressU.h"
 #include "PtyModuleServer.h"
+#include "ScriptedDialogs.h"
 #include "SimulatedTraffic.h"
 #include "UserDialogs.h"
 
@@ -18,31 +21,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-struct SilentView : ILoadingViewInterface {
-    TStatusView last;
-    void ApplyStatus(const TStatusView &status) override { last = status; }
-    void SetAppFileName(const QString &) override {}
-    void SetDataFileName(const QString &) override {}
-    void SetStatusText(const QString &) override {}
-    void SetPortHeld(bool) override {}
-    QString ChosenModuleName() const override { return QStringLiteral("MAIN"); }
-};
-
-struct ChoosingDialogs : IUserDialogs {
-    QString next;
-    QStringList messages;
-    std::optional<QString> OpenFileName(const QString &, const QString &) override { return next; }
-    void ShowMessage(const QString &text, const QString &informativeText) override
-    {
-        messages << text + " | " + informativeText;
-    }
-    bool Confirm(const QString &) override { return true; }
-};
-
-} // namespace
 
 class LoadingOverSimulatedLineTest : public QObject {
     Q_OBJECT
@@ -60,42 +38,40 @@ private Q_SLOTS:
         TComPortClaim claim;
         QVERIFY2(claim.Claim(42, server.DevicePath()), qPrintable(claim.ErrorString()));
 
-        const TApplicationImage image = BuildApplicationImage(SampleBody(300), 0x0200);
-        ReplaceFileContent(home.filePath("app.xml"), ApplicationImageXml(image.Header, image.StoredBody));
+        const TApplicationImage image = WriteSampleImageFile(home.filePath("app.xml"), 300, 0x0200);
 
         TProgressDlg progress;
         TCountDownDlg countDown;
         ProgressDlg = &progress;
         CountDownDlg = &countDown;
-        auto dialogs = std::make_shared<ChoosingDialogs>();
-        SetUserDialogs(dialogs);
+        TInstalledDialogs dialogs;
+        dialogs->ConfirmAnswer = true;
         {
             TModelDM model(QStringLiteral("Config.xml"));
             model.Configuration->SetPort(41);   // COM42
-            SilentView view;
+            TSilentLoadingView view;
             TLoadingViewPresenter presenter(&view, model.TakeLoader());
 
             QVERIFY(presenter.OpenPort());
             presenter.Connect();
-            QVERIFY(view.last.Connected);
+            QVERIFY(view.Last.Connected);
 
-            dialogs->next = home.filePath("app.xml");
+            dialogs->FileNames = {home.filePath("app.xml")};
             presenter.OpenApplicationFile();
             presenter.WriteApplication();
             QCOMPARE(module.Memory(0).Application, image.StoredBody);
 
-            dialogs->next = home.filePath("segment.bin");
+            dialogs->FileNames = {home.filePath("segment.bin")};
             presenter.OpenDataFile();
             presenter.ReadData();
             QCOMPARE(ReadWholeFile(home.filePath("segment.bin")), module.Memory(0).DataSegment);
             QCOMPARE(module.Memory(0).DataSegment.size(), 0x0200);
 
             presenter.Disconnect();
-            QVERIFY(!view.last.Connected);
+            QVERIFY(!view.Last.Connected);
             QVERIFY(presenter.ClosePort());
         }
-        QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->messages.join('\n')));
-        SetUserDialogs(nullptr);
+        QVERIFY2(dialogs->Messages.isEmpty(), qPrintable(dialogs->Messages.join('\n')));
         ProgressDlg = nullptr;
         CountDownDlg = nullptr;
     }

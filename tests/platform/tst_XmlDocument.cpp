@@ -2,7 +2,8 @@
 // failed save leaves the previous file whole.
 
 #include "FileIo.h"
-#include "StorageTestSupport.h"
+#include "FileSizeLimit.h"
+#include "TestFiles.h"
 #include "XmlDocument.h"
 
 #include <QBuffer>

@@ -9,12 +9,11 @@
 #include "McuIndex.h"
 #include "SimulatedModule.h"
 #include "SimulatedPortDriver.h"
+#include "TestFiles.h"
 
 #include <QTest>
 
 namespace {
-
-QString fixture(const char *name) { return QStringLiteral(KORVEX_IMAGE_FIXTURES "/") + QLatin1String(name); }
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
 
