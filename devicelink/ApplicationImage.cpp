@@ -1,6 +1,6 @@
-#include "ApplicationImage.h"
+#include "devicelink/ApplicationImage.h"
 
-#include "Crc16.h"
+#include "devicelink/Crc16.h"
 
 #include <numeric>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "ApplicationImageFile.h"
+#include "devicelink/ApplicationImageFile.h"
 
-#include "ApplicationImage.h"
-#include "KorvexFileConverter.h"
+#include "devicelink/ApplicationImage.h"
+#include "storage/KorvexFileConverter.h"
 
 // A failed load leaves the previous image's header in the converter, and that header may even
 // match the empty body the failed load leaves: the load's own result is what counts.

@@ -1,9 +1,9 @@
 // The frame transaction shared by all bootloader commands.
 
-#include "CPPCommand.h"
+#include "devicelink/CPPCommand.h"
 
-#include "CommPortDriver.h"
-#include "Crc16.h"
+#include "devicelink/Crc16.h"
+#include "platform/CommPortDriver.h"
 
 void TCPPCommand::SetBufferSize(qsizetype capacity)
 {

@@ -8,7 +8,7 @@
 // byte i. Failures are reported as false, and ExchangeFailure records why; nothing is thrown,
 // logged or retried.
 
-#include "DeviceFailure.h"
+#include "devicelink/DeviceFailure.h"
 
 #include <QtGlobal>
 #include <vector>

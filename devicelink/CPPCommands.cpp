@@ -1,10 +1,10 @@
 // The bootloader commands: what each one places in its frame and takes from its reply.
 
-#include "CPPCommands.h"
+#include "devicelink/CPPCommands.h"
 
-#include "CommPortDriver.h"
-#include "Crc16.h"
-#include "McuIndex.h"
+#include "devicelink/Crc16.h"
+#include "devicelink/McuIndex.h"
+#include "platform/CommPortDriver.h"
 
 #include <QRandomGenerator>
 

@@ -3,7 +3,7 @@
 // exchange (the segment-descriptor write runs two). Success means a complete reply with a
 // correct CRC; no reply byte is compared with an expected value.
 
-#include "CPPCommand.h"
+#include "devicelink/CPPCommand.h"
 
 #include <array>
 #include <functional>

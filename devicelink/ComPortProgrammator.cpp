@@ -1,11 +1,11 @@
-#include "ComPortProgrammator.h"
+#include "devicelink/ComPortProgrammator.h"
 
-#include "ApplicationImage.h"
-#include "ApplicationImageFile.h"
-#include "CommPortDriver.h"
-#include "CPPCommands.h"
-#include "FileIo.h"
-#include "KorvexFileConverter.h"
+#include "devicelink/ApplicationImage.h"
+#include "devicelink/ApplicationImageFile.h"
+#include "devicelink/CPPCommands.h"
+#include "platform/CommPortDriver.h"
+#include "platform/FileIo.h"
+#include "storage/KorvexFileConverter.h"
 
 #include <QFileInfo>
 

@@ -4,9 +4,9 @@
 // data segment). Results are plain success flags, with LastFailure saying why an operation
 // failed; only data-file errors raise EInOutError (and are recorded in LastFailure too).
 
-#include "Programmator.h"
+#include "devicelink/Programmator.h"
 
-#include "DeviceFailure.h"
+#include "devicelink/DeviceFailure.h"
 
 #include <memory>
 

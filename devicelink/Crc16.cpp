@@ -1,7 +1,7 @@
 // Bitwise CRC-16/CCITT-FALSE; frames are at most 54 bytes and image bodies a few tens of
 // kilobytes, so a table would buy nothing that matters.
 
-#include "Crc16.h"
+#include "devicelink/Crc16.h"
 
 quint16 Crc16(const quint8 *data, qsizetype length)
 {

@@ -1,7 +1,7 @@
 // The sentences a failure is told in: what happened at which step, then what to check. They
 // name the frame the way the user can find it again (with --trace, or in the simulator's log).
 
-#include "DeviceFailure.h"
+#include "devicelink/DeviceFailure.h"
 
 namespace {
 

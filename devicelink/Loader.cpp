@@ -1,9 +1,9 @@
 // Plain forwarding: the loader adds no checks, messages or state beyond the binding and the
 // subscriber list. Exceptions from the programmer (file errors) pass through untouched.
 
-#include "Loader.h"
+#include "devicelink/Loader.h"
 
-#include "Programmator.h"
+#include "devicelink/Programmator.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The loader forwards every operation unchanged to the bound programmer and turns the
 // programmer's single progress callback into a broadcast to any number of subscribers.
 
-#include "LoaderIntf.h"
-#include "Observer.h"
+#include "devicelink/LoaderIntf.h"
+#include "devicelink/Observer.h"
 
 class TProgrammator;
 

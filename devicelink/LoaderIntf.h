@@ -2,7 +2,7 @@
 // The one service through which the user interface drives the device link. Callers hold it by
 // std::shared_ptr and never see the programmer behind it.
 
-#include "DeviceFailure.h"
+#include "devicelink/DeviceFailure.h"
 
 #include <QString>
 #include <QtGlobal>

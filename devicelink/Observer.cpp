@@ -1,6 +1,6 @@
 // Subscriber list and broadcast behind the loader's progress notification.
 
-#include "Observer.h"
+#include "devicelink/Observer.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The base programmer can do nothing: a programmer over a real transport overrides each operation.
 
-#include "Programmator.h"
+#include "devicelink/Programmator.h"
 
 bool TProgrammator::Connect(int) { return false; }
 bool TProgrammator::SelectMcuIndex(int, quint8) { return false; }

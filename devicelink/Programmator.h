@@ -4,7 +4,7 @@
 // show nothing; LastFailure says why the last one failed, and the presenters decide what the
 // user is told.
 
-#include "DeviceFailure.h"
+#include "devicelink/DeviceFailure.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -4,7 +4,7 @@
 // differ (the Load panel, the About panel). Start-up builds the program from one of these;
 // everything else is shared.
 
-#include "EditionLink.h"
+#include "editions/EditionLink.h"
 
 #include <functional>
 

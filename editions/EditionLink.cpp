@@ -1,7 +1,7 @@
-#include "EditionLink.h"
+#include "editions/EditionLink.h"
 
-#include "LoaderIntf.h"
-#include "McuIndex.h"
+#include "devicelink/LoaderIntf.h"
+#include "devicelink/McuIndex.h"
 
 bool TEditionLink::ConnectToModule(ILoaderInterface &loader, int port, int module) const
 {

@@ -1,8 +1,8 @@
-#include "CountDown.h"
+#include "loading/CountDown.h"
 
-#include "GradientShape.h"
-#include "RoundRobin.h"
-#include "Translucency.h"
+#include "loading/RoundRobin.h"
+#include "platform/GradientShape.h"
+#include "platform/Translucency.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 // background is see-through where the desktop can do that, and cut away by a window mask
 // elsewhere.
 
-#include "ProcessTimer.h"
+#include "loading/ProcessTimer.h"
 
 #include <QDialog>
 #include <memory>

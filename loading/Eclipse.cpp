@@ -1,6 +1,6 @@
-#include "Eclipse.h"
+#include "loading/Eclipse.h"
 
-#include "Translucency.h"
+#include "platform/Translucency.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,9 +1,9 @@
-#include "Loading.h"
+#include "loading/Loading.h"
 
-#include "Fonts.h"
-#include "GradientShape.h"
-#include "Icons.h"
-#include "McuIndex.h"
+#include "devicelink/McuIndex.h"
+#include "platform/Fonts.h"
+#include "platform/GradientShape.h"
+#include "resources/Icons.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 // controls, keeping the port check box in step with the real port, and telling the bootloader
 // layer which module is chosen.
 
-#include "LoadingViewIntf.h"
-#include "LoadingViewPresenterIntf.h"
+#include "loading/LoadingViewIntf.h"
+#include "loading/LoadingViewPresenterIntf.h"
 
 #include <QStringList>
 #include <QWidget>

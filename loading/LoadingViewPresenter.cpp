@@ -1,14 +1,14 @@
-#include "LoadingViewPresenter.h"
+#include "loading/LoadingViewPresenter.h"
 
-#include "ConfigurationU.h"
-#include "CountDown.h"
-#include "Eclipse.h"
-#include "FileIo.h"
-#include "Loader.h"
-#include "ModelU.h"
-#include "Observer.h"
-#include "ProgressU.h"
-#include "UserDialogs.h"
+#include "devicelink/Loader.h"
+#include "devicelink/Observer.h"
+#include "loading/CountDown.h"
+#include "loading/Eclipse.h"
+#include "loading/ProgressU.h"
+#include "platform/FileIo.h"
+#include "platform/UserDialogs.h"
+#include "shell/ModelU.h"
+#include "storage/ConfigurationU.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -15,11 +15,11 @@
 // device link; the presenter notices it within a moment, also between actions, and brings the
 // panel back to the closed state, so that one tick or one Connect opens it anew.
 
-#include "DeviceFailure.h"
-#include "EditionLink.h"
-#include "KorvexLink.h"
-#include "LoadingViewIntf.h"
-#include "LoadingViewPresenterIntf.h"
+#include "devicelink/DeviceFailure.h"
+#include "editions/EditionLink.h"
+#include "editions/Korvex/KorvexLink.h"
+#include "loading/LoadingViewIntf.h"
+#include "loading/LoadingViewPresenterIntf.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 // The tick handler owns the end of a process: it decides when the limit is reached, and it
 // fires OnStop itself when OnTimer stopped the process, so OnStop comes exactly once.
 
-#include "ProcessTimer.h"
+#include "loading/ProcessTimer.h"
 
 #include <QPointer>
 #include <QThread>

@@ -1,8 +1,8 @@
-#include "ProgressU.h"
+#include "loading/ProgressU.h"
 
-#include "Fonts.h"
-#include "Gauge.h"
-#include "GradientShape.h"
+#include "platform/Fonts.h"
+#include "platform/Gauge.h"
+#include "platform/GradientShape.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
-#include "RoundRobin.h"
+#include "loading/RoundRobin.h"
 
-#include "GradientShape.h"
+#include "platform/GradientShape.h"
 
 TRoundRobin::TRoundRobin()
 {

@@ -6,7 +6,7 @@
 // The object has an own timer that calls SafeStep; the count-down does not start it and calls
 // Step from its own timer instead.
 
-#include "ProcessTimer.h"
+#include "loading/ProcessTimer.h"
 
 #include <QList>
 #include <QPointer>

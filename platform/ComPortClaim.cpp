@@ -2,9 +2,9 @@
 // ever has to be trusted for liveness. The lock file stays in place between claims; removing it
 // while others may be opening it would let two programs hold "the" lock at once.
 
-#include "ComPortClaim.h"
+#include "platform/ComPortClaim.h"
 
-#include "ComPortNames.h"
+#include "platform/ComPortNames.h"
 
 #include <QDir>
 #include <QFile>

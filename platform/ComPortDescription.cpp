@@ -1,9 +1,9 @@
 // Follows the same resolution as opening the port (ResolveComPort), so the line never promises
 // a device the open would not use, and says so when the open would refuse the device.
 
-#include "ComPortDescription.h"
+#include "platform/ComPortDescription.h"
 
-#include "ComPortNames.h"
+#include "platform/ComPortNames.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // COM names to devices. The per-user entry wins so that a port can be pointed anywhere (a USB
 // adapter with an unusual name, a simulated module) without touching /dev.
 
-#include "ComPortNames.h"
+#include "platform/ComPortNames.h"
 
-#include "ComPortClaim.h"
+#include "platform/ComPortClaim.h"
 
 #include <QDir>
 #include <QFileInfo>

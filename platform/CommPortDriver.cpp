@@ -2,9 +2,9 @@
 // out with waitForBytesWritten and reads block in waitForReadyRead, which wakes as soon as
 // bytes arrive.
 
-#include "CommPortDriver.h"
+#include "platform/CommPortDriver.h"
 
-#include "ComPortNames.h"
+#include "platform/ComPortNames.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Built on QFile and QSaveFile; QSaveFile writes a temporary file in the same folder and renames
 // it over the target only after every byte reached the disk.
 
-#include "FileIo.h"
+#include "platform/FileIo.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // with the operating system's reason. A write never leaves a truncated or half-written file in
 // place of the user's previous one: the new content goes beside it and replaces it at the end.
 
-#include "IoError.h"
+#include "platform/IoError.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "GradientShape.h"
+#include "platform/GradientShape.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // Pseudo-terminal pair over the POSIX calls. A self-pipe lets another thread wake a blocked
 // Read without closing anything under it.
 
-#include "PseudoTerminal.h"
+#include "platform/PseudoTerminal.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The property table itself; the typed part of the run-time type information lives in the
 // header as templates.
 
-#include "PublishedProperties.h"
+#include "platform/PublishedProperties.h"
 
 #include <algorithm>
 #include <stdexcept>

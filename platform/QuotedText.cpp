@@ -1,4 +1,4 @@
-#include "QuotedText.h"
+#include "platform/QuotedText.h"
 
 QString ShortenedFromFile(const QString &text)
 {

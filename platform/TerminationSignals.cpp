@@ -1,7 +1,7 @@
 // The usual self-pipe: the signal handler only writes a byte (async-signal-safe) and the event
 // loop, woken by the pipe, does the quitting.
 
-#include "TerminationSignals.h"
+#include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "Translucency.h"
+#include "platform/Translucency.h"
 
 #include <QGuiApplication>
 

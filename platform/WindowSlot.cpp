@@ -1,4 +1,4 @@
-#include "WindowSlot.h"
+#include "platform/WindowSlot.h"
 
 #include <QDir>
 #include <QLockFile>

@@ -6,10 +6,10 @@
 // whitespace. A character reference survives both, so text is written with references where it
 // would otherwise not read back as it was.
 
-#include "XmlDocument.h"
+#include "platform/XmlDocument.h"
 
-#include "FileIo.h"
-#include "XmlTagScan.h"
+#include "platform/FileIo.h"
+#include "platform/XmlTagScan.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -1,7 +1,7 @@
 // One pass over the text. Every attribute has exactly one "=" outside quotes, so a start tag's
 // attributes are counted by its unquoted "=" signs.
 
-#include "XmlTagScan.h"
+#include "platform/XmlTagScan.h"
 
 #include <QString>
 #include <QStringConverter>

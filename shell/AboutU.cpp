@@ -1,6 +1,6 @@
-#include "AboutU.h"
+#include "shell/AboutU.h"
 
-#include "Fonts.h"
+#include "platform/Fonts.h"
 
 #include <QLabel>
 

@@ -1,13 +1,13 @@
-#include "Application.h"
+#include "shell/Application.h"
 
-#include "CountDown.h"
-#include "Edition.h"
-#include "Icons.h"
-#include "Main.h"
-#include "ModelU.h"
-#include "ProgressU.h"
-#include "UserDialogs.h"
-#include "WindowSlot.h"
+#include "editions/Edition.h"
+#include "loading/CountDown.h"
+#include "loading/ProgressU.h"
+#include "platform/UserDialogs.h"
+#include "platform/WindowSlot.h"
+#include "resources/Icons.h"
+#include "shell/Main.h"
+#include "shell/ModelU.h"
 
 #include <QIcon>
 

@@ -1,10 +1,10 @@
-#include "Main.h"
+#include "shell/Main.h"
 
-#include "Fonts.h"
-#include "GradientShape.h"
-#include "Icons.h"
-#include "Loading.h"
-#include "MainViewPresenter.h"
+#include "loading/Loading.h"
+#include "platform/Fonts.h"
+#include "platform/GradientShape.h"
+#include "resources/Icons.h"
+#include "shell/MainViewPresenter.h"
 
 #include <QCloseEvent>
 #include <QFrame>

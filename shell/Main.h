@@ -4,7 +4,7 @@
 // centred on the screen by the program itself, so it comes up in the same place also where no
 // window manager places it. Closing it ends the program.
 
-#include "MainViewIntf.h"
+#include "shell/MainViewIntf.h"
 
 #include <QPointer>
 #include <QWidget>

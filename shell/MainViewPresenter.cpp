@@ -1,16 +1,16 @@
-#include "MainViewPresenter.h"
+#include "shell/MainViewPresenter.h"
 
-#include "AboutU.h"
-#include "ConfigurationU.h"
-#include "Edition.h"
-#include "Loader.h"
-#include "Loading.h"
-#include "LoadingViewPresenter.h"
-#include "MainViewIntf.h"
-#include "ModelU.h"
-#include "OptionsU.h"
-#include "OptionsUPresenter.h"
-#include "Slider.h"
+#include "devicelink/Loader.h"
+#include "editions/Edition.h"
+#include "loading/Loading.h"
+#include "loading/LoadingViewPresenter.h"
+#include "shell/AboutU.h"
+#include "shell/MainViewIntf.h"
+#include "shell/ModelU.h"
+#include "shell/OptionsU.h"
+#include "shell/OptionsUPresenter.h"
+#include "shell/Slider.h"
+#include "storage/ConfigurationU.h"
 
 #include <QWidget>
 

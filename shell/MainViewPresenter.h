@@ -7,7 +7,7 @@
 // which holds the service it works with (the configuration, the loader). So the services live
 // exactly as long as the panels that use them.
 
-#include "MainViewPresenterIntf.h"
+#include "shell/MainViewPresenterIntf.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "ModelU.h"
+#include "shell/ModelU.h"
 
-#include "ComPortProgrammator.h"
-#include "ConfigurationU.h"
-#include "Loader.h"
+#include "devicelink/ComPortProgrammator.h"
+#include "devicelink/Loader.h"
+#include "storage/ConfigurationU.h"
 
 TModelDM *ModelDM = nullptr;
 

@@ -1,8 +1,8 @@
-#include "OptionsU.h"
+#include "shell/OptionsU.h"
 
-#include "Fonts.h"
-#include "GradientShape.h"
-#include "Icons.h"
+#include "platform/Fonts.h"
+#include "platform/GradientShape.h"
+#include "resources/Icons.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -3,8 +3,8 @@
 // Save button that makes the choice survive a restart. Under the list a line says where the
 // chosen port leads on this machine. A passive view: picks and Save go to the presenter.
 
-#include "OptionsUIntf.h"
-#include "OptionsUPresenterIntf.h"
+#include "shell/OptionsUIntf.h"
+#include "shell/OptionsUPresenterIntf.h"
 
 #include <QWidget>
 

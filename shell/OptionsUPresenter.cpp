@@ -1,9 +1,9 @@
-#include "OptionsUPresenter.h"
+#include "shell/OptionsUPresenter.h"
 
-#include "ComPortDescription.h"
-#include "ConfigurationUIntf.h"
-#include "OptionsUIntf.h"
-#include "UserDialogs.h"
+#include "platform/ComPortDescription.h"
+#include "platform/UserDialogs.h"
+#include "shell/OptionsUIntf.h"
+#include "storage/ConfigurationUIntf.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // configuration held in memory (the Load panel uses it from the next open on), and writes the
 // file only on Save. A Save that fails says why; the previous file stays as it was.
 
-#include "OptionsUPresenterIntf.h"
+#include "shell/OptionsUPresenterIntf.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 // The slide runs from the message loop, so the window stays live and the arrow buttons stay
 // clickable meanwhile; that is why requests during a slide must be refused here.
 
-#include "Slider.h"
+#include "shell/Slider.h"
 
-#include "ProcessTimer.h"
+#include "loading/ProcessTimer.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The store's file settings. The path is fixed at creation, in the platform's own notation.
 
-#include "ConfigurationU.h"
+#include "storage/ConfigurationU.h"
 
 #include <QDir>
 

@@ -3,8 +3,8 @@
 // time the store is made ("Config.xml" for the current edition). A failed load leaves the
 // values as they were; a failed save leaves the previous file as it was.
 
-#include "ConfigurationUIntf.h"
-#include "XMLOptionsSerializer.h"
+#include "storage/ConfigurationUIntf.h"
+#include "storage/XMLOptionsSerializer.h"
 
 #include <memory>
 

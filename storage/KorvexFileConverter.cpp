@@ -1,7 +1,7 @@
 // Decoding keeps to the file's own limits: a body is addressed with 16-bit offsets, so a longer
 // one is refused rather than wrapped.
 
-#include "KorvexFileConverter.h"
+#include "storage/KorvexFileConverter.h"
 
 namespace {
 

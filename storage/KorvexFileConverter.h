@@ -7,9 +7,9 @@
 // pieces whose bytes, in order, make the body. Hex text is pairs of 0-9, A-F, a-f and nothing
 // else.
 
-#include "ByteDinamicalArray.h"
-#include "KvxStore.h"
-#include "XMLOptionsSerializer.h"
+#include "storage/ByteDinamicalArray.h"
+#include "storage/KvxStore.h"
+#include "storage/XMLOptionsSerializer.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // Published properties of the application image classes; their names are the file's element
 // names.
 
-#include "KvxStore.h"
+#include "storage/KvxStore.h"
 
 const TPropertyTable &TFirmwareItem::StaticPublishedProperties()
 {

@@ -2,7 +2,7 @@
 // The XML classes an application image file maps onto: the store holds the header as hex text
 // (Profile) and the body as a list of hex pieces (FirmwareList).
 
-#include "XMLClass.h"
+#include "storage/XMLClass.h"
 
 class TFirmwareItem : public TXMLClass {
     KORVEX_PUBLISHED(TFirmwareItem, TXMLClass)

@@ -1,8 +1,8 @@
 // List bookkeeping and Assign for the stored-object base classes.
 
-#include "XMLClass.h"
+#include "storage/XMLClass.h"
 
-#include "XMLObjectRoutines.h"
+#include "storage/XMLObjectRoutines.h"
 
 #include <stdexcept>
 #include <string>

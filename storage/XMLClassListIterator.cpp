@@ -1,6 +1,6 @@
 // The pool frees its objects oldest first, the order in which they were handed out.
 
-#include "XMLClassListIterator.h"
+#include "storage/XMLClassListIterator.h"
 
 TPoolObjects PoolObjects;
 

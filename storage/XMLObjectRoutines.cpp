@@ -1,10 +1,10 @@
 // Walks published properties in table order. A nested object is reached through its class
 // property; lists are walked by item instead of by property.
 
-#include "XMLObjectRoutines.h"
+#include "storage/XMLObjectRoutines.h"
 
-#include "QuotedText.h"
-#include "XMLClass.h"
+#include "platform/QuotedText.h"
+#include "storage/XMLClass.h"
 
 #include <QLocale>
 

@@ -1,9 +1,9 @@
 // The document-level rules: root element, identification attributes, where the document comes
 // from and goes to, and the absorption of every failure.
 
-#include "XMLOptionsSerializer.h"
+#include "storage/XMLOptionsSerializer.h"
 
-#include "QuotedText.h"
+#include "platform/QuotedText.h"
 
 #include <QFileInfo>
 

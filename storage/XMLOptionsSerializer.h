@@ -7,8 +7,8 @@
 // reset to its defaults, a save either writes the whole new document or leaves the previous file
 // as it was. The Boolean results say which happened, and ErrorString why, for callers that care.
 
-#include "XMLClass.h"
-#include "XMLObjectRoutines.h"
+#include "storage/XMLClass.h"
+#include "storage/XMLObjectRoutines.h"
 
 #include <QString>
 

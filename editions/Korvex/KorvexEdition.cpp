@@ -1,8 +1,8 @@
-#include "KorvexEdition.h"
+#include "editions/Korvex/KorvexEdition.h"
 
-#include "AboutU.h"
-#include "KorvexLink.h"
-#include "Loading.h"
+#include "editions/Korvex/KorvexLink.h"
+#include "loading/Loading.h"
+#include "shell/AboutU.h"
 
 TEdition KorvexEdition()
 {

@@ -2,6 +2,6 @@
 // Korvex, the current edition: its link (KorvexLink.h), the Load panel with the "Holded Port"
 // box, and the About panel.
 
-#include "Edition.h"
+#include "editions/Edition.h"
 
 TEdition KorvexEdition();

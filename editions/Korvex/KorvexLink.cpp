@@ -1,7 +1,7 @@
-#include "KorvexLink.h"
+#include "editions/Korvex/KorvexLink.h"
 
-#include "ComPortProgrammator.h"
-#include "ConfigurationU.h"
+#include "devicelink/ComPortProgrammator.h"
+#include "storage/ConfigurationU.h"
 
 TEditionLink KorvexLink()
 {

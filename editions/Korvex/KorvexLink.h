@@ -2,6 +2,6 @@
 // Korvex, the current edition, on the wire: the port is held around the session, and the
 // Connect frame carries the chosen module.
 
-#include "EditionLink.h"
+#include "editions/EditionLink.h"
 
 TEditionLink KorvexLink();

@@ -1,7 +1,7 @@
 // Korvex, the current edition.
 
-#include "Application.h"
-#include "KorvexEdition.h"
+#include "editions/Korvex/KorvexEdition.h"
+#include "shell/Application.h"
 
 int main(int argc, char *argv[])
 {

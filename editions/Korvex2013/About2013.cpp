@@ -1,6 +1,6 @@
-#include "About2013.h"
+#include "editions/Korvex2013/About2013.h"
 
-#include "Fonts.h"
+#include "platform/Fonts.h"
 
 #include <QLabel>
 

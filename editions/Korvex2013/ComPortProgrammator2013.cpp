@@ -1,7 +1,7 @@
-#include "ComPortProgrammator2013.h"
+#include "editions/Korvex2013/ComPortProgrammator2013.h"
 
-#include "CPPCommands.h"
-#include "CommPortDriver.h"
+#include "devicelink/CPPCommands.h"
+#include "platform/CommPortDriver.h"
 
 TComPortProgrammator2013::TComPortProgrammator2013()
     : TComPortProgrammator2013(std::make_unique<TCommPortDriver>())

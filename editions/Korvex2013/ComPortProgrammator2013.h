@@ -9,7 +9,7 @@
 // programmer keeps the port, so neither the Load presenter nor korvex-cli touches it, the port
 // is opened and closed here alone, and PortOpened stays False.
 
-#include "ComPortProgrammator.h"
+#include "devicelink/ComPortProgrammator.h"
 
 class TComPortProgrammator2013 : public TComPortProgrammator {
 public:

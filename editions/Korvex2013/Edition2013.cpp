@@ -1,8 +1,8 @@
-#include "Edition2013.h"
+#include "editions/Korvex2013/Edition2013.h"
 
-#include "About2013.h"
-#include "Link2013.h"
-#include "Loading2013.h"
+#include "editions/Korvex2013/About2013.h"
+#include "editions/Korvex2013/Link2013.h"
+#include "editions/Korvex2013/Loading2013.h"
 
 TEdition Edition2013()
 {

@@ -2,6 +2,6 @@
 // Korvex2013, the earlier edition: its link (Link2013.h), its Load panel without the "Holded
 // Port" box, and its About panel.
 
-#include "Edition.h"
+#include "editions/Edition.h"
 
 TEdition Edition2013();

@@ -1,6 +1,6 @@
-#include "Link2013.h"
+#include "editions/Korvex2013/Link2013.h"
 
-#include "ComPortProgrammator2013.h"
+#include "editions/Korvex2013/ComPortProgrammator2013.h"
 
 TEditionLink Korvex2013Link()
 {

@@ -4,6 +4,6 @@
 // before a connect, and the settings live in a file of their own (same content and layout as
 // the current edition's), so the two editions never share a setting.
 
-#include "EditionLink.h"
+#include "editions/EditionLink.h"
 
 TEditionLink Korvex2013Link();

@@ -1,4 +1,4 @@
-#include "Loading2013.h"
+#include "editions/Korvex2013/Loading2013.h"
 
 namespace {
 

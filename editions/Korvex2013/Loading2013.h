@@ -5,7 +5,7 @@
 // So it has two states: disconnected (module list and Connect enabled, also at start) and
 // connected (Disconnect and the two "..." buttons, Write and Read once their file is chosen).
 
-#include "Loading.h"
+#include "loading/Loading.h"
 
 class TdlgLoading2013 : public TdlgLoading {
     Q_OBJECT

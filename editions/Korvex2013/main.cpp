@@ -1,8 +1,8 @@
 // Korvex2013, the earlier edition. Its window reads "Korvex" like the current one; the About
 // panel tells them apart.
 
-#include "Application.h"
-#include "Edition2013.h"
+#include "editions/Korvex2013/Edition2013.h"
+#include "shell/Application.h"
 
 int main(int argc, char *argv[])
 {

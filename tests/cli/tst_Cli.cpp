@@ -1,20 +1,20 @@
 // korvex-cli: argument checking, exit statuses and messages in-process against the simulated
 // module, and the real program end to end over a pseudo-terminal.
 
-#include "ApplicationImageWriter.h"
-#include "ComPortClaim.h"
-#include "CliOptions.h"
-#include "CliSession.h"
-#include "CommPortDriver.h"
-#include "ComPortProgrammator2013.h"
-#include "FileIo.h"
-#include "ImageFiles.h"
-#include "PtyModuleServer.h"
-#include "SessionTerminal.h"
-#include "SimulatedBench.h"
-#include "SimulatedModule.h"
-#include "SimulatedPortDriver.h"
-#include "SimulatedTraffic.h"
+#include "editions/Korvex2013/ComPortProgrammator2013.h"
+#include "platform/ComPortClaim.h"
+#include "platform/CommPortDriver.h"
+#include "platform/FileIo.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/SessionTerminal.h"
+#include "tests/support/SimulatedBench.h"
+#include "tools/korvex-cli/CliOptions.h"
+#include "tools/korvex-cli/CliSession.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "tools/simulator/PtyModuleServer.h"
+#include "tools/simulator/SimulatedModule.h"
+#include "tools/simulator/SimulatedPortDriver.h"
+#include "tools/simulator/SimulatedTraffic.h"
 
 #include <QDir>
 #include <QFile>

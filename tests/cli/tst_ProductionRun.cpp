@@ -2,19 +2,19 @@
 // every write, the summary and the report. Parsing and refusals in-process; the runs themselves
 // with the real program against simulated lines behind pseudo-terminals.
 
-#include "ApplicationImageWriter.h"
-#include "CliOptions.h"
-#include "CliSession.h"
-#include "ComPortClaim.h"
-#include "ComPortProgrammator.h"
-#include "FileIo.h"
-#include "ImageFiles.h"
-#include "LineDisplay.h"
-#include "ProductionRun.h"
-#include "PtyModuleServer.h"
-#include "SimulatedModule.h"
-#include "SimulatedPortDriver.h"
-#include "SimulatedTraffic.h"
+#include "devicelink/ComPortProgrammator.h"
+#include "platform/ComPortClaim.h"
+#include "platform/FileIo.h"
+#include "tests/support/ImageFiles.h"
+#include "tools/korvex-cli/CliOptions.h"
+#include "tools/korvex-cli/CliSession.h"
+#include "tools/korvex-cli/LineDisplay.h"
+#include "tools/korvex-cli/ProductionRun.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "tools/simulator/PtyModuleServer.h"
+#include "tools/simulator/SimulatedModule.h"
+#include "tools/simulator/SimulatedPortDriver.h"
+#include "tools/simulator/SimulatedTraffic.h"
 
 #include <QDir>
 #include <QFile>

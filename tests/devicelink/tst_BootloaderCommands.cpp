@@ -1,10 +1,10 @@
 // The eight bootloader commands against the simulated module: the frame each one sends and
 // what it takes from the reply.
 
-#include "CPPCommands.h"
-#include "Crc16.h"
-#include "McuIndex.h"
-#include "SimulatedLine.h"
+#include "devicelink/CPPCommands.h"
+#include "devicelink/Crc16.h"
+#include "devicelink/McuIndex.h"
+#include "tests/devicelink/SimulatedLine.h"
 
 #include <QTest>
 

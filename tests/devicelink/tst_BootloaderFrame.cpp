@@ -1,9 +1,9 @@
 // The CRC, the command buffer and the frame transaction: the bytes that go out for a request,
 // and which replies count as good.
 
-#include "CPPCommand.h"
-#include "Crc16.h"
-#include "SimulatedLine.h"
+#include "devicelink/CPPCommand.h"
+#include "devicelink/Crc16.h"
+#include "tests/devicelink/SimulatedLine.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,17 +1,17 @@
 // Whole device operations against the simulated module, in-process: the frames on the wire,
 // the image checks, progress, the state table and the data-segment files.
 
-#include "ApplicationImage.h"
-#include "ApplicationImageWriter.h"
-#include "CPPCommands.h"
-#include "ComPortProgrammator.h"
-#include "Crc16.h"
-#include "FileIo.h"
-#include "ImageFiles.h"
-#include "McuIndex.h"
-#include "SimulatedBench.h"
-#include "SimulatedModule.h"
-#include "SimulatedPortDriver.h"
+#include "devicelink/ApplicationImage.h"
+#include "devicelink/CPPCommands.h"
+#include "devicelink/ComPortProgrammator.h"
+#include "devicelink/Crc16.h"
+#include "devicelink/McuIndex.h"
+#include "platform/FileIo.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/SimulatedBench.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "tools/simulator/SimulatedModule.h"
+#include "tools/simulator/SimulatedPortDriver.h"
 
 #include <QTemporaryDir>
 #include <QTest>

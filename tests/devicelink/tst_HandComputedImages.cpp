@@ -2,14 +2,14 @@
 // fixtures/), so that the body-offset rule and the CRCs are checked against something the
 // product's own image writer did not make. Each is checked by the image check and on the wire.
 
-#include "ApplicationImageFile.h"
-#include "CPPCommands.h"
-#include "ComPortProgrammator.h"
-#include "KorvexFileConverter.h"
-#include "McuIndex.h"
-#include "SimulatedModule.h"
-#include "SimulatedPortDriver.h"
-#include "TestFiles.h"
+#include "devicelink/ApplicationImageFile.h"
+#include "devicelink/CPPCommands.h"
+#include "devicelink/ComPortProgrammator.h"
+#include "devicelink/McuIndex.h"
+#include "storage/KorvexFileConverter.h"
+#include "tests/support/TestFiles.h"
+#include "tools/simulator/SimulatedModule.h"
+#include "tools/simulator/SimulatedPortDriver.h"
 
 #include <QTest>
 

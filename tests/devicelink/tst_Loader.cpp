@@ -1,10 +1,10 @@
 // The loader's forwarding and its progress broadcast, against a programmer that only records.
 
-#include "Loader.h"
-#include "Observer.h"
-#include "Programmator.h"
-#include "IoError.h"
-#include "RecordingProgrammator.h"
+#include "devicelink/Loader.h"
+#include "devicelink/Observer.h"
+#include "devicelink/Programmator.h"
+#include "platform/IoError.h"
+#include "tests/support/RecordingProgrammator.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The simulated module itself: the test double every device-link test trusts, so its frame
 // reading, its memory and its faults are checked here on raw bytes.
 
-#include "Crc16.h"
-#include "SimulatedModule.h"
+#include "devicelink/Crc16.h"
+#include "tools/simulator/SimulatedModule.h"
 
 #include <QTest>
 

@@ -3,20 +3,20 @@
 // connects to "Main", then to "Main.Slave #3" and writes an image there, all through the real
 // widgets. Only the file dialog is scripted.
 
-#include "Application.h"
-#include "ApplicationImageWriter.h"
-#include "CommPortDriver.h"
-#include "ComPortProgrammator2013.h"
-#include "Edition2013.h"
-#include "FileIo.h"
-#include "Loader.h"
-#include "Loading.h"
-#include "Main.h"
-#include "MainViewPresenter.h"
-#include "ModelU.h"
-#include "ModuleOverPseudoTerminal.h"
-#include "SettingsFile.h"
-#include "SimulatedTraffic.h"
+#include "devicelink/Loader.h"
+#include "editions/Korvex2013/ComPortProgrammator2013.h"
+#include "editions/Korvex2013/Edition2013.h"
+#include "loading/Loading.h"
+#include "platform/CommPortDriver.h"
+#include "platform/FileIo.h"
+#include "shell/Application.h"
+#include "shell/Main.h"
+#include "shell/MainViewPresenter.h"
+#include "shell/ModelU.h"
+#include "tests/support/ModuleOverPseudoTerminal.h"
+#include "tests/support/SettingsFile.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "tools/simulator/SimulatedTraffic.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -2,16 +2,16 @@
 // not choose the module, only Select frames do), in-process: what goes on the wire, when the
 // port opens and closes, and what a failure leaves behind.
 
-#include "ApplicationImageWriter.h"
-#include "CPPCommands.h"
-#include "ComPortProgrammator2013.h"
-#include "FileIo.h"
-#include "ImageFiles.h"
-#include "McuIndex.h"
-#include "SimulatedBench.h"
-#include "SimulatedModule.h"
-#include "SimulatedPortDriver.h"
-#include "SimulatedTraffic.h"
+#include "devicelink/CPPCommands.h"
+#include "devicelink/McuIndex.h"
+#include "editions/Korvex2013/ComPortProgrammator2013.h"
+#include "platform/FileIo.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/SimulatedBench.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "tools/simulator/SimulatedModule.h"
+#include "tools/simulator/SimulatedPortDriver.h"
+#include "tools/simulator/SimulatedTraffic.h"
 
 #include <QTemporaryDir>
 #include <QTest>

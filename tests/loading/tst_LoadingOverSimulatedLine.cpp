@@ -1,21 +1,21 @@
 // The Load panel's presenter with the model's real loader and programmer, against the simulated
 // module behind a real pseudo-terminal reached as COM42: what a user does, end to end.
 
-#include "ApplicationImageWriter.h"
-#include "ComPortClaim.h"
-#include "ConfigurationU.h"
-#include "CountDown.h"
-#include "FileIo.h"
-#include "ImageFiles.h"
-#include "Loader.h"
-#include "LoadingPanelFixture.h"
-#include "LoadingViewPresenter.h"
-#include "ModelU.h"
-#include "ProgressU.h"
-#include "PtyModuleServer.h"
-#include "ScriptedDialogs.h"
-#include "SimulatedTraffic.h"
-#include "UserDialogs.h"
+#include "devicelink/Loader.h"
+#include "loading/CountDown.h"
+#include "loading/LoadingViewPresenter.h"
+#include "loading/ProgressU.h"
+#include "platform/ComPortClaim.h"
+#include "platform/FileIo.h"
+#include "platform/UserDialogs.h"
+#include "shell/ModelU.h"
+#include "storage/ConfigurationU.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/LoadingPanelFixture.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "tools/simulator/PtyModuleServer.h"
+#include "tools/simulator/SimulatedTraffic.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,11 @@
 // state table, the port check box, the module choice, the buttons and how the panel looks to
 // users and to assistive technology.
 
-#include "Fonts.h"
-#include "GradientShape.h"
-#include "Loading.h"
-#include "LoadingPanelFixture.h"
-#include "McuIndex.h"
+#include "devicelink/McuIndex.h"
+#include "loading/Loading.h"
+#include "platform/Fonts.h"
+#include "platform/GradientShape.h"
+#include "tests/support/LoadingPanelFixture.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -1,18 +1,18 @@
 // The Load panel's presenter against a view and a programmer that only record, behind the
 // model's real loader, with scripted dialogs and the real overlays under the offscreen platform.
 
-#include "ConfigurationU.h"
-#include "CountDown.h"
-#include "IoError.h"
-#include "Loader.h"
-#include "LoadingViewPresenter.h"
-#include "ModelU.h"
-#include "ProgressU.h"
-#include "Programmator.h"
-#include "RecordingProgrammator.h"
-#include "RoundRobin.h"
-#include "ScriptedDialogs.h"
-#include "UserDialogs.h"
+#include "devicelink/Loader.h"
+#include "devicelink/Programmator.h"
+#include "loading/CountDown.h"
+#include "loading/LoadingViewPresenter.h"
+#include "loading/ProgressU.h"
+#include "loading/RoundRobin.h"
+#include "platform/IoError.h"
+#include "platform/UserDialogs.h"
+#include "shell/ModelU.h"
+#include "storage/ConfigurationU.h"
+#include "tests/support/RecordingProgrammator.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QElapsedTimer>

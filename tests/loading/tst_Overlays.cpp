@@ -1,12 +1,12 @@
 // The busy overlays under the offscreen platform: the colour rotation, the progress box's
 // redraw rule and input shield, the count-down's ten ticks, and the dimming layer.
 
-#include "CountDown.h"
-#include "Eclipse.h"
-#include "GradientShape.h"
-#include "ProgressU.h"
-#include "RoundRobin.h"
-#include "Gauge.h"
+#include "loading/CountDown.h"
+#include "loading/Eclipse.h"
+#include "loading/ProgressU.h"
+#include "loading/RoundRobin.h"
+#include "platform/Gauge.h"
+#include "platform/GradientShape.h"
 
 #include <QApplication>
 #include <QLabel>

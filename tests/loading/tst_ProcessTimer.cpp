@@ -1,7 +1,7 @@
 // The process timer driven by a real event loop: which events come, how often and in what
 // order. Intervals are short and nothing asserts how long a tick took.
 
-#include "ProcessTimer.h"
+#include "loading/ProcessTimer.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,9 +1,9 @@
 // Links to pseudo-terminals and the claims that make them safe to follow: a link whose
 // simulator has ended must never be opened, since its terminal may belong to someone else.
 
-#include "ComPortClaim.h"
-#include "ComPortNames.h"
-#include "SessionTerminal.h"
+#include "platform/ComPortClaim.h"
+#include "platform/ComPortNames.h"
+#include "tests/support/SessionTerminal.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,11 +2,11 @@
 // dangling or refused), an entry that is not a link, a standard device, and a number with no
 // device.
 
-#include "ComPortDescription.h"
-#include "ComPortClaim.h"
-#include "ComPortNames.h"
-#include "PseudoTerminal.h"
-#include "SessionTerminal.h"
+#include "platform/ComPortClaim.h"
+#include "platform/ComPortDescription.h"
+#include "platform/ComPortNames.h"
+#include "platform/PseudoTerminal.h"
+#include "tests/support/SessionTerminal.h"
 
 #include <QDir>
 #include <QFile>

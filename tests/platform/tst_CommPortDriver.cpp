@@ -1,13 +1,13 @@
 // The serial port component on a real device: a pseudo-terminal with the simulated module
 // behind it. Replies that trickle, stop short or bring junk, failed opens, and the trace.
 
-#include "CPPCommands.h"
-#include "ComPortClaim.h"
-#include "CommPortDriver.h"
-#include "ComPortNames.h"
-#include "Crc16.h"
-#include "PtyModuleServer.h"
-#include "SessionTerminal.h"
+#include "devicelink/CPPCommands.h"
+#include "devicelink/Crc16.h"
+#include "platform/ComPortClaim.h"
+#include "platform/ComPortNames.h"
+#include "platform/CommPortDriver.h"
+#include "tests/support/SessionTerminal.h"
+#include "tools/simulator/PtyModuleServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

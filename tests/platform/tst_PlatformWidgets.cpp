@@ -1,12 +1,12 @@
 // The platform controls the overlays and panels are drawn with, the dialog seam, and the
 // translucency question, under the offscreen platform.
 
-#include "Gauge.h"
-#include "GradientShape.h"
-#include "ScriptedDialogs.h"
-#include "Translucency.h"
-#include "UserDialogs.h"
-#include "WindowSlot.h"
+#include "platform/Gauge.h"
+#include "platform/GradientShape.h"
+#include "platform/Translucency.h"
+#include "platform/UserDialogs.h"
+#include "platform/WindowSlot.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <QAccessible>
 #include <QApplication>

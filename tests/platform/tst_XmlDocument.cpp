@@ -1,10 +1,10 @@
 // The XML document layer: what it refuses to read, how it reads element text, and that a
 // failed save leaves the previous file whole.
 
-#include "FileIo.h"
-#include "FileSizeLimit.h"
-#include "TestFiles.h"
-#include "XmlDocument.h"
+#include "platform/FileIo.h"
+#include "platform/XmlDocument.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestFiles.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Every drawing compiled into the program renders, at the size asked, with something drawn; a
 // name that is not there gives nothing rather than a blank picture.
 
-#include "Icons.h"
+#include "resources/Icons.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,17 +1,17 @@
 // The Options panel with its presenter and a real configuration store in a temporary current
 // directory: what the list shows, what a user's pick changes, what Save writes.
 
-#include "ComPortClaim.h"
-#include "ComPortNames.h"
-#include "ConfigurationU.h"
-#include "CurrentDirectory.h"
-#include "FileSizeLimit.h"
-#include "OptionsU.h"
-#include "OptionsUPresenter.h"
-#include "PseudoTerminal.h"
-#include "ScriptedDialogs.h"
-#include "SettingsFile.h"
-#include "TestFiles.h"
+#include "platform/ComPortClaim.h"
+#include "platform/ComPortNames.h"
+#include "platform/PseudoTerminal.h"
+#include "shell/OptionsU.h"
+#include "shell/OptionsUPresenter.h"
+#include "storage/ConfigurationU.h"
+#include "tests/support/CurrentDirectory.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/SettingsFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QScopeGuard>

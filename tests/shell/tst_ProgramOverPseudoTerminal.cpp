@@ -3,21 +3,21 @@
 // "ID #2" and writes an application image, all through the real widgets. Only the file dialog
 // is scripted.
 
-#include "Application.h"
-#include "ApplicationImageWriter.h"
-#include "ConfigurationU.h"
-#include "FileIo.h"
-#include "KorvexEdition.h"
-#include "Loader.h"
-#include "Loading.h"
-#include "Main.h"
-#include "MainViewPresenter.h"
-#include "ModelU.h"
-#include "ModuleOverPseudoTerminal.h"
-#include "Observer.h"
-#include "OptionsU.h"
-#include "ProgressU.h"
-#include "SimulatedTraffic.h"
+#include "devicelink/Loader.h"
+#include "devicelink/Observer.h"
+#include "editions/Korvex/KorvexEdition.h"
+#include "loading/Loading.h"
+#include "loading/ProgressU.h"
+#include "platform/FileIo.h"
+#include "shell/Application.h"
+#include "shell/Main.h"
+#include "shell/MainViewPresenter.h"
+#include "shell/ModelU.h"
+#include "shell/OptionsU.h"
+#include "storage/ConfigurationU.h"
+#include "tests/support/ModuleOverPseudoTerminal.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "tools/simulator/SimulatedTraffic.h"
 
 #include <QCheckBox>
 #include <QComboBox>

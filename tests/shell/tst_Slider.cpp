@@ -1,7 +1,7 @@
 // The panel slider on a real event loop: where the panels are after each step, how many steps
 // a slide takes, and when OnChange comes. Nothing here depends on how long a tick takes.
 
-#include "Slider.h"
+#include "shell/Slider.h"
 
 #include <QEvent>
 #include <QTest>

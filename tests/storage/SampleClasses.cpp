@@ -1,6 +1,6 @@
 // Property tables of the test classes.
 
-#include "SampleClasses.h"
+#include "tests/storage/SampleClasses.h"
 
 const TPropertyTable &TSample::StaticPublishedProperties()
 {

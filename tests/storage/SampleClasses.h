@@ -2,7 +2,7 @@
 // Stored classes used by the storage tests: one property of every kind, nested objects, a
 // plain list, a list by class name, and a class with its own defaults.
 
-#include "XMLClass.h"
+#include "storage/XMLClass.h"
 
 #include <QFlags>
 #include <QVariant>

@@ -1,12 +1,12 @@
 // The configuration store: what a load does with each kind of Config.xml, what a save writes,
 // where the file lies, and that a failed save keeps the previous file.
 
-#include "ConfigurationU.h"
-#include "CurrentDirectory.h"
-#include "FileSizeLimit.h"
-#include "HostileInput.h"
-#include "SettingsFile.h"
-#include "TestFiles.h"
+#include "storage/ConfigurationU.h"
+#include "tests/support/CurrentDirectory.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/HostileInput.h"
+#include "tests/support/SettingsFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

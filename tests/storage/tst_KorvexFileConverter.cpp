@@ -1,9 +1,9 @@
 // The application image file: hex decoding, the failure table over fixture files, the body
 // length limit, and a bounded fuzz run over damaged and hostile files.
 
-#include "HostileInput.h"
-#include "KorvexFileConverter.h"
-#include "TestFiles.h"
+#include "storage/KorvexFileConverter.h"
+#include "tests/support/HostileInput.h"
+#include "tests/support/TestFiles.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The published-property tables: what each C++ type publishes as, the order (base classes
 // first), read-only properties, accessor properties and declaration mistakes.
 
-#include "SampleClasses.h"
+#include "tests/storage/SampleClasses.h"
 
 #include <QtTest>
 

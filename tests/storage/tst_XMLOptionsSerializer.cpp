@@ -1,12 +1,12 @@
 // The XML object serializer: the document rules and their failure table, how each kind of value
 // reads and writes, lists, copying, and saves that fail without losing the previous file.
 
-#include "FileSizeLimit.h"
-#include "SampleClasses.h"
-#include "TestFiles.h"
-#include "XMLClassListIterator.h"
-#include "XMLOptionsSerializer.h"
-#include "QuotedText.h"
+#include "platform/QuotedText.h"
+#include "storage/XMLClassListIterator.h"
+#include "storage/XMLOptionsSerializer.h"
+#include "tests/storage/SampleClasses.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestFiles.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

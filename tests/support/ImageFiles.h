@@ -2,9 +2,9 @@
 // Application image files written for a test; link the image writer and the simulator to use
 // them.
 
-#include "ApplicationImageWriter.h"
-#include "FileIo.h"
-#include "SimulatedTraffic.h"
+#include "platform/FileIo.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "tools/simulator/SimulatedTraffic.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 // The two sides of the Load panel's seam for tests: a panel of either edition against a fake
 // presenter, and a view that only keeps the last status. Link the loading library to use them.
 
-#include "Loading.h"
-#include "LoadingViewIntf.h"
-#include "McuIndex.h"
+#include "devicelink/McuIndex.h"
+#include "loading/Loading.h"
+#include "loading/LoadingViewIntf.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,11 +2,11 @@
 // The simulated module behind a pseudo-terminal, reached as COM42, for the end-to-end tests of
 // the window; link the simulator, the image writer and the platform's widget library to use it.
 
-#include "ComPortClaim.h"
-#include "CurrentDirectory.h"
-#include "ImageFiles.h"
-#include "PtyModuleServer.h"
-#include "ScriptedDialogs.h"
+#include "platform/ComPortClaim.h"
+#include "tests/support/CurrentDirectory.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tools/simulator/PtyModuleServer.h"
 
 #include <QDir>
 #include <QFile>

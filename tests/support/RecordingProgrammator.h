@@ -2,7 +2,7 @@
 // A programmer that records each call in order and gives every operation the same answer;
 // progress moves only when a test steps it. Link the device link library to use it.
 
-#include "Programmator.h"
+#include "devicelink/Programmator.h"
 
 #include <QList>
 #include <QStringList>

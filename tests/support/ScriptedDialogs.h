@@ -1,7 +1,7 @@
 #pragma once
 // The user's dialogs answered from a script; link the platform's widget library to use them.
 
-#include "UserDialogs.h"
+#include "platform/UserDialogs.h"
 
 #include <QStringList>
 

@@ -5,11 +5,11 @@
 //
 // Usage: korvex-bench-exchange [EXCHANGES]   (per round, 5 rounds; default 2000)
 
-#include "CPPCommands.h"
-#include "CommPortDriver.h"
-#include "PtyModuleServer.h"
-#include "SimulatedModule.h"
-#include "SimulatedPortDriver.h"
+#include "devicelink/CPPCommands.h"
+#include "platform/CommPortDriver.h"
+#include "tools/simulator/PtyModuleServer.h"
+#include "tools/simulator/SimulatedModule.h"
+#include "tools/simulator/SimulatedPortDriver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,8 +7,8 @@
 // in a process of its own, so that its memory is its own. Goal: each loads or fails within a
 // second, with bounded memory.
 
-#include "HostileInput.h"
-#include "KorvexFileConverter.h"
+#include "storage/KorvexFileConverter.h"
+#include "tests/support/HostileInput.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

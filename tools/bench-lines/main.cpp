@@ -8,13 +8,13 @@
 //
 // Usage: korvex-bench-lines [BODY_BYTES]   (default 1000)
 
-#include "ApplicationImageWriter.h"
-#include "ApplicationWireTime.h"
-#include "ComPortClaim.h"
-#include "FileIo.h"
-#include "PtyModuleServer.h"
-#include "SimulatedModule.h"
-#include "SimulatedTraffic.h"
+#include "platform/ComPortClaim.h"
+#include "platform/FileIo.h"
+#include "tools/bench-write/ApplicationWireTime.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "tools/simulator/PtyModuleServer.h"
+#include "tools/simulator/SimulatedModule.h"
+#include "tools/simulator/SimulatedTraffic.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

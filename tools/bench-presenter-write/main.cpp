@@ -13,21 +13,21 @@
 //
 // Usage: korvex-bench-presenter-write [ROUNDS]   (default 3)
 
-#include "ApplicationImageWriter.h"
-#include "ApplicationWireTime.h"
-#include "ComPortClaim.h"
-#include "ConfigurationU.h"
-#include "CountDown.h"
-#include "FileIo.h"
-#include "Gauge.h"
-#include "Loader.h"
-#include "LoadingPanelFixture.h"
-#include "LoadingViewPresenter.h"
-#include "ModelU.h"
-#include "ProgressU.h"
-#include "PtyModuleServer.h"
-#include "SimulatedModule.h"
-#include "UserDialogs.h"
+#include "devicelink/Loader.h"
+#include "loading/CountDown.h"
+#include "loading/LoadingViewPresenter.h"
+#include "loading/ProgressU.h"
+#include "platform/ComPortClaim.h"
+#include "platform/FileIo.h"
+#include "platform/Gauge.h"
+#include "platform/UserDialogs.h"
+#include "shell/ModelU.h"
+#include "storage/ConfigurationU.h"
+#include "tests/support/LoadingPanelFixture.h"
+#include "tools/bench-write/ApplicationWireTime.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "tools/simulator/PtyModuleServer.h"
+#include "tools/simulator/SimulatedModule.h"
 
 #include <QApplication>
 #include <QDir>

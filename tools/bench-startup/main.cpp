@@ -6,9 +6,9 @@
 // main window has been painted. A child runs the program's own start-up (application object,
 // model, main window with its three panels, overlays), reports and ends like a closed window.
 
-#include "Application.h"
-#include "KorvexEdition.h"
-#include "Main.h"
+#include "editions/Korvex/KorvexEdition.h"
+#include "shell/Application.h"
+#include "shell/Main.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

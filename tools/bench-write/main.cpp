@@ -5,14 +5,14 @@
 //
 // Usage: korvex-bench-write [ROUNDS]   (default 3; the median round is reported)
 
-#include "ApplicationImageWriter.h"
-#include "ApplicationWireTime.h"
-#include "ComPortClaim.h"
-#include "CommPortDriver.h"
-#include "ComPortProgrammator.h"
-#include "FileIo.h"
-#include "PtyModuleServer.h"
-#include "SimulatedModule.h"
+#include "devicelink/ComPortProgrammator.h"
+#include "platform/ComPortClaim.h"
+#include "platform/CommPortDriver.h"
+#include "platform/FileIo.h"
+#include "tools/bench-write/ApplicationWireTime.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "tools/simulator/PtyModuleServer.h"
+#include "tools/simulator/SimulatedModule.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "CliOptions.h"
+#include "tools/korvex-cli/CliOptions.h"
 
-#include "ComPortNames.h"
-#include "KorvexLink.h"
-#include "Link2013.h"
+#include "editions/Korvex/KorvexLink.h"
+#include "editions/Korvex2013/Link2013.h"
+#include "platform/ComPortNames.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

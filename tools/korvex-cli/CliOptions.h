@@ -1,7 +1,7 @@
 #pragma once
 // The command line of korvex-cli, parsed and checked before anything touches a port or a file.
 
-#include "EditionLink.h"
+#include "editions/EditionLink.h"
 
 #include <QList>
 #include <QString>

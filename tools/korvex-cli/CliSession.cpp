@@ -1,16 +1,16 @@
-#include "CliSession.h"
+#include "tools/korvex-cli/CliSession.h"
 
-#include "ApplicationImageFile.h"
-#include "CommPortDriver.h"
-#include "CPPCommands.h"
-#include "DeviceFailure.h"
-#include "ComPortProgrammator.h"
-#include "EditionLink.h"
-#include "FileIo.h"
-#include "KorvexFileConverter.h"
-#include "Loader.h"
-#include "ProgressReport.h"
-#include "WriteVerification.h"
+#include "devicelink/ApplicationImageFile.h"
+#include "devicelink/CPPCommands.h"
+#include "devicelink/ComPortProgrammator.h"
+#include "devicelink/DeviceFailure.h"
+#include "devicelink/Loader.h"
+#include "editions/EditionLink.h"
+#include "platform/CommPortDriver.h"
+#include "platform/FileIo.h"
+#include "storage/KorvexFileConverter.h"
+#include "tools/korvex-cli/ProgressReport.h"
+#include "tools/korvex-cli/WriteVerification.h"
 
 
 namespace {

@@ -2,7 +2,7 @@
 // One korvex-cli run: open the port, connect, run the command, disconnect, close. Everything it
 // says goes to the two streams, so the same code serves the program and its tests.
 
-#include "CliOptions.h"
+#include "tools/korvex-cli/CliOptions.h"
 
 #include <QTextStream>
 

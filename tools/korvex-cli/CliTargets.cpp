@@ -1,7 +1,7 @@
-#include "CliTargets.h"
+#include "tools/korvex-cli/CliTargets.h"
 
-#include "CliSession.h"
-#include "FileIo.h"
+#include "platform/FileIo.h"
+#include "tools/korvex-cli/CliSession.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -2,7 +2,7 @@
 // The targets of a run: every port and module pair, each with its own file once {port} and
 // {module} in the file name are filled in. Checked as a whole before any port is opened.
 
-#include "CliOptions.h"
+#include "tools/korvex-cli/CliOptions.h"
 
 #include <QList>
 #include <QString>

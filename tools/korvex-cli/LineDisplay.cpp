@@ -1,4 +1,4 @@
-#include "LineDisplay.h"
+#include "tools/korvex-cli/LineDisplay.h"
 
 namespace {
 constexpr int BarWidth = 20;

@@ -4,7 +4,7 @@
 // log or a pipe, every line a target says, prefixed with its port and module, as one run
 // prints them, and each target's result as it ends.
 
-#include "TargetRow.h"
+#include "tools/korvex-cli/TargetRow.h"
 
 #include <QList>
 #include <QMap>

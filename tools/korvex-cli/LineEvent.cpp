@@ -1,4 +1,4 @@
-#include "LineEvent.h"
+#include "tools/korvex-cli/LineEvent.h"
 
 #include <QJsonDocument>
 

@@ -2,7 +2,7 @@
 // What a line worker tells the korvex-cli that started it, one event per line of its standard
 // output, each a JSON object: a module started, its progress, a line it said, its row at the end.
 
-#include "TargetRow.h"
+#include "tools/korvex-cli/TargetRow.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "LineWorker.h"
+#include "tools/korvex-cli/LineWorker.h"
 
-#include "CliSession.h"
-#include "ApplicationImageFile.h"
-#include "CliTargets.h"
-#include "ComPortProgrammator.h"
-#include "CPPCommands.h"
-#include "KorvexFileConverter.h"
-#include "LineEvent.h"
+#include "devicelink/ApplicationImageFile.h"
+#include "devicelink/CPPCommands.h"
+#include "devicelink/ComPortProgrammator.h"
+#include "storage/KorvexFileConverter.h"
+#include "tools/korvex-cli/CliSession.h"
+#include "tools/korvex-cli/CliTargets.h"
+#include "tools/korvex-cli/LineEvent.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

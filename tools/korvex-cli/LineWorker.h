@@ -5,7 +5,7 @@
 // process-wide module index and the one-thread programmer to one line, and a line that hangs
 // or crashes takes no other line with it.
 
-#include "CliOptions.h"
+#include "tools/korvex-cli/CliOptions.h"
 
 #include <QTextStream>
 

@@ -1,10 +1,10 @@
-#include "ProductionRun.h"
+#include "tools/korvex-cli/ProductionRun.h"
 
-#include "CliTargets.h"
-#include "FileIo.h"
-#include "LineDisplay.h"
-#include "LineEvent.h"
-#include "RunSummary.h"
+#include "platform/FileIo.h"
+#include "tools/korvex-cli/CliTargets.h"
+#include "tools/korvex-cli/LineDisplay.h"
+#include "tools/korvex-cli/LineEvent.h"
+#include "tools/korvex-cli/RunSummary.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
-#include "ProgressReport.h"
+#include "tools/korvex-cli/ProgressReport.h"
 
-#include "Loader.h"
-#include "Programmator.h"
+#include "devicelink/Loader.h"
+#include "devicelink/Programmator.h"
 
 namespace {
 constexpr int BarWidth = 40;

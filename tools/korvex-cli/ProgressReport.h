@@ -4,7 +4,7 @@
 // application write reports through the loader's notification, a data-segment read or write
 // through the programmer's transfer callback.
 
-#include "Observer.h"
+#include "devicelink/Observer.h"
 
 #include <QTextStream>
 

@@ -1,4 +1,4 @@
-#include "RunSummary.h"
+#include "tools/korvex-cli/RunSummary.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -2,8 +2,8 @@
 // The end of a production run: the table a person reads at a glance and the JSON report a
 // script reads, both from the same rows.
 
-#include "CliOptions.h"
-#include "TargetRow.h"
+#include "tools/korvex-cli/CliOptions.h"
+#include "tools/korvex-cli/TargetRow.h"
 
 #include <QByteArray>
 #include <QDateTime>

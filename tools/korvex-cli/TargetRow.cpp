@@ -1,4 +1,4 @@
-#include "TargetRow.h"
+#include "tools/korvex-cli/TargetRow.h"
 
 QJsonObject TTargetRow::ToJson() const
 {

@@ -1,8 +1,8 @@
-#include "WriteVerification.h"
+#include "tools/korvex-cli/WriteVerification.h"
 
-#include "CommPortDriver.h"
-#include "ComPortProgrammator.h"
-#include "CPPCommands.h"
+#include "devicelink/CPPCommands.h"
+#include "devicelink/ComPortProgrammator.h"
+#include "platform/CommPortDriver.h"
 
 #include <QStringList>
 

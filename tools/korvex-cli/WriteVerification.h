@@ -4,7 +4,7 @@
 // verdict, so a module that takes frames and stores nothing looks like a success until its
 // content is read back. Runs on a connected programmer, after the write, before Disconnect.
 
-#include "DeviceFailure.h"
+#include "devicelink/DeviceFailure.h"
 
 #include <QByteArray>
 #include <QString>

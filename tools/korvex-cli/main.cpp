@@ -1,15 +1,15 @@
 // korvex-cli: the device operations of Korvex from the command line, for scripted and factory
 // flashing. See --help for usage and exit statuses.
 
-#include "CliOptions.h"
-#include "CliSession.h"
-#include "CliTargets.h"
-#include "ComPortProgrammator.h"
-#include "Console.h"
-#include "ConfigurationU.h"
-#include "FileIo.h"
-#include "LineWorker.h"
-#include "ProductionRun.h"
+#include "devicelink/ComPortProgrammator.h"
+#include "platform/Console.h"
+#include "platform/FileIo.h"
+#include "storage/ConfigurationU.h"
+#include "tools/korvex-cli/CliOptions.h"
+#include "tools/korvex-cli/CliSession.h"
+#include "tools/korvex-cli/CliTargets.h"
+#include "tools/korvex-cli/LineWorker.h"
+#include "tools/korvex-cli/ProductionRun.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

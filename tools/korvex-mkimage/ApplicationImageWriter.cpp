@@ -1,7 +1,7 @@
-#include "ApplicationImageWriter.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
 
-#include "ApplicationImage.h"
-#include "Crc16.h"
+#include "devicelink/ApplicationImage.h"
+#include "devicelink/Crc16.h"
 
 #include <QXmlStreamWriter>
 

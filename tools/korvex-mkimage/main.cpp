@@ -1,9 +1,9 @@
 // korvex-mkimage: makes an application image file (.xml) from a plain firmware binary, the way
 // Korvex expects it, so images can be produced and tried (with korvex-sim) without other tools.
 
-#include "ApplicationImageWriter.h"
-#include "Console.h"
-#include "FileIo.h"
+#include "platform/Console.h"
+#include "platform/FileIo.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,10 +3,10 @@
 // it as COMN; the name stays claimed while it runs. It prints every frame it receives and runs
 // until stopped (Ctrl+C).
 
-#include "ComPortClaim.h"
-#include "PtyModuleServer.h"
-#include "SimulatedModule.h"
-#include "TerminationSignals.h"
+#include "platform/ComPortClaim.h"
+#include "platform/TerminationSignals.h"
+#include "tools/simulator/PtyModuleServer.h"
+#include "tools/simulator/SimulatedModule.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "LoadingShots.h"
+#include "tools/screenshot/LoadingShots.h"
 
-#include "Loading.h"
+#include "loading/Loading.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "OverlayShots.h"
+#include "tools/screenshot/OverlayShots.h"
 
-#include "CountDown.h"
-#include "ProgressU.h"
-#include "RoundRobin.h"
+#include "loading/CountDown.h"
+#include "loading/ProgressU.h"
+#include "loading/RoundRobin.h"
 
 #include <chrono>
 

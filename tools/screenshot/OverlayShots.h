@@ -2,6 +2,6 @@
 // The busy overlays as a user sees them during a device action: the progress box part way
 // through an application write, and the count-down ring a few steps into its rotation.
 
-#include "Shot.h"
+#include "tools/screenshot/Shot.h"
 
 TShotList OverlayShots();

@@ -1,13 +1,13 @@
-#include "ShellShots.h"
+#include "tools/screenshot/ShellShots.h"
 
-#include "Edition.h"
-#include "Edition2013.h"
-#include "KorvexEdition.h"
-#include "Main.h"
-#include "MainViewPresenter.h"
-#include "ModelU.h"
-#include "OptionsU.h"
-#include "Slider.h"
+#include "editions/Edition.h"
+#include "editions/Korvex/KorvexEdition.h"
+#include "editions/Korvex2013/Edition2013.h"
+#include "shell/Main.h"
+#include "shell/MainViewPresenter.h"
+#include "shell/ModelU.h"
+#include "shell/OptionsU.h"
+#include "shell/Slider.h"
 
 #include <QCoreApplication>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 // a display, so that their look can be checked against the designed layout.
 // Usage: korvex-screenshot <output folder>   (see --help)
 
-#include "LoadingShots.h"
-#include "OverlayShots.h"
-#include "ShellShots.h"
+#include "tools/screenshot/LoadingShots.h"
+#include "tools/screenshot/OverlayShots.h"
+#include "tools/screenshot/ShellShots.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

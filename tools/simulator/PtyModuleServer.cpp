@@ -2,9 +2,9 @@
 // A frame left half-received for PartialFrameTimeoutMs is given up so the next one is read
 // from its start.
 
-#include "PtyModuleServer.h"
+#include "tools/simulator/PtyModuleServer.h"
 
-#include "PseudoTerminal.h"
+#include "platform/PseudoTerminal.h"
 
 TPtyModuleServer::TPtyModuleServer(TSimulatedModule &module) : FModule(module) {}
 

@@ -6,7 +6,7 @@
 // cuts the line, the server hangs the terminal up, as an unplugged adapter, and idles until
 // stopped.
 
-#include "SimulatedModule.h"
+#include "tools/simulator/SimulatedModule.h"
 
 #include <QString>
 #include <condition_variable>

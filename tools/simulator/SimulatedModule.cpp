@@ -2,11 +2,11 @@
 // (LEN over 50, bad CRC, unknown command, a module index nobody has) gets no answer, as with a
 // real bootloader; the host then sees silence and its read times out.
 
-#include "SimulatedModule.h"
+#include "tools/simulator/SimulatedModule.h"
 
-#include "CPPCommand.h"
-#include "CPPCommands.h"
-#include "Crc16.h"
+#include "devicelink/CPPCommand.h"
+#include "devicelink/CPPCommands.h"
+#include "devicelink/Crc16.h"
 
 namespace {
 

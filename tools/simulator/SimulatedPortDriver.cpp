@@ -1,9 +1,9 @@
 // The in-process line: a flush is one call into the module, and its answer waits in FInbound
 // until a read takes it or the next flush discards it, as on a real line.
 
-#include "SimulatedPortDriver.h"
+#include "tools/simulator/SimulatedPortDriver.h"
 
-#include "SimulatedModule.h"
+#include "tools/simulator/SimulatedModule.h"
 
 #include <cstring>
 

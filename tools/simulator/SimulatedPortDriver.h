@@ -9,7 +9,7 @@
 //   auto port = std::make_unique<TSimulatedPortDriver>(module);
 //   TComPortProgrammator programmer(std::move(port));
 
-#include "CommPortDriver.h"
+#include "platform/CommPortDriver.h"
 
 class TSimulatedModule;
 

@@ -3,7 +3,7 @@
 // frames received, the Connect data of the bootloaders that take their module from a Select
 // frame, and a body with every byte value for images and data segments.
 
-#include "SimulatedModule.h"
+#include "tools/simulator/SimulatedModule.h"
 
 #include <QByteArray>
 #include <vector>
