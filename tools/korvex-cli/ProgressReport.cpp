@@ -26,7 +26,7 @@ TProgressReport::~TProgressReport()
 
 void TProgressReport::Show(int percent)
 {
-    if (percent == Shown)
+    if (Finished || percent == Shown)
         return;
     Shown = percent;
     if (Terminal) {
@@ -43,6 +43,6 @@ void TProgressReport::Finish()
 {
     if (Terminal && Shown >= 0)
         Err << '\n';
-    Shown = -1;
+    Finished = true;
     Err.flush();
 }

@@ -18,7 +18,9 @@ public:
     TProgressReport(const TProgressReport &) = delete;
     TProgressReport &operator=(const TProgressReport &) = delete;
 
-    void Finish();   // ends the bar's line, if one was drawn
+    // Ends the bar's line, if one was drawn, and the report: a read-back that follows the
+    // operation is not shown as the operation's progress once more.
+    void Finish();
 
 private:
     void Show(int percent);
@@ -28,4 +30,5 @@ private:
     const bool Terminal;
     TSubjectObserver Subscriber;
     int Shown = -1;
+    bool Finished = false;
 };
