@@ -3,6 +3,7 @@
 #include "loading/Loading.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 
 namespace {
@@ -30,14 +31,14 @@ public:
     }
     void OpenApplicationFile() override
     {
-        Status.AppFileName = QStringLiteral("C:\\Korvex\\Firmware\\PumpController_2_4.xml");
+        Status.AppFileName = QStringLiteral("/home/ann/firmware/PumpController_2_4.xml");
         View->SetAppFileName(Status.AppFileName);
         UpdateView();
     }
     void WriteApplication() override {}
     void OpenDataFile() override
     {
-        Status.DataFileName = QStringLiteral("C:\\Korvex\\Data\\PumpController_DSEG.bin");
+        Status.DataFileName = QStringLiteral("/home/ann/firmware/PumpController_DSEG.bin");
         View->SetDataFileName(Status.DataFileName);
         UpdateView();
     }
@@ -68,11 +69,12 @@ std::unique_ptr<TdlgLoading> PanelWithPresenter()
 }
 
 // The panel in a state with the status line telling how the last action ended. The sentences
-// are examples of what the presenter says in that state.
+// are examples of what the presenter says in that state, about module "ID #2".
 TShot StatusShot(const QString &fileName, int steps, const QString &told)
 {
     return {fileName, [steps, told] {
                 auto panel = PanelWithPresenter();
+                panel->cbMCU->setCurrentIndex(2);
                 if (steps > 0)
                     panel->chbHoldPort->click();
                 if (steps > 1)
