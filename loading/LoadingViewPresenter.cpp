@@ -356,12 +356,12 @@ bool TLoadingViewPresenter::OpenPort()
     const int port = GetPortNumber();
     const bool opened = Loader->OpenPort(port);
     FPortShownOpen = Loader->IsPortOpened();
-    if (opened)
+    if (opened) {
         FOpenedPort = port;
-    if (opened)
         Tell(QStringLiteral("COM%1 is open; choose the module and press Connect").arg(port));
-    else
+    } else {
         Tell(QStringLiteral("COM%1 not opened: %2").arg(port).arg(AsSentence(Loader->LastFailure().Text)));
+    }
     return opened;
 }
 
