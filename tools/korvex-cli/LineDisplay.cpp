@@ -1,5 +1,7 @@
 #include "tools/korvex-cli/LineDisplay.h"
 
+#include "tools/korvex-cli/ProgressReport.h"
+
 namespace {
 constexpr int BarWidth = 20;
 const char *const CursorUp = "\x1b[%1A";
@@ -72,12 +74,8 @@ QString TLineDisplay::Describe(int port, const TLine &line) const
         text += QStringLiteral(", %1 failed").arg(line.Failed);
     if (line.Module >= 0) {
         text += QStringLiteral("  module %1 %2").arg(line.Module).arg(Command);
-        if (line.Percent >= 0) {
-            const int filled = line.Percent * BarWidth / 100;
-            text += QStringLiteral(" [%1%2] %3%")
-                        .arg(QString(filled, QChar('#')), QString(BarWidth - filled, QChar(' ')))
-                        .arg(line.Percent, 3);
-        }
+        if (line.Percent >= 0)
+            text += QLatin1Char(' ') + ProgressBarText(line.Percent, BarWidth);
     } else if (!line.Note.isEmpty()) {
         text += QStringLiteral("  ") + line.Note;
     }

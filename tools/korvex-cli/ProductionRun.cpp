@@ -61,7 +61,7 @@ private:
         if (raw->Worker->waitForStarted())
             ++Running;
         else
-            FailRest(*raw, QStringLiteral("the line's worker could not be started: %1").arg(raw->Worker->errorString()));
+            FailLine(*raw, QStringLiteral("the line's worker could not be started: %1").arg(raw->Worker->errorString()));
         return line;
     }
 
@@ -102,7 +102,6 @@ private:
         for (TTargetRow &known : Rows)
             if (known.Port == row.Port && known.Module == row.Module)
                 known = row;
-        Reported << qMakePair(row.Port, row.Module);
     }
 
     // A worker that ends before its last module (crashed, killed) fails the module it was at
@@ -117,7 +116,6 @@ private:
             for (TTargetRow &row : Rows)
                 if (row.Port == line.Port && row.Module == line.Current) {
                     row.Cause = QStringLiteral("the line's worker %1 during this module").arg(how);
-                    Reported << qMakePair(row.Port, row.Module);
                     Display.Finished(row);
                 }
         }
@@ -125,17 +123,17 @@ private:
             Loop.quit();
     }
 
-    void FailRest(const TLine &line, const QString &cause)
+    // Only for a worker that never started: none of its line's modules has a row of its own yet.
+    void FailLine(const TLine &line, const QString &cause)
     {
         for (TTargetRow &row : Rows)
-            if (row.Port == line.Port && !Reported.contains(qMakePair(row.Port, row.Module)))
+            if (row.Port == line.Port)
                 row.Cause = cause;
     }
 
     const TCliOptions &Options;
     TLineDisplay &Display;
     QList<TTargetRow> Rows;
-    QList<QPair<int, int>> Reported;
     int Running = 0;
     QEventLoop Loop;
 };

@@ -7,6 +7,14 @@ namespace {
 constexpr int BarWidth = 40;
 }
 
+QString ProgressBarText(int percent, int width)
+{
+    const int filled = percent * width / 100;
+    return QStringLiteral("[%1%2] %3%")
+        .arg(QString(filled, QChar('#')), QString(width - filled, QChar(' ')))
+        .arg(percent, 3);
+}
+
 TProgressReport::TProgressReport(TLoader &loader, TProgrammator &programmator, QTextStream &err, bool terminal)
     : Programmator(programmator), Err(err), Terminal(terminal)
 {
@@ -30,9 +38,7 @@ void TProgressReport::Show(int percent)
         return;
     Shown = percent;
     if (Terminal) {
-        const int filled = percent * BarWidth / 100;
-        Err << "\r[" << QString(filled, QChar('#')) << QString(BarWidth - filled, QChar(' ')) << "] "
-            << qSetFieldWidth(3) << percent << qSetFieldWidth(0) << '%';
+        Err << '\r' << ProgressBarText(percent, BarWidth);
     } else {
         Err << percent << "%\n";
     }

@@ -6,6 +6,7 @@
 
 #include "devicelink/Observer.h"
 
+#include <QString>
 #include <QTextStream>
 
 class TLoader;
@@ -32,3 +33,6 @@ private:
     int Shown = -1;
     bool Finished = false;
 };
+
+// "[#####     ]  50%": `percent` as a bar `width` characters wide, then the number.
+QString ProgressBarText(int percent, int width);

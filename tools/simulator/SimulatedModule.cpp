@@ -27,6 +27,12 @@ quint16 DescriptorCheck(const std::array<quint16, 4> &descriptor)
     return Crc16(bytes);
 }
 
+// Whether frame `number` falls under a fault that starts at frame `from`.
+bool Reached(int number, int from)
+{
+    return from != TFaultPlan::Never && number >= from;
+}
+
 bool ValidIndex(int index)
 {
     return index >= 0 && index < TSimulatedModule::ModuleCount;
@@ -106,10 +112,8 @@ void TSimulatedModule::AbandonPartialFrame()
 void TSimulatedModule::RecordFrame(TReceivedFrame frame)
 {
     const int number = int(FFrames.size());
-    const auto reached = [number](int from) { return from != TFaultPlan::Never && number >= from; };
-    const bool silenced = reached(FFaults.SilentFrom) || reached(FFaults.GoneFrom);
+    const bool silenced = Reached(number, FFaults.SilentFrom) || Reached(number, FFaults.GoneFrom);
     QByteArray reply;
-    FAnswering = number;
     if (frame.LengthValid && frame.CrcValid && !silenced && Answer(frame, reply)) {
         frame.Answered = true;
         FOutput.append(ApplyReplyFaults(number, WithCrc16(reply)));
@@ -154,7 +158,8 @@ bool TSimulatedModule::Answer(const TReceivedFrame &frame, QByteArray &reply)
 
 bool TSimulatedModule::Forgets() const
 {
-    return FFaults.ForgetWritesFrom != TFaultPlan::Never && FAnswering >= FFaults.ForgetWritesFrom;
+    // The frame being answered is recorded only after its answer, so it is the next one.
+    return Reached(int(FFrames.size()), FFaults.ForgetWritesFrom);
 }
 
 // The module index is the first data byte; an index no module has is not answered.

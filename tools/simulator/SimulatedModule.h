@@ -114,7 +114,6 @@ private:
     bool Forgets() const;   // the frame being answered falls under ForgetWritesFrom
 
     mutable std::mutex FMutex;
-    int FAnswering = 0;     // the number of the frame being answered
     std::array<TModuleMemory, ModuleCount> FModules;
     int FSelected = 0;
     TWriteTarget FWriteTarget = TWriteTarget::None;
