@@ -1,6 +1,7 @@
 #include "platform/Console.h"
 
 #include <QFile>
+#include <QtGlobal>
 
 #ifdef _WIN32
 #include <io.h>
@@ -33,3 +34,18 @@ QString ArgumentNotValidText(int argc, char **argv)
 #endif
     return {};
 }
+
+#ifdef _WIN32
+QString CurrentUserName()
+{
+    return qEnvironmentVariable("USERNAME");
+}
+#else
+#include <pwd.h>
+QString CurrentUserName()
+{
+    if (const struct passwd *user = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(user->pw_name);
+    return QString::number(geteuid());
+}
+#endif

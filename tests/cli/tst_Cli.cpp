@@ -38,6 +38,7 @@ struct CliRun {
     QString out, err;
     int exitCode = -1;
     bool outIsTerminal = false;
+    int connectPauseMs = 0;   // the edition's own pause is tried once; the others need none
 
     QString file(const QString &name) const { return dir.filePath(name); }
 
@@ -53,16 +54,18 @@ struct CliRun {
         const TCliParse parsed = ParseCliArguments(arguments);
         QVERIFY2(parsed.Options, qPrintable(parsed.Output));
         TCliOptions options = *parsed.Options;
-        if (!options.PortNumber)
-            options.PortNumber = 1;
+        if (options.Ports.isEmpty())
+            options.Ports = {1};
         if (options.Edition == TCliEdition::Korvex2013)
             programmator = ProgrammerOver<TComPortProgrammator2013>(module, port);
         else
             programmator = ProgrammerOver<TComPortProgrammator>(module, port);
         port->OpenFailure = openFailure;
         port->OpenFailureText = openFailureText;
+        TEditionLink link = CliEditionLink(options.Edition);
+        link.ConnectPauseMs = connectPauseMs;
         QTextStream outStream(&out), errStream(&err);
-        exitCode = RunCliSession(options, *programmator, {outStream, errStream, false, outIsTerminal});
+        exitCode = RunCliSession(options, link, *programmator, {outStream, errStream, false, outIsTerminal});
     }
 };
 
@@ -553,7 +556,7 @@ void CliTest::portNames()
     QFETCH(int, number);
     QFETCH(QString, message);
     const TCliParse parsed = ParseCliArguments({"korvex-cli", "--port", port, "read-data", "x"});
-    QCOMPARE(parsed.Options ? parsed.Options->PortNumber.value_or(0) : 0, number);
+    QCOMPARE(parsed.Options && !parsed.Options->Ports.isEmpty() ? parsed.Options->Ports.first() : 0, number);
     QVERIFY2(parsed.Output.contains(message), qPrintable(parsed.Output));
 }
 

@@ -118,7 +118,8 @@ struct Floor {
 // The summary's rows as "COM51 0 verified [step: cause]", in the order printed.
 QStringList summaryRows(const QString &out)
 {
-    static const QRegularExpression row(QStringLiteral("^(COM\\d+)\\s+(\\d)\\s+(\\w+)\\s+\\d+\\s+[\\d.]+ s\\s*(.*)$"));
+    static const QRegularExpression row(
+        QStringLiteral("^(COM\\d+)\\s+(\\d)\\s+(not tried|already there|\\w+)\\s+\\d+\\s+[\\d.]+ s\\s*(.*)$"));
     QStringList rows;
     for (const QString &line : out.split('\n')) {
         const QRegularExpressionMatch match = row.match(line);
@@ -200,9 +201,6 @@ void ProductionRunTest::targetLists()
     QCOMPARE(parsed.Options->Ports, ports);
     QCOMPARE(parsed.Options->Modules, modules);
     QCOMPARE(parsed.Options->Verify, verify);
-    QCOMPARE(parsed.Options->Module, modules.first());
-    if (!ports.isEmpty())
-        QCOMPARE(*parsed.Options->PortNumber, ports.first());
 }
 
 void ProductionRunTest::clashesAreRefusedBeforeAnyPort_data()
@@ -217,10 +215,11 @@ void ProductionRunTest::clashesAreRefusedBeforeAnyPort_data()
     QTest::newRow("both") << QStringList({"--port", "7,8", "--module", "all", "read-data", "seg.bin"})
                           << "put {port} and {module} in the name";
     QTest::newRow("standard output") << QStringList({"--port", "7", "--module", "1,2", "read-data", "-"})
-                                     << "read-data into standard output (-) takes one target and no --report";
+                                     << "read-data into standard output (-) takes one target and no report";
     QTest::newRow("report over a segment") << QStringList({"--port", "7", "--module", "1,2", "--report", "seg-2.bin",
                                                            "read-data", "seg-{module}.bin"})
-                                           << "--report seg-2.bin is also a file read-data writes";
+                                           << "--report seg-2.bin names seg-2.bin, which read-data writes for COM7 "
+                                              "module 2; give the report a file of its own.";
     QTest::newRow("one module's image missing") << QStringList({"--port", "7", "--module", "0,3", "write-app", "fw-{module}.xml"})
                                                 << "fw-3.xml";
 }
@@ -251,20 +250,24 @@ void ProductionRunTest::terminalShowsALinePerLine()
 {
     QString shown;
     QTextStream err(&shown);
-    TLineDisplay display(err, true, {7, 8}, 5, "write-app");
-    display.Started(7, 0);
-    display.Finished({.Port = 7, .Module = 0, .Result = "failed", .Step = "verify"});
-    display.Started(7, 1);
-    display.Started(8, 3);
+    const QList<int> all{0, 1, 2, 3, 4};
+    TLineDisplay display(err, true, {{7, all}, {8, all}, {9, {0}}}, TCliCommand::WriteApplication);
+    display.Started(7, 0, 1);
+    TTargetOutcome failed{.Command = TCliCommand::WriteApplication, .Target = {7, 0, "fw.xml"}};
+    failed.Attempts << TAttemptOutcome{.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Verify, .Problem = "differs"};
+    display.Finished(failed);
+    display.Started(7, 1, 2);
+    display.Started(8, 3, 1);
     display.Progress(8, 40);
-    display.Said(8, 3, "Write error");   // left to the summary
+    display.Said(8, 3, "> 00 43");   // a traced frame: only in a log
     display.End();
-    const QStringList draws = shown.split("\x1b[2A");
+    const QStringList draws = shown.split("\x1b[3A");
     QCOMPARE(draws.size(), 5);
-    QCOMPARE(draws.last(), QStringLiteral("\r\x1b[2KCOM7  1/5 done, 1 failed  module 1 write-app\n"
-                                          "\r\x1b[2KCOM8  0/5 done  module 3 write-app [########            ]  40%\n"));
+    QCOMPARE(draws.last(), QStringLiteral("\r\x1b[2KCOM7  1/5 done, 1 failed  module 1 write-app (attempt 2)\n"
+                                          "\r\x1b[2KCOM8  0/5 done  module 3 write-app [########            ]  40%\n"
+                                          "\r\x1b[2KCOM9  0/1 done  waiting\n"));
     QVERIFY(draws[1].contains("COM7  1/5 done, 1 failed  module 0 failed\n"));
-    QVERIFY(!shown.contains("Write error"));
+    QVERIFY(!shown.contains("00 43"));
 }
 
 // A line's worker that cannot start, ends without a word or crashes in the middle of a module:
@@ -273,15 +276,26 @@ void ProductionRunTest::workersThatEndEarly_data()
 {
     QTest::addColumn<QByteArray>("script");   // empty: no program at all
     QTest::addColumn<QStringList>("rows");   // how each row begins
+    const QByteArray start = "echo '{\"event\":\"start\",\"module\":0}'; ";
+    const QByteArray done = "echo '{\"event\":\"done\",\"module\":0,\"outcome\":{\"port\":7,\"module\":0,"
+                            "\"attempts\":[{\"exit\":0,\"verified\":true,\"bytes\":10}]}}'; ";
     QTest::newRow("cannot start") << QByteArray()
-                                  << QStringList({"COM7 0 failed line: the line's worker could not be started",
-                                                  "COM7 1 failed line: the line's worker could not be started"});
+                                  << QStringList({"COM7 0 not tried the line's worker could not be started",
+                                                  "COM7 1 not tried the line's worker could not be started"});
     QTest::newRow("says nothing") << QByteArray("exit 0")
-                                  << QStringList({"COM7 0 failed line: not tried: the line's worker ended before this module",
-                                                  "COM7 1 failed line: not tried: the line's worker ended before this module"});
-    QTest::newRow("crashes") << QByteArray("echo '{\"event\":\"start\",\"module\":0}'; kill -9 $$")
-                             << QStringList({"COM7 0 failed line: the line's worker crashed during this module",
-                                             "COM7 1 failed line: not tried: the line's worker ended before this module"});
+                                  << QStringList({"COM7 0 not tried the line's worker exited with status 0 before this module",
+                                                  "COM7 1 not tried the line's worker exited with status 0 before this module"});
+    QTest::newRow("complains and exits") << QByteArray("echo 'first' >&2; echo 'cannot go on' >&2; exit 3")
+                                         << QStringList({"COM7 0 not tried the line's worker exited with status 3 before "
+                                                         "this module (it said: first | cannot go on)",
+                                                         "COM7 1 not tried the line's worker exited with status 3"});
+    QTest::newRow("crashes in a module") << start + "kill -9 $$"
+                                         << QStringList({"COM7 0 failed line: the line's worker was killed by SIGKILL during this module",
+                                                         "COM7 1 not tried the line's worker was killed by SIGKILL before this module"});
+    QTest::newRow("ends between modules") << start + done + "echo 'out of memory' >&2; kill -SEGV $$"
+                                          << QStringList({"COM7 0 verified",
+                                                          "COM7 1 not tried the line's worker was killed by SIGSEGV before "
+                                                          "this module (it said: out of memory)"});
 }
 
 void ProductionRunTest::workersThatEndEarly()
@@ -350,11 +364,13 @@ void ProductionRunTest::oneTargetReadsBackUnlessTold()
     const TCliParse parsed = parse(verify ? QStringList({command, file}) : QStringList({"--no-verify", command, file}));
     QVERIFY(parsed.Options);
     TCliOptions options = *parsed.Options;
-    options.PortNumber = 1;
+    options.Ports = {1};
     TComPortProgrammator programmator(std::make_unique<TSimulatedPortDriver>(module));
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    const int exitCode = RunCliSession(options, programmator, {outStream, errStream, false});
+    TEditionLink link = CliEditionLink(options.Edition);
+    link.ConnectPauseMs = 0;
+    const int exitCode = RunCliSession(options, link, programmator, {outStream, errStream, false});
 
     QStringList written;
     for (quint16 word : headerWords(image.Header))
@@ -387,7 +403,7 @@ void ProductionRunTest::fiveModulesOfOneLine()
         QCOMPARE(memory.Descriptor, headerWords(images[module].Header));
     }
     // In a log, each line of each target, prefixed with where it ran.
-    QVERIFY2(run.Err.contains("COM51 module 3: Application firmware-3.xml written.\n"), qPrintable(run.Err));
+    QVERIFY2(run.Err.contains("COM51 module 3: Application firmware-3.xml written and read back.\n"), qPrintable(run.Err));
     QVERIFY(run.Err.contains("COM51 module 4: verified\n"));
 }
 
@@ -464,8 +480,9 @@ void ProductionRunTest::forgettingModuleOnALine()
 }
 
 // Three lines at the pace of the wire; the middle one's simulator stops while the line is at
-// its second module. That line's current target fails with the port's reason, the rest of it
-// fails too, and the other lines finish.
+// its second module, once the descriptor's FlashInit (frame 9) has come. That line's current
+// target is left incomplete with the port's reason, the rest of it fails to open, and the other
+// lines finish.
 void ProductionRunTest::lineStoppedMidRun()
 {
     Floor floor;
@@ -486,7 +503,7 @@ void ProductionRunTest::lineStoppedMidRun()
     }
     QCOMPARE(rows[5], QStringLiteral("COM52 0 verified"));
     const QString cut = rows[6];
-    QVERIFY2(cut.startsWith("COM52 1 failed ") && cut.contains("went away"), qPrintable(cut));
+    QVERIFY2(cut.startsWith("COM52 1 incomplete write-app: ") && cut.contains("went away"), qPrintable(cut));
     for (int module = 2; module < 5; ++module)
         QVERIFY2(rows[5 + module].startsWith(QStringLiteral("COM52 %1 failed open: ").arg(module)), qPrintable(rows[5 + module]));
     // The report is written even when targets fail, with the same rows.

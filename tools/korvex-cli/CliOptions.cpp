@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr int MaxAttempts = 100;
+constexpr int MaxJobs = 255;
+
 const char *const Description =
     "Flashes the modules on Korvex serial bootloader lines.\n"
     "\n"
@@ -24,23 +27,31 @@ const char *const Description =
     "Each run opens the port, connects to the module's bootloader, runs the command,\n"
     "disconnects and closes the port. With --edition 2013 it connects as Korvex2013\n"
     "does: the Connect frame names no module, modules 1 to 4 are chosen with a Select\n"
-    "frame, and the stored port is read from %1.\n"
+    "frame, and the stored port is read from %1. A module on a line of the earlier\n"
+    "edition answers a current-edition Connect as the main module, whatever module was\n"
+    "asked for, and the protocol gives no way to tell: on such a line use --edition 2013.\n"
     "\n"
     "Production line: --port and --module take lists (--port 7,8,9 --module all), and\n"
-    "the run covers every port and module pair. The modules of one line are handled\n"
-    "one after another, the lines at the same time; a failed module does not stop the\n"
-    "others. FILE may hold {port} and {module} (firmware-{module}.xml,\n"
+    "the run covers every port and module pair; --target 7:0-2 --target 8:4 names each\n"
+    "line's modules instead. The modules of one line are handled one after another,\n"
+    "the lines at the same time (at most --jobs at once); a failed module does not stop\n"
+    "the others. FILE may hold {port} and {module} (firmware-{module}.xml,\n"
     "segment-COM{port}-{module}.bin); two targets never write one file. Each write is\n"
     "read back (the descriptor after write-app, the data segment after write-data)\n"
-    "unless --no-verify is given. The run ends with a summary, one row per target,\n"
-    "and --report writes the same rows as JSON. One target alone prints what it always\n"
-    "did, without a summary, and is read back too.\n"
+    "unless --no-verify is given. The run ends with a summary, one row per target;\n"
+    "--report writes the same targets as JSON and --junit as JUnit XML, also when\n"
+    "targets fail, and --retry-failed runs again exactly the targets an earlier report\n"
+    "shows failed. One target alone prints what it always did, without a summary.\n"
     "\n"
     "Exit status: 0 success; 1 the module did not answer, refused or did not read back\n"
     "what was written (with several targets: any target failed, including a port that\n"
     "cannot be opened); 2 usage error, local file error, invalid image file, read-data\n"
-    "onto an existing file without --force, or the report could not be written; for\n"
-    "one target without --report also a port that cannot be opened.";
+    "onto an existing file without --force, or a report that could not be written or\n"
+    "read; for one target without a report also a port that cannot be opened.\n"
+    "Stopped by a signal, the run starts no further module, lets each module being\n"
+    "written finish its current frame (reported as interrupted, and incomplete where\n"
+    "it is), prints the summary, writes the reports and exits with 130 (SIGINT,\n"
+    "Ctrl+C), 143 (SIGTERM) or 129 (SIGHUP); a second signal ends it at once.";
 
 std::optional<int> parseBounded(const QString &text, int low, int high)
 {
@@ -75,6 +86,9 @@ std::optional<QList<int>> parseModules(const QString &text)
     }
     return modules;
 }
+
+const QString ModulesUsage =
+    QStringLiteral("modules from 0 to 4: a number, a list and ranges (0,2,4 or 1-4), or all");
 
 std::optional<TCliCommand> parseCommand(const QString &name)
 {
@@ -116,11 +130,75 @@ std::variant<QList<int>, QString> parsePorts(const QString &text)
     return ports;
 }
 
+// Every --target as PORT:MODULES; a port named twice gathers the modules of both.
+std::variant<QList<TLineModules>, QString> parseTargets(const QStringList &values)
+{
+    QList<TLineModules> lines;
+    for (const QString &value : values) {
+        const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
+        if (colon < 0)
+            return QStringLiteral("--target takes PORT:MODULES, e.g. 7:0-2 or COM8:4; '%1' names no modules.").arg(value);
+        const std::variant<int, QString> port = parsePort(value.left(colon).trimmed());
+        if (const QString *problem = std::get_if<QString>(&port))
+            return QStringLiteral("--target %1: %2").arg(value, *problem);
+        const auto modules = parseModules(value.mid(colon + 1));
+        if (!modules)
+            return QStringLiteral("--target %1: the part after the colon takes %2.").arg(value, ModulesUsage);
+        for (int module : *modules)
+            AddLineTarget(lines, std::get<int>(port), module);
+    }
+    return lines;
+}
+
+QString modulesText(const QList<int> &modules)
+{
+    QStringList shown;
+    for (int module : modules)
+        shown << QString::number(module);
+    return shown.join(QLatin1Char(','));
+}
+
 } // namespace
+
+void AddLineTarget(QList<TLineModules> &lines, int port, int module)
+{
+    auto line = std::find_if(lines.begin(), lines.end(), [port](const TLineModules &known) { return known.Port == port; });
+    if (line == lines.end())
+        line = lines.insert(lines.end(), {port, {}});
+    if (!line->Modules.contains(module))
+        line->Modules << module;
+}
+
+QList<TLineModules> TCliOptions::TargetLines() const
+{
+    if (!Lines.isEmpty())
+        return Lines;
+    QList<TLineModules> lines;
+    for (int port : Ports)
+        lines << TLineModules{port, Modules};
+    return lines;
+}
+
+bool TCliOptions::IsProductionRun() const
+{
+    qsizetype targets = 0;
+    if (!Lines.isEmpty()) {
+        for (const TLineModules &line : Lines)
+            targets += line.Modules.size();
+    } else {
+        targets = qMax(qsizetype(1), Ports.size()) * Modules.size();
+    }
+    return targets > 1 || !ReportFile.isEmpty() || !JUnitFile.isEmpty() || !RetryReport.isEmpty();
+}
 
 TEditionLink CliEditionLink(TCliEdition edition)
 {
     return edition == TCliEdition::Korvex2013 ? Korvex2013Link() : KorvexLink();
+}
+
+QString CliEditionName(TCliEdition edition)
+{
+    return edition == TCliEdition::Korvex2013 ? QStringLiteral("2013") : QStringLiteral("2022");
 }
 
 QString CliCommandName(TCliCommand command)
@@ -133,16 +211,14 @@ QString CliCommandName(TCliCommand command)
     return {};
 }
 
-QStringList LineWorkerArguments(const TCliOptions &options, int port)
+QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &line)
 {
-    QStringList modules;
-    for (int module : options.Modules)
-        modules << QString::number(module);
     QStringList arguments{QStringLiteral("--%1").arg(QLatin1String(LineWorkerOption)),
-                          QStringLiteral("--port"), QString::number(port),
-                          QStringLiteral("--module"), modules.join(QLatin1Char(',')),
-                          QStringLiteral("--edition"), options.Edition == TCliEdition::Korvex2013 ? QStringLiteral("2013") : QStringLiteral("2022"),
-                          options.Verify ? QStringLiteral("--verify") : QStringLiteral("--no-verify")};
+                          QStringLiteral("--port"), QString::number(line.Port),
+                          QStringLiteral("--module"), modulesText(line.Modules),
+                          QStringLiteral("--edition"), CliEditionName(options.Edition),
+                          options.Verify ? QStringLiteral("--verify") : QStringLiteral("--no-verify"),
+                          QStringLiteral("--attempts"), QString::number(options.Attempts)};
     if (options.Force)
         arguments << QStringLiteral("--force");
     if (options.Trace)
@@ -166,15 +242,21 @@ TCliParse ParseCliArguments(const QStringList &arguments)
                  CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile),
         "N");
     const QCommandLineOption module("module", "Module M: 0 for the main module, 1 to 4, or a list and ranges (0,2,4, 1-4, all for 0 to 4) (default 0).", "M");
+    const QCommandLineOption target("target", "One line's modules, PORT:MODULES (7:0-2, COM8:4); repeat it for each line, in place of --port and --module.", "PORT:M");
     const QCommandLineOption verify("verify", "Read each write back (the default).");
     const QCommandLineOption noVerify("no-verify", "Do not read the writes back.");
-    const QCommandLineOption report("report", "Write the run's rows, one per target, as JSON to FILE (replaced if it exists).", "FILE");
+    const QCommandLineOption attempts("attempts", "Try a target that fails at the module up to N times in all, each time from its start (default 1). A local problem (a file, a port that will not open) is not tried again.", "N");
+    const QCommandLineOption jobs("jobs", "Run at most N lines at once, the others waiting their turn (default: every line, up to 16).", "N");
+    const QCommandLineOption report("report", "Write the run's targets as JSON to FILE (replaced whole if it exists); - writes it alone on standard output and the summary on stderr.", "FILE");
+    const QCommandLineOption junit("junit", "Write the run's targets as JUnit XML test cases to FILE (replaced whole if it exists).", "FILE");
+    const QCommandLineOption retryFailed("retry-failed", "Run again exactly the targets that did not succeed in REPORT, an earlier --report of the same command, edition and files.", "REPORT");
     QCommandLineOption lineWorker(LineWorkerOption);
     lineWorker.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption force("force", "Let read-data replace an existing file.");
     const QCommandLineOption trace("trace", "Print every frame sent and every reply received, in hex, on stderr.");
-    const QCommandLineOption edition("edition", "Connect as edition E does: 2022 (Korvex, the default) or 2013 (Korvex2013).", "E");
-    parser.addOptions({help, version, port, module, edition, force, trace, verify, noVerify, report, lineWorker});
+    const QCommandLineOption edition("edition", "Connect as edition E does: 2022 (Korvex, the default) or 2013 (Korvex2013; see above for why a line of that edition needs it).", "E");
+    parser.addOptions({help, version, port, module, target, edition, force, trace, verify, noVerify, attempts, jobs,
+                       report, junit, retryFailed, lineWorker});
     parser.addPositionalArgument("COMMAND", "write-app, read-data or write-data.");
     parser.addPositionalArgument("FILE", "The file the command reads or creates.");
 
@@ -190,6 +272,7 @@ TCliParse ParseCliArguments(const QStringList &arguments)
         return usageError(QStringLiteral("Expected a command and a file."));
 
     TCliOptions options;
+    options.Arguments = arguments;
     const auto command = parseCommand(positional[0]);
     if (!command)
         return usageError(QStringLiteral("Unknown command '%1'.").arg(positional[0]));
@@ -200,14 +283,20 @@ TCliParse ParseCliArguments(const QStringList &arguments)
         if (const QString *problem = std::get_if<QString>(&parsed))
             return usageError(*problem);
         options.Ports = std::get<QList<int>>(parsed);
-        options.PortNumber = options.Ports.first();
     }
     if (parser.isSet(module)) {
         const auto modules = parseModules(parser.value(module));
         if (!modules)
-            return usageError(QStringLiteral("--module takes modules from 0 to 4: a number, a list and ranges (0,2,4 or 1-4), or all."));
+            return usageError(QStringLiteral("--module takes %1.").arg(ModulesUsage));
         options.Modules = *modules;
-        options.Module = modules->first();
+    }
+    if (parser.isSet(target)) {
+        if (parser.isSet(port) || parser.isSet(module))
+            return usageError(QStringLiteral("--target names each line with its modules; give it in place of --port and --module, not beside them."));
+        const std::variant<QList<TLineModules>, QString> parsed = parseTargets(parser.values(target));
+        if (const QString *problem = std::get_if<QString>(&parsed))
+            return usageError(*problem);
+        options.Lines = std::get<QList<TLineModules>>(parsed);
     }
     if (parser.isSet(edition)) {
         const QString name = parser.value(edition);
@@ -216,9 +305,28 @@ TCliParse ParseCliArguments(const QStringList &arguments)
         else if (name != QLatin1String("2022"))
             return usageError(QStringLiteral("--edition takes 2022 or 2013."));
     }
+    if (parser.isSet(attempts)) {
+        const auto count = parseBounded(parser.value(attempts), 1, MaxAttempts);
+        if (!count)
+            return usageError(QStringLiteral("--attempts takes a number from 1 to %1.").arg(MaxAttempts));
+        options.Attempts = *count;
+    }
+    if (parser.isSet(jobs)) {
+        const auto count = parseBounded(parser.value(jobs), 1, MaxJobs);
+        if (!count)
+            return usageError(QStringLiteral("--jobs takes a number from 1 to %1.").arg(MaxJobs));
+        options.Jobs = *count;
+    }
+    for (const QCommandLineOption *named : {&report, &junit, &retryFailed})
+        if (parser.isSet(*named) && parser.value(*named).isEmpty())
+            return usageError(QStringLiteral("--%1 takes a file name, and was given an empty one.").arg(named->names().first()));
     options.Force = parser.isSet(force);
     options.Trace = parser.isSet(trace);
     options.ReportFile = parser.value(report);
+    options.JUnitFile = parser.value(junit);
+    options.RetryReport = parser.value(retryFailed);
+    if (parser.isSet(retryFailed) && (parser.isSet(port) || parser.isSet(module) || parser.isSet(target)))
+        return usageError(QStringLiteral("--retry-failed takes its targets from %1; leave out --port, --module and --target.").arg(options.RetryReport));
     options.LineWorker = parser.isSet(lineWorker);
     if (options.LineWorker && options.Ports.size() != 1)
         return usageError(QStringLiteral("A line worker runs one line: give it one --port."));

@@ -14,23 +14,45 @@ enum class TCliCommand { WriteApplication, ReadData, WriteData };
 // Which edition the run connects as, and whose settings file it reads (see CliEditionLink).
 enum class TCliEdition { Korvex, Korvex2013 };
 
+// One line's modules, as a --target names them.
+struct TLineModules {
+    int Port = 1;
+    QList<int> Modules;   // each once, in the order given
+
+    friend bool operator==(const TLineModules &, const TLineModules &) = default;
+};
+
+// Adds `module` to `port`'s line, the line after the others when it is new; each module once.
+void AddLineTarget(QList<TLineModules> &lines, int port, int module);
+
 struct TCliOptions {
+    static constexpr int MaxDefaultJobs = 16;
+
     TCliCommand Command = TCliCommand::WriteApplication;
     QString FileName;                // may hold {port} and {module}
-    std::optional<int> PortNumber;   // 1..255, the first of Ports; unset: take the stored port setting
-    int Module = 0;                  // 0 = main module, 1..4; the first of Modules
     TCliEdition Edition = TCliEdition::Korvex;
     bool Force = false;
     bool Trace = false;
-    QList<int> Ports;                // every port given, in order, each once; empty: the stored one
-    QList<int> Modules{0};           // every module given, in order, each once
-    bool Verify = false;             // read every write back; on by default for a production run
-    QString ReportFile;              // the JSON report of a production run; empty: none
+    QList<int> Ports;                // --port, in order, each once; empty: the stored port
+    QList<int> Modules{0};           // --module, in order, each once
+    QList<TLineModules> Lines;       // --target, each port once; set: these instead of Ports x Modules
+    bool Verify = true;              // read every write back
+    int Attempts = 1;                // tries of a target that fails at the module
+    int Jobs = 0;                    // line workers at once; 0: one per line, up to MaxDefaultJobs
+    QString ReportFile;              // the JSON report; empty: none; "-": standard output
+    QString JUnitFile;               // the same targets as JUnit XML; empty: none
+    QString RetryReport;             // --retry-failed: the report whose failed targets run again
     bool LineWorker = false;         // runs the modules of one line for a parent korvex-cli
+    QStringList Arguments;           // the command line as given, for the records
 
-    // More than one target, or a report: every target is run by a line worker and ends in a row
-    // of the summary. Otherwise the one target runs in this process, as it always did.
-    bool IsProductionRun() const { return qMax(1, int(Ports.size())) * Modules.size() > 1 || !ReportFile.isEmpty(); }
+    // The run's lines with their modules, in order: the --target lines, or every port with every
+    // module. Ports must be set unless Lines is.
+    QList<TLineModules> TargetLines() const;
+
+    // More than one target, or anything that a run of targets leaves (a report, a JUnit file) or
+    // reads (an earlier report): every target is run by a line worker and ends in a row of the
+    // summary. Otherwise the one target runs in this process.
+    bool IsProductionRun() const;
 };
 
 struct TCliParse {
@@ -41,9 +63,10 @@ struct TCliParse {
 
 TCliParse ParseCliArguments(const QStringList &arguments);
 QString CliCommandName(TCliCommand command);
+QString CliEditionName(TCliEdition edition);        // "2022", "2013", as --edition takes it
 TEditionLink CliEditionLink(TCliEdition edition);   // how the run connects, and its settings file
 
 // The hidden option that makes korvex-cli a line worker, and the arguments that make one run
-// `port`'s modules of `options`.
+// `line`'s modules of `options`.
 inline constexpr char LineWorkerOption[] = "line-worker";
-QStringList LineWorkerArguments(const TCliOptions &options, int port);
+QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &line);

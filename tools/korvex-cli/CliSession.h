@@ -1,6 +1,7 @@
 #pragma once
-// One korvex-cli run: open the port, connect, run the command, disconnect, close. Everything it
-// says goes to the two streams, so the same code serves the program and its tests.
+// One korvex-cli run of one target, in this process: it runs the target and prints what became
+// of it. Everything it says goes to the two streams, so the same code serves the program and
+// its tests.
 
 #include "tools/korvex-cli/CliOptions.h"
 
@@ -17,10 +18,7 @@ struct TCliConsole {
     bool OutIsTerminal = false;   // a data segment is not poured onto a screen
 };
 
-// What stops the run before the port is opened (a file that cannot be read or written, an image
-// that fails its checks); empty when it may go ahead.
-QString CliLocalProblem(const TCliOptions &options);
-
-// `options.PortNumber` must be set. The programmer must be fresh (port closed) and the one of
-// `options.Edition` (the one its link creates).
-int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator, TCliConsole console);
+// The target is the first port of `options.Ports` (which must be set) with the first module.
+// The programmer must be fresh (port closed) and the one `link` creates. Returns the exit status.
+int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
+                  TCliConsole console);

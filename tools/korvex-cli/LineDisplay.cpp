@@ -1,5 +1,7 @@
 #include "tools/korvex-cli/LineDisplay.h"
 
+#include "platform/StopSignals.h"
+#include "tools/korvex-cli/OutcomeSentences.h"
 #include "tools/korvex-cli/ProgressReport.h"
 
 namespace {
@@ -8,27 +10,30 @@ const char *const CursorUp = "\x1b[%1A";
 const char *const ClearLine = "\r\x1b[2K";
 } // namespace
 
-TLineDisplay::TLineDisplay(QTextStream &err, bool terminal, const QList<int> &ports, int modulesPerLine,
-                           const QString &command)
-    : Err(err), Terminal(terminal), ModulesPerLine(modulesPerLine), Command(command)
+TLineDisplay::TLineDisplay(QTextStream &err, bool terminal, const QList<TLineModules> &lines, TCliCommand command)
+    : Err(err), Terminal(terminal), Command(command)
 {
-    for (int port : ports)
-        Lines.insert(port, {});
+    for (const TLineModules &line : lines)
+        Lines.insert(line.Port, {.Modules = int(line.Modules.size())});
 }
 
-void TLineDisplay::Started(int port, int module)
+void TLineDisplay::Started(int port, int module, int attempt)
 {
     TLine &line = Lines[port];
+    line.Begun = true;
     line.Module = module;
+    line.Attempt = attempt;
     line.Percent = -1;
     line.Note.clear();
+    if (!Terminal && attempt > 1)
+        Log(port, module, QStringLiteral("attempt %1").arg(attempt));
     Redraw();
 }
 
 void TLineDisplay::Progress(int port, int percent)
 {
     if (!Terminal) {
-        Said(port, Lines[port].Module, QStringLiteral("%1%").arg(percent));
+        Log(port, Lines[port].Module, QStringLiteral("%1%").arg(percent));
         return;
     }
     Lines[port].Percent = percent;
@@ -37,28 +42,43 @@ void TLineDisplay::Progress(int port, int percent)
 
 void TLineDisplay::Said(int port, int module, const QString &text)
 {
-    if (Terminal)
-        return;   // the summary at the end says what failed and why
-    Err << "COM" << port;
-    if (module >= 0)
-        Err << " module " << module;
-    Err << ": " << text << '\n';
-    Err.flush();
+    if (!Terminal)   // on a terminal the summary at the end says what failed and why
+        Log(port, module, text);
 }
 
-void TLineDisplay::Finished(const TTargetRow &row)
+void TLineDisplay::Finished(const TTargetOutcome &outcome)
 {
-    TLine &line = Lines[row.Port];
+    TLine &line = Lines[outcome.Target.Port];
     ++line.Done;
-    if (row.Failed())
+    if (!outcome.Succeeded())
         ++line.Failed;
     line.Module = -1;
-    line.Note = QStringLiteral("module %1 %2").arg(row.Module).arg(row.Result);
-    if (!Terminal) {
-        Said(row.Port, row.Module, row.Failed() ? QStringLiteral("failed at %1").arg(row.Step) : row.Result);
+    line.Note = QStringLiteral("module %1 %2").arg(QString::number(outcome.Target.Module), outcome.Result());
+    if (Terminal) {
+        Redraw();
         return;
     }
-    Redraw();
+    const int port = outcome.Target.Port;
+    const int module = outcome.Target.Module;
+    for (const TAttemptOutcome &attempt : outcome.Attempts) {
+        const TAttemptSentences told = AttemptSentences(outcome, attempt);
+        for (const QString &sentence : (told.Done + told.Failed).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            Log(port, module, sentence);
+    }
+    Log(port, module, outcome.Succeeded() || !outcome.Tried() ? outcome.Result()
+                                                              : QStringLiteral("%1 at %2").arg(outcome.Result(), outcome.StepName()));
+}
+
+void TLineDisplay::Stopping(int signalNumber, bool atOnce)
+{
+    if (Drawn)
+        Err << '\n';
+    Drawn = false;
+    Err << (atOnce ? QStringLiteral("korvex-cli: %1 again: the line workers are ended at once.\n").arg(SignalName(signalNumber))
+                   : QStringLiteral("korvex-cli: %1: no further module starts, and each module being written finishes "
+                                    "its current frame; a second signal ends the run at once.\n")
+                         .arg(SignalName(signalNumber)));
+    Err.flush();
 }
 
 void TLineDisplay::End()
@@ -69,17 +89,30 @@ void TLineDisplay::End()
 
 QString TLineDisplay::Describe(int port, const TLine &line) const
 {
-    QString text = QStringLiteral("COM%1  %2/%3 done").arg(port).arg(line.Done).arg(ModulesPerLine);
+    QString text = QStringLiteral("COM%1  %2/%3 done").arg(QString::number(port), QString::number(line.Done),
+                                                           QString::number(line.Modules));
     if (line.Failed > 0)
         text += QStringLiteral(", %1 failed").arg(line.Failed);
-    if (line.Module >= 0) {
-        text += QStringLiteral("  module %1 %2").arg(line.Module).arg(Command);
+    if (!line.Begun) {
+        text += QStringLiteral("  waiting");
+    } else if (line.Module >= 0) {
+        text += QStringLiteral("  module %1 %2").arg(QString::number(line.Module), CliCommandName(Command));
+        if (line.Attempt > 1)
+            text += QStringLiteral(" (attempt %1)").arg(line.Attempt);
         if (line.Percent >= 0)
             text += QLatin1Char(' ') + ProgressBarText(line.Percent, BarWidth);
     } else if (!line.Note.isEmpty()) {
         text += QStringLiteral("  ") + line.Note;
     }
     return text;
+}
+
+void TLineDisplay::Log(int port, int module, const QString &text)
+{
+    Err << (module >= 0 ? QStringLiteral("COM%1 module %2: %3").arg(QString::number(port), QString::number(module), text)
+                        : QStringLiteral("COM%1: %2").arg(QString::number(port), text))
+        << '\n';
+    Err.flush();
 }
 
 void TLineDisplay::Redraw()

@@ -4,23 +4,25 @@
 
 namespace {
 
-const char *const KindNames[] = {"start", "progress", "said", "done"};
+const char *const KindNames[] = {"start", "progress", "traced", "attempted", "done"};
 
 } // namespace
 
 QByteArray TLineEvent::Encode() const
 {
     QJsonObject object{{"event", QLatin1String(KindNames[int(Kind)])}, {"module", Module}};
-    if (Kind == TKind::Progress)
-        object.insert("percent", Percent);
-    if (Kind == TKind::Said)
-        object.insert("text", Text);
-    if (Kind == TKind::Done)
-        object.insert("row", Row.ToJson());
+    switch (Kind) {
+    case TKind::Start: object.insert("attempt", Attempt); break;
+    case TKind::Progress: object.insert("percent", Percent); break;
+    case TKind::Traced: object.insert("text", Text); break;
+    case TKind::Attempted:
+    case TKind::Done: object.insert("outcome", Outcome.ToJson()); break;
+    case TKind::Unknown: break;
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-TLineEvent TLineEvent::Decode(const QByteArray &line)
+TLineEvent TLineEvent::Decode(const QByteArray &line, TCliCommand command)
 {
     const QJsonObject object = QJsonDocument::fromJson(line).object();
     TLineEvent event;
@@ -29,8 +31,9 @@ TLineEvent TLineEvent::Decode(const QByteArray &line)
         if (kind == QLatin1String(KindNames[k]))
             event.Kind = TKind(k);
     event.Module = object.value("module").toInt();
+    event.Attempt = object.value("attempt").toInt(1);
     event.Percent = object.value("percent").toInt();
     event.Text = object.value("text").toString();
-    event.Row = TTargetRow::FromJson(object.value("row").toObject());
+    event.Outcome = TTargetOutcome::FromJson(object.value("outcome").toObject(), command);
     return event;
 }

@@ -9,6 +9,7 @@
 
 #include <QTextStream>
 
-// `options.PortNumber` is the line; `options.Modules` its modules. Always exits 0: every
-// outcome travels in the events.
+// `options.Ports` holds the line; `options.Modules` its modules. Exits 0 when it has done them
+// all, whatever became of them (every outcome travels in the events), or as a stop signal
+// demands once it has stopped.
 int RunLineWorker(const TCliOptions &options, QTextStream &events);

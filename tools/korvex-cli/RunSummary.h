@@ -1,17 +1,19 @@
 #pragma once
 // The end of a production run: the table a person reads at a glance and the JSON report a
-// script reads, both from the same rows.
+// script or a factory's records read, both made from the targets' outcomes.
 
 #include "tools/korvex-cli/CliOptions.h"
-#include "tools/korvex-cli/TargetRow.h"
+#include "tools/korvex-cli/RunRecord.h"
+#include "tools/korvex-cli/TargetOutcome.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QList>
 #include <QString>
 
-// One row per target (port, module, result, bytes, time, failed step and cause), then a count.
-QString SummaryTable(const QList<TTargetRow> &rows);
+// One row per target (port, module, result, bytes acknowledged, time, failed step and cause),
+// then a count.
+QString SummaryTable(const QList<TTargetOutcome> &outcomes);
 
-// {"tool", "version", "started", "command", "verify", "targets": [rows]}
-QByteArray ReportJson(const TCliOptions &options, const QDateTime &started, const QList<TTargetRow> &rows);
+// {"tool", "version", "host", "user", "started", "ended", "commandLine", "command", "edition",
+//  "verify", "attempts", "interrupted", "targets": [each outcome's object]}
+QByteArray ReportJson(const TCliOptions &options, const TRunRecord &run, const QList<TTargetOutcome> &outcomes);

@@ -4,6 +4,7 @@
 #include "devicelink/ComPortProgrammator.h"
 #include "platform/Console.h"
 #include "platform/FileIo.h"
+#include "platform/StopSignals.h"
 #include "storage/ConfigurationU.h"
 #include "tools/korvex-cli/CliOptions.h"
 #include "tools/korvex-cli/CliSession.h"
@@ -73,18 +74,22 @@ int main(int argc, char *argv[])
         return parsed.IsError ? ExitLocalProblem : ExitSuccess;
     }
     TCliOptions options = *parsed.Options;
+    // A run of many targets ends its workers itself on a second signal; a single target or a
+    // worker is simply ended by it.
+    NoteStopSignals(options.IsProductionRun() && !options.LineWorker ? TSecondStopSignal::Noted
+                                                                     : TSecondStopSignal::EndsProcess);
     if (options.LineWorker)
         return RunLineWorker(options, out);
-    if (!options.PortNumber) {
-        options.PortNumber = storedPortNumber(options.Edition, err);
-        if (!options.PortNumber)
+    if (options.Ports.isEmpty() && options.Lines.isEmpty() && options.RetryReport.isEmpty()) {
+        const std::optional<int> stored = storedPortNumber(options.Edition, err);
+        if (!stored)
             return ExitLocalProblem;
-        options.Ports = {*options.PortNumber};
+        options.Ports = {*stored};
     }
     const TCliConsole console{out, err, StandardErrorIsTerminal(), StandardOutputIsTerminal()};
     if (options.IsProductionRun())
         return RunProductionRun(options, QCoreApplication::applicationFilePath(), console);
-    options.FileName = TargetFileName(options.FileName, *options.PortNumber, options.Module);
-    const std::unique_ptr<TComPortProgrammator> programmator = CliEditionLink(options.Edition).CreateProgrammator();
-    return RunCliSession(options, *programmator, console);
+    const TEditionLink link = CliEditionLink(options.Edition);
+    const std::unique_ptr<TComPortProgrammator> programmator = link.CreateProgrammator();
+    return RunCliSession(options, link, *programmator, console);
 }

@@ -1,0 +1,52 @@
+#pragma once
+// Runs one target from start to end: checks its file, opens the port, connects the edition's
+// way, runs the command, reads the write back, disconnects and closes; again from its start
+// after a failure at the module while attempts are left. Says nothing itself: what happens is
+// told to a watcher while it lasts and returned as a value at the end.
+
+#include "tools/korvex-cli/CliOptions.h"
+#include "tools/korvex-cli/CliTargets.h"
+#include "tools/korvex-cli/TargetOutcome.h"
+
+class TComPortProgrammator;
+class TLoader;
+
+class ITargetWatcher {
+public:
+    virtual ~ITargetWatcher() = default;
+    virtual void AttemptStarting(int attempt, int attempts) = 0;   // counted from 1
+    virtual void Progress(int percent) = 0;                        // of the command, 0 to 100
+    virtual void Traced(const QString &line) = 0;                  // a frame in hex, with --trace
+    // `tryingAgain`: another attempt follows from the target's start.
+    virtual void AttemptEnded(const TTargetOutcome &outcome, bool tryingAgain) = 0;
+};
+
+class TTargetRun {
+public:
+    // The programmer must be the edition's (the one its link creates), with its port closed.
+    // `outIsTerminal`: standard output is a terminal, which takes no data segment.
+    TTargetRun(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
+               ITargetWatcher &watcher, bool outIsTerminal = false);
+
+    TTargetOutcome Run(const TCliTarget &target);
+
+private:
+    TAttemptOutcome Attempt(const TCliTarget &target, TTargetInput &input);
+    // On a connected module; a read-data leaves the hash of what it read in `input`.
+    TAttemptOutcome RunCommand(const TCliTarget &target, TTargetInput &input, TLoader &loader);
+
+    const TCliOptions &Options;
+    const TEditionLink &Link;
+    TComPortProgrammator &Programmator;
+    ITargetWatcher &Watcher;
+    const bool OutIsTerminal;
+};
+
+// The target's file as it stands now: its absolute path and, for a file the command reads, the
+// SHA-256 of its content and an image's header words.
+TTargetInput DescribeTargetInput(TCliCommand command, const QString &fileName);
+
+// What stops a target before its port is opened (a file that cannot be read or written, an
+// image that fails its checks); empty when it may go ahead. `outIsTerminal`: standard output is
+// a terminal, which takes no data segment.
+QString TargetFileProblem(const TCliOptions &options, const QString &fileName, bool outIsTerminal);
