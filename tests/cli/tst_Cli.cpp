@@ -1,7 +1,9 @@
 // korvex-cli: argument checking, exit statuses and messages in-process against the simulated
 // module, and the real program end to end over a pseudo-terminal.
 
+#include "editions/Korvex/KorvexLink.h"
 #include "editions/Korvex2013/ComPortProgrammator2013.h"
+#include "editions/Korvex2013/Link2013.h"
 #include "platform/ComPortClaim.h"
 #include "platform/CommPortDriver.h"
 #include "platform/FileIo.h"
@@ -17,6 +19,7 @@
 #include "tools/simulator/SimulatedTraffic.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -73,6 +76,7 @@ struct ProgramRun {
     int ExitCode = -1;
     QProcess::ExitStatus Status = QProcess::CrashExit;
     QString Out, Err;
+    QByteArray OutBytes;   // standard output as it came, for data
 };
 
 // The real korvex-cli against a simulated module behind a pseudo-terminal, reached as COM42
@@ -108,7 +112,8 @@ struct PtyBench {
             return run;
         run.ExitCode = process.exitCode();
         run.Status = process.exitStatus();
-        run.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        run.OutBytes = process.readAllStandardOutput();
+        run.Out = QString::fromLocal8Bit(run.OutBytes);
         run.Err = QString::fromLocal8Bit(process.readAllStandardError());
         return run;
     }
@@ -169,6 +174,12 @@ private Q_SLOTS:
     void mkimageSaysWhyItRefuses_data();
     void mkimageSaysWhyItRefuses();
     void simulatorHoldsItsPortName();
+    void percentInFileNames();
+    void dataOnStandardOutputByAnyName_data();
+    void dataOnStandardOutputByAnyName();
+    void editionPauseBeforeConnect_data();
+    void editionPauseBeforeConnect();
+    void oneTargetTriesAgain();
 };
 
 void CliTest::argumentErrors_data()
@@ -206,6 +217,8 @@ void CliTest::helpAndVersionAreNotErrors()
     QVERIFY(!help.IsError);
     QVERIFY(help.Output.contains("write-data FILE"));
     QVERIFY(help.Output.contains("Exit status"));
+    QVERIFY(help.Output.contains("exits with 130 (SIGINT,\nCtrl+C), 143 (SIGTERM) or 129 (SIGHUP)"));
+    QVERIFY(help.Output.contains("answers a current-edition Connect as the main module, whatever module was\nasked for"));
     const TCliParse version = ParseCliArguments({"korvex-cli", "--version"});
     QVERIFY(!version.Options);
     QVERIFY(!version.IsError);
@@ -577,8 +590,8 @@ void CliTest::dataTransfersShowProgress()
     QCOMPARE(writer.err, QStringLiteral("38%\n76%\n100%\n"));
 }
 
-// Standard output, a device or a pipe have nothing to replace: they are written straight, and
-// no --force is asked for. On standard output the data is all there is.
+// A device or a pipe has nothing to replace: it is written straight, and no --force is asked
+// for (standard output: dataOnStandardOutputByAnyName).
 void CliTest::readDataIntoStreams()
 {
     CliRun cli;
@@ -588,17 +601,6 @@ void CliTest::readDataIntoStreams()
 
     PtyBench bench;
     QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
-    bench.module.SetDataSegment(0, SampleBody(300));
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", bench.home.path());
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KORVEX_CLI_PATH), {"--port", "42", "read-data", "-"});
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(process.readAllStandardOutput(), SampleBody(300));
-    QVERIFY(process.readAllStandardError().contains("read into standard output (300 bytes)"));
-
     // A pipe nobody reads from is told at once, and the module still gets its Disconnect.
     QVERIFY(mkfifo(QFile::encodeName(bench.file("pipe.bin")).constData(), 0600) == 0);
     bench.module.ClearFrames();
@@ -814,6 +816,100 @@ void CliTest::simulatorHoldsItsPortName()
     QVERIFY(third.waitForFinished(10000));
     QCOMPARE(third.exitCode(), 0);
     QVERIFY(!QFileInfo(home.filePath("korvex/ports/com5")).isSymLink());
+}
+
+// Names are put into messages in one step, so a % in them stays as it is.
+void CliTest::percentInFileNames()
+{
+    CliRun reader;
+    reader.run({"read-data", reader.file("seg%2.bin")});
+    QCOMPARE(reader.exitCode, int(ExitSuccess));
+    QCOMPARE(reader.out, QStringLiteral("Data segment read into %1 (512 bytes).\n").arg(reader.file("seg%2.bin")));
+
+    CliRun writer;
+    ReplaceFileContent(writer.file("in%1%2.bin"), SampleBody(60));
+    writer.run({"write-data", writer.file("in%1%2.bin")});
+    QCOMPARE(writer.out, QStringLiteral("Data segment written from %1 and read back.\n").arg(writer.file("in%1%2.bin")));
+
+    CliRun missing;
+    missing.run({"--port", "7", "write-app", missing.file("fw%1%2.xml")});
+    QCOMPARE(missing.exitCode, int(ExitLocalProblem));
+    QVERIFY2(missing.err.startsWith(missing.file("fw%1%2.xml") + ": No such file"), qPrintable(missing.err));
+
+    PtyBench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    const ProgramRun run = bench.cli({"--port", "42", "read-data", "seg%2.bin"});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Out, QStringLiteral("Data segment read into seg%2.bin (512 bytes).\n"));
+}
+
+// However standard output is named, the data is all that goes there; what is said goes to stderr.
+void CliTest::dataOnStandardOutputByAnyName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("-") << "-";
+    QTest::newRow("/dev/stdout") << "/dev/stdout";
+    QTest::newRow("/proc/self/fd/1") << "/proc/self/fd/1";
+}
+
+void CliTest::dataOnStandardOutputByAnyName()
+{
+    QFETCH(QString, name);
+    PtyBench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    bench.module.SetDataSegment(0, SampleBody(300));
+    const ProgramRun run = bench.cli({"--port", "42", "read-data", name});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.OutBytes, SampleBody(300));
+    QVERIFY2(run.Err.endsWith("Data segment read into standard output (300 bytes).\n"), qPrintable(run.Err));
+}
+
+// As the window does, a run waits its edition's pause between opening the port and connecting.
+void CliTest::editionPauseBeforeConnect_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("2022") << "2022" << KorvexLink().ConnectPauseMs;
+    QTest::newRow("2013") << "2013" << Korvex2013Link().ConnectPauseMs;
+}
+
+void CliTest::editionPauseBeforeConnect()
+{
+    QFETCH(QString, edition);
+    QFETCH(int, pauseMs);
+    CliRun cli;
+    cli.connectPauseMs = pauseMs;
+    QElapsedTimer clock;
+    clock.start();
+    cli.run({"--edition", edition, "read-data", cli.file("seg.bin")});
+    QCOMPARE(cli.exitCode, int(ExitSuccess));
+    QVERIFY(clock.elapsed() >= pauseMs);
+    QCOMPARE(CliEditionLink(edition == "2013" ? TCliEdition::Korvex2013 : TCliEdition::Korvex).ConnectPauseMs, pauseMs);
+}
+
+// A failure at the module is tried again from the start, and said so; a file that is not there
+// is not. Frames: C F W F, then the body from frame 4, whose reply comes back corrupted once.
+void CliTest::oneTargetTriesAgain()
+{
+    CliRun cli;
+    const TApplicationImage image = WriteSampleImageFile(cli.file("app.xml"), 120, 0x0100);
+    cli.module.SetFaults({.CorruptReplyTo = 4});
+    cli.run({"--attempts", "2", "write-app", cli.file("app.xml")});
+    QCOMPARE(cli.exitCode, int(ExitSuccess));
+    QVERIFY2(cli.err.contains("Write error\nwrite-app: the module answered body frame 1 of 3, but its reply failed the CRC "
+                              "check; check the line speed and that only one device drives the line\n"
+                              "The application of module 0 on COM1 is incomplete and must be written again.\n"
+                              "Trying again from the start (attempt 2 of 2).\n"),
+             qPrintable(cli.err));
+    QCOMPARE(cli.out, QStringLiteral("Application %1 written and read back.\n").arg(cli.file("app.xml")));
+    QCOMPARE(codesOf(cli.module.Frames()),
+             QList<char>({'C', 'F', 'W', 'F', 'W', 'Q', 'C', 'F', 'W', 'F', 'W', 'W', 'W', 'P', 'Q'}));
+    QCOMPARE(cli.module.Memory(0).Application, image.StoredBody);
+
+    CliRun missing;
+    missing.run({"--attempts", "3", "write-app", missing.file("none.xml")});
+    QCOMPARE(missing.exitCode, int(ExitLocalProblem));
+    QVERIFY(!missing.err.contains("Trying again"));
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -4,6 +4,7 @@
 
 #include "devicelink/ComPortProgrammator.h"
 #include "platform/ComPortClaim.h"
+#include "platform/Console.h"
 #include "platform/FileIo.h"
 #include "tests/support/ImageFiles.h"
 #include "tools/korvex-cli/CliOptions.h"
@@ -16,6 +17,8 @@
 #include "tools/simulator/SimulatedPortDriver.h"
 #include "tools/simulator/SimulatedTraffic.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -26,9 +29,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+#include <csignal>
 
-using TModuleList = QList<int>;
+namespace {
 
 TCliParse parse(QStringList arguments)
 {
@@ -129,6 +132,43 @@ QStringList summaryRows(const QString &out)
     return rows;
 }
 
+QJsonObject reportIn(const QString &path)
+{
+    return QJsonDocument::fromJson(ReadWholeFile(path)).object();
+}
+
+// Each target's attempts in the report, as "result, result" per target.
+QStringList attemptResults(const QJsonObject &report)
+{
+    QStringList shown;
+    for (const QJsonValue &target : report.value("targets").toArray()) {
+        QStringList results;
+        for (const QJsonValue &attempt : target.toObject().value("attempts").toArray())
+            results << attempt.toObject().value("result").toString();
+        shown << results.join(", ");
+    }
+    return shown;
+}
+
+// The processes still running with `home` as their settings home: a run's workers.
+QStringList processesOf(const QString &home)
+{
+    QStringList found;
+    const QByteArray marker = "XDG_CONFIG_HOME=" + home.toLocal8Bit() + '\0';
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (pid.toInt() > 0 && pid.toInt() != QCoreApplication::applicationPid() && environment.open(QIODevice::ReadOnly)
+            && (environment.readAll() + '\0').contains(marker))
+            found << pid;
+    }
+    return found;
+}
+
+QString sha256Of(const QString &path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(ReadWholeFile(path), QCryptographicHash::Sha256).toHex());
+}
+
 std::array<quint16, 4> headerWords(const QByteArray &header)
 {
     std::array<quint16, 4> words{};
@@ -139,7 +179,7 @@ std::array<quint16, 4> headerWords(const QByteArray &header)
 
 } // namespace
 
-Q_DECLARE_METATYPE(TModuleList)
+Q_DECLARE_METATYPE(TFaultPlan)
 
 class ProductionRunTest : public QObject {
     Q_OBJECT
@@ -159,48 +199,92 @@ private Q_SLOTS:
     void forgettingModuleOnALine();
     void lineStoppedMidRun();
     void placeholdersNameEachTargetsFile();
+    void mixedJobAndItsRetry();
+    void attemptsStartAgainFromTheTop_data();
+    void attemptsStartAgainFromTheTop();
+    void signalsEndTheRunWithItsRecord_data();
+    void signalsEndTheRunWithItsRecord();
+    void reportForTheRecords();
+    void jobsLetLinesWaitTheirTurn();
 };
 
+// Each case's lines as "7:0,2 8:4", modules in order; the stored port (no --port) as "stored:0,1".
 void ProductionRunTest::targetLists_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<TModuleList>("ports");      // empty with no modules: refused
-    QTest::addColumn<TModuleList>("modules");
+    QTest::addColumn<QString>("lines");   // empty: refused
     QTest::addColumn<bool>("verify");
-    QTest::newRow("one target") << QStringList({"--port", "7", "--module", "2"}) << TModuleList{7} << TModuleList{2} << true;
-    QTest::newRow("one target, told not to") << QStringList({"--port", "7", "--no-verify"}) << TModuleList{7} << TModuleList{0} << false;
-    QTest::newRow("one target, asked") << QStringList({"--port", "7", "--verify"}) << TModuleList{7} << TModuleList{0} << true;
-    QTest::newRow("module list") << QStringList({"--port", "7", "--module", "0,2,4"}) << TModuleList{7} << TModuleList{0, 2, 4} << true;
-    QTest::newRow("range") << QStringList({"--port", "7", "--module", "1-4"}) << TModuleList{7} << TModuleList{1, 2, 3, 4} << true;
-    QTest::newRow("all") << QStringList({"--port", "7", "--module", "all"}) << TModuleList{7} << TModuleList{0, 1, 2, 3, 4} << true;
-    QTest::newRow("mixed, each once") << QStringList({"--port", "7", "--module", "3,1-3"}) << TModuleList{7} << TModuleList{3, 1, 2} << true;
-    QTest::newRow("port list") << QStringList({"--port", "7,COM8,\\\\.\\COM9,7"}) << TModuleList{7, 8, 9} << TModuleList{0} << true;
-    QTest::newRow("no verify") << QStringList({"--port", "7,8", "--no-verify"}) << TModuleList{7, 8} << TModuleList{0} << false;
-    QTest::newRow("report alone") << QStringList({"--port", "7", "--report", "r.json"}) << TModuleList{7} << TModuleList{0} << true;
-    QTest::newRow("stored port, all modules") << QStringList({"--module", "all"}) << TModuleList{} << TModuleList{0, 1, 2, 3, 4} << true;
-    QTest::newRow("range backwards") << QStringList({"--module", "4-1"}) << TModuleList{} << TModuleList{} << false;
-    QTest::newRow("module 5 in a list") << QStringList({"--module", "0,5"}) << TModuleList{} << TModuleList{} << false;
-    QTest::newRow("empty item") << QStringList({"--module", "1,,2"}) << TModuleList{} << TModuleList{} << false;
-    QTest::newRow("port 0 in a list") << QStringList({"--port", "7,0"}) << TModuleList{} << TModuleList{} << false;
-    QTest::newRow("both verify options") << QStringList({"--verify", "--no-verify"}) << TModuleList{} << TModuleList{} << false;
+    QTest::addColumn<int>("attempts");
+    QTest::newRow("one target") << QStringList({"--port", "7", "--module", "2"}) << "7:2" << true << 1;
+    QTest::newRow("one target, told not to") << QStringList({"--port", "7", "--no-verify"}) << "7:0" << false << 1;
+    QTest::newRow("one target, asked") << QStringList({"--port", "7", "--verify"}) << "7:0" << true << 1;
+    QTest::newRow("module list") << QStringList({"--port", "7", "--module", "0,2,4"}) << "7:0,2,4" << true << 1;
+    QTest::newRow("range") << QStringList({"--port", "7", "--module", "1-4"}) << "7:1,2,3,4" << true << 1;
+    QTest::newRow("all") << QStringList({"--port", "7", "--module", "all"}) << "7:0,1,2,3,4" << true << 1;
+    QTest::newRow("mixed, each once") << QStringList({"--port", "7", "--module", "3,1-3"}) << "7:3,1,2" << true << 1;
+    QTest::newRow("port list") << QStringList({"--port", "7,COM8,\\\\.\\COM9,7"}) << "7:0 8:0 9:0" << true << 1;
+    QTest::newRow("no verify") << QStringList({"--port", "7,8", "--no-verify"}) << "7:0 8:0" << false << 1;
+    QTest::newRow("report alone") << QStringList({"--port", "7", "--report", "r.json"}) << "7:0" << true << 1;
+    QTest::newRow("stored port, all modules") << QStringList({"--module", "all"}) << "stored:0,1,2,3,4" << true << 1;
+    QTest::newRow("a line each") << QStringList({"--target", "7:0-2", "--target", "COM8:4"}) << "7:0,1,2 8:4" << true << 1;
+    QTest::newRow("one line twice") << QStringList({"--target", "7:2", "--target", "7:0,2"}) << "7:2,0" << true << 1;
+    QTest::newRow("device namespace") << QStringList({"--target", "\\\\.\\COM9:all"}) << "9:0,1,2,3,4" << true << 1;
+    QTest::newRow("attempts") << QStringList({"--port", "7", "--attempts", "3"}) << "7:0" << true << 3;
+    QTest::newRow("jobs") << QStringList({"--port", "7,8", "--jobs", "1"}) << "7:0 8:0" << true << 1;
+    QTest::newRow("range backwards") << QStringList({"--module", "4-1"}) << "" << true << 1;
+    QTest::newRow("module 5 in a list") << QStringList({"--module", "0,5"}) << "" << true << 1;
+    QTest::newRow("empty item") << QStringList({"--module", "1,,2"}) << "" << true << 1;
+    QTest::newRow("port 0 in a list") << QStringList({"--port", "7,0"}) << "" << true << 1;
+    QTest::newRow("both verify options") << QStringList({"--verify", "--no-verify"}) << "" << true << 1;
+    QTest::newRow("target without modules") << QStringList({"--target", "7"}) << "" << true << 1;
+    QTest::newRow("target, module 5") << QStringList({"--target", "7:5"}) << "" << true << 1;
+    QTest::newRow("target, port 0") << QStringList({"--target", "0:1"}) << "" << true << 1;
+    QTest::newRow("target beside --port") << QStringList({"--target", "7:1", "--port", "8"}) << "" << true << 1;
+    QTest::newRow("target beside --module") << QStringList({"--target", "7:1", "--module", "2"}) << "" << true << 1;
+    QTest::newRow("no attempt") << QStringList({"--attempts", "0"}) << "" << true << 1;
+    QTest::newRow("101 attempts") << QStringList({"--attempts", "101"}) << "" << true << 1;
+    QTest::newRow("no jobs") << QStringList({"--jobs", "0"}) << "" << true << 1;
+    QTest::newRow("retry beside --port") << QStringList({"--retry-failed", "r.json", "--port", "7"}) << "" << true << 1;
+    QTest::newRow("report without a name") << QStringList({"--report", ""}) << "" << true << 1;
 }
 
 void ProductionRunTest::targetLists()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(TModuleList, ports);
-    QFETCH(TModuleList, modules);
+    QFETCH(QString, lines);
     QFETCH(bool, verify);
+    QFETCH(int, attempts);
     const TCliParse parsed = parse(arguments << "write-app" << "fw.xml");
-    if (modules.isEmpty()) {
+    if (lines.isEmpty()) {
         QVERIFY(!parsed.Options);
         QVERIFY2(parsed.IsError && parsed.Output.contains("--help"), qPrintable(parsed.Output));
         return;
     }
     QVERIFY2(parsed.Options, qPrintable(parsed.Output));
-    QCOMPARE(parsed.Options->Ports, ports);
-    QCOMPARE(parsed.Options->Modules, modules);
-    QCOMPARE(parsed.Options->Verify, verify);
+    TCliOptions options = *parsed.Options;
+    const bool stored = options.Ports.isEmpty() && options.Lines.isEmpty();
+    if (stored)
+        options.Ports = {1};
+    QStringList shown;
+    for (const TLineModules &line : options.TargetLines()) {
+        QStringList modules;
+        for (int module : line.Modules)
+            modules << QString::number(module);
+        shown << QStringLiteral("%1:%2").arg(stored ? QStringLiteral("stored") : QString::number(line.Port), modules.join(','));
+    }
+    QCOMPARE(shown.join(' '), lines);
+    QCOMPARE(options.Verify, verify);
+    QCOMPARE(options.Attempts, attempts);
+    // A line worker is told all it needs to run its line as this run would.
+    const TLineModules line = options.TargetLines().last();
+    const TCliParse worker = parse(LineWorkerArguments(options, line));
+    QVERIFY2(worker.Options, qPrintable(worker.Output));
+    QVERIFY(worker.Options->LineWorker);
+    QCOMPARE(worker.Options->TargetLines(), QList<TLineModules>{line});
+    QCOMPARE(worker.Options->Verify, verify);
+    QCOMPARE(worker.Options->Attempts, attempts);
+    QCOMPARE(worker.Options->FileName, QStringLiteral("fw.xml"));
+    QCOMPARE(worker.Options->Command, TCliCommand::WriteApplication);
 }
 
 void ProductionRunTest::clashesAreRefusedBeforeAnyPort_data()
@@ -220,6 +304,14 @@ void ProductionRunTest::clashesAreRefusedBeforeAnyPort_data()
                                                            "read-data", "seg-{module}.bin"})
                                            << "--report seg-2.bin names seg-2.bin, which read-data writes for COM7 "
                                               "module 2; give the report a file of its own.";
+    QTest::newRow("report over the image") << QStringList({"--port", "7", "--report", "fw-0.xml", "write-app", "fw-0.xml"})
+                                           << "--report fw-0.xml names fw-0.xml, which write-app reads for COM7 module 0; "
+                                              "give the report a file of its own.";
+    QTest::newRow("JUnit over the report") << QStringList({"--port", "7", "--report", "r.json", "--junit", "./r.json",
+                                                           "write-app", "fw-0.xml"})
+                                           << "--junit ./r.json names r.json (--report); give the junit a file of its own.";
+    QTest::newRow("report into a folder") << QStringList({"--port", "7", "--report", ".", "write-app", "fw-0.xml"})
+                                          << "--report: . is a folder";
     QTest::newRow("one module's image missing") << QStringList({"--port", "7", "--module", "0,3", "write-app", "fw-{module}.xml"})
                                                 << "fw-3.xml";
 }
@@ -528,6 +620,208 @@ void ProductionRunTest::placeholdersNameEachTargetsFile()
     QCOMPARE(again.ExitCode, 2);
     QVERIFY2(again.Err.contains("seg-COM51-1.bin") && again.Err.contains("--force"), qPrintable(again.Err));
     QCOMPARE(floor.lines[0]->module.FrameCount(), 8);   // C P D Q for each of the first run's modules
+}
+
+// "Modules 0-2 on COM51, module 4 on COM52" in one run, where module 1 fails once; then exactly
+// that target again from the report, and nothing else. Frames per target (100-byte body, read
+// back): C F W F W W P Q, so module 1's first body frame is frame 12 of its line.
+void ProductionRunTest::mixedJobAndItsRetry()
+{
+    Floor floor;
+    QVERIFY(floor.start(2));
+    const QList<TApplicationImage> images = floor.writeFirmware(100);
+    floor.lines[0]->module.SetFaults({.CorruptReplyTo = 12});
+    const QStringList job{"write-app", "firmware-{module}.xml"};
+    const ProgramRun run = floor.cli(QStringList{"--target", "51:0-2", "--target", "52:4", "--report", "run.json"} + job);
+    QCOMPARE(run.ExitCode, 1);
+    const QStringList rows = summaryRows(run.Out);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[0], QStringLiteral("COM51 0 verified"));
+    QVERIFY2(rows[1].startsWith("COM51 1 incomplete write-app: the module answered body frame 1 of 2, but its reply "
+                                "failed the CRC check"), qPrintable(rows[1]));
+    QCOMPARE(rows.mid(2), QStringList({"COM51 2 verified", "COM52 4 verified"}));
+    QCOMPARE(floor.lines[1]->module.Memory(4).Application, images[4].StoredBody);
+    QVERIFY(floor.lines[1]->module.Memory(0).Application.isEmpty());
+    QCOMPARE(reportIn(floor.file("run.json")).value("targets").toArray().at(1).toObject().value("bytes").toInt(), 0);
+
+    // The report must belong to this command line, and its files must be what that run used.
+    const ProgramRun otherCommand = floor.cli({"--retry-failed", "run.json", "read-data", "seg-{module}.bin"});
+    QCOMPARE(otherCommand.ExitCode, 2);
+    QVERIFY2(otherCommand.Err.contains("run.json reports write-app with --edition 2022, and this command line is "
+                                       "read-data with --edition 2022"), qPrintable(otherCommand.Err));
+    const QByteArray kept = ReadWholeFile(floor.file("firmware-1.xml"));
+    WriteSampleImageFile(floor.file("firmware-1.xml"), 30, 0x0200);
+    const ProgramRun changed = floor.cli(QStringList{"--retry-failed", "run.json"} + job);
+    QCOMPARE(changed.ExitCode, 2);
+    QVERIFY2(changed.Err.contains(floor.file("firmware-1.xml") + " has changed since run.json was written"), qPrintable(changed.Err));
+    ReplaceFileContent(floor.file("firmware-1.xml"), kept);
+    const ProgramRun overItself = floor.cli(QStringList{"--retry-failed", "run.json", "--report", "run.json"} + job);
+    QCOMPARE(overItself.ExitCode, 2);
+    QVERIFY2(overItself.Err.contains("--report run.json names run.json, the report --retry-failed reads"), qPrintable(overItself.Err));
+    const ProgramRun unreadable = floor.cli(QStringList{"--retry-failed", "none.json"} + job);
+    QCOMPARE(unreadable.ExitCode, 2);
+    QVERIFY2(unreadable.Err.contains("--retry-failed: none.json: No such file"), qPrintable(unreadable.Err));
+    ReplaceFileContent(floor.file("bad.json"), "{\"tool\": ");
+    const ProgramRun notJson = floor.cli(QStringList{"--retry-failed", "bad.json"} + job);
+    QCOMPARE(notJson.ExitCode, 2);
+    QVERIFY2(notJson.Err.contains("bad.json is not a korvex-cli report: "), qPrintable(notJson.Err));
+
+    const int framesBefore[] = {floor.lines[0]->module.FrameCount(), floor.lines[1]->module.FrameCount()};
+    const ProgramRun retry = floor.cli(QStringList{"--retry-failed", "run.json", "--report", "run2.json"} + job);
+    QCOMPARE(retry.ExitCode, 0);
+    QCOMPARE(summaryRows(retry.Out), QStringList({"COM51 1 verified"}));
+    QCOMPARE(floor.lines[0]->module.FrameCount() - framesBefore[0], 8);
+    QCOMPARE(floor.lines[1]->module.FrameCount(), framesBefore[1]);
+    QCOMPARE(floor.lines[0]->module.Memory(1).Application, images[1].StoredBody);
+    const ProgramRun nothingLeft = floor.cli(QStringList{"--retry-failed", "run2.json"} + job);
+    QCOMPARE(nothingLeft.ExitCode, 0);
+    QVERIFY2(nothingLeft.Err.contains("Every target of run2.json succeeded; there is nothing to run again."),
+             qPrintable(nothingLeft.Err));
+}
+
+// --attempts 3 on one module: a fault that happens once is outlived, a module that forgets
+// what it is sent fails every attempt, and a line that vanishes is not tried further once its
+// port will not open. Frames: C F W F, then the body from frame 4.
+void ProductionRunTest::attemptsStartAgainFromTheTop_data()
+{
+    QTest::addColumn<TFaultPlan>("faults");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("attempts");   // each attempt's result
+    QTest::addColumn<QString>("row");
+    QTest::newRow("fails once") << TFaultPlan{.CorruptReplyTo = 4} << 0 << "incomplete, verified"
+                                << "COM51 0 verified after 2 attempts";
+    QTest::newRow("forgets") << TFaultPlan{.ForgetWritesFrom = 0} << 1 << "failed, failed, failed"
+                             << "COM51 0 failed verify: the descriptor reads 0000 FFFF 0200 ECB2, written ";
+    QTest::newRow("vanishes") << TFaultPlan{.GoneFrom = 5} << 1 << "incomplete, failed"
+                              << "COM51 0 failed open: COM51 ";
+}
+
+void ProductionRunTest::attemptsStartAgainFromTheTop()
+{
+    QFETCH(TFaultPlan, faults);
+    QFETCH(int, exitCode);
+    QFETCH(QString, attempts);
+    QFETCH(QString, row);
+    Floor floor;
+    QVERIFY(floor.start(1));
+    const QList<TApplicationImage> images = floor.writeFirmware(100);
+    floor.lines[0]->module.SetFaults(faults);
+    const ProgramRun run = floor.cli({"--port", "51", "--attempts", "3", "--report", "run.json", "write-app", "firmware-0.xml"});
+    QCOMPARE(run.ExitCode, exitCode);
+    const QStringList rows = summaryRows(run.Out);
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].startsWith(row), qPrintable(rows[0]));
+    QCOMPARE(attemptResults(reportIn(floor.file("run.json"))), QStringList{attempts});
+    if (exitCode == 0)
+        QCOMPARE(floor.lines[0]->module.Memory(0).Application, images[0].StoredBody);
+}
+
+// Three lines at the wire's pace, two at a time; the signal comes while the first lines are at
+// their second module. No module starts after it, the third line is not started at all, the
+// record is written and the run exits as the shell expects, with no worker left behind.
+void ProductionRunTest::signalsEndTheRunWithItsRecord_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Ctrl+C") << int(SIGINT) << "SIGINT";
+    QTest::newRow("kill") << int(SIGTERM) << "SIGTERM";
+    QTest::newRow("terminal closed") << int(SIGHUP) << "SIGHUP";
+}
+
+void ProductionRunTest::signalsEndTheRunWithItsRecord()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, name);
+    Floor floor;
+    QVERIFY(floor.start(3, 19200));
+    floor.writeFirmware(300);
+    QProcess process;
+    floor.launch(process, {"--port", "51,52,53", "--module", "all", "--jobs", "2", "--report", "run.json", "--junit",
+                           "run.xml", "write-app", "firmware-{module}.xml"});
+    QTRY_VERIFY_WITH_TIMEOUT(floor.lines[0]->module.FrameCount() >= 15, 30000);
+    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    const ProgramRun run = Floor::result(process);
+    QCOMPARE(run.ExitCode, 128 + signalNumber);
+    QVERIFY2(run.Err.contains(QStringLiteral("korvex-cli: %1: no further module starts").arg(name)), qPrintable(run.Err));
+    const QStringList rows = summaryRows(run.Out);
+    QCOMPARE(rows.size(), 15);
+    for (int module = 2; module < 5; ++module)
+        QCOMPARE(rows[module], QStringLiteral("COM51 %1 not tried interrupted (%2)").arg(QString::number(module), name));
+    for (int module = 0; module < 5; ++module)
+        QCOMPARE(rows[10 + module], QStringLiteral("COM53 %1 not tried interrupted (%2)").arg(QString::number(module), name));
+    QVERIFY(floor.lines[2]->module.FrameCount() == 0);
+    const QJsonObject report = reportIn(floor.file("run.json"));
+    QCOMPARE(report.value("interrupted").toString(), name);
+    QCOMPARE(report.value("targets").toArray().size(), 15);
+    QVERIFY(ReadWholeFile(floor.file("run.xml")).contains(QStringLiteral("value=\"%1\"").arg(name).toUtf8()));
+    QTRY_COMPARE_WITH_TIMEOUT(processesOf(floor.home.path()), QStringList(), 5000);
+}
+
+// What a factory keeps: where, by whom, when and how the run was made, and for each target the
+// file exactly as read. With --report - the JSON is all that reaches standard output.
+void ProductionRunTest::reportForTheRecords()
+{
+    Floor floor;
+    QVERIFY(floor.start(1));
+    const QList<TApplicationImage> images = floor.writeFirmware(100);
+    const QStringList arguments{"--port", "51", "--module", "0,1", "--report", "-", "--junit", "run.xml",
+                                "write-app", "firmware-{module}.xml"};
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const ProgramRun run = floor.cli(arguments);
+    QCOMPARE(run.ExitCode, 0);
+    QJsonParseError error{};
+    const QJsonObject report = QJsonDocument::fromJson(run.Out.toUtf8(), &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(run.Out));
+    QCOMPARE(summaryRows(run.Err), QStringList({"COM51 0 verified", "COM51 1 verified"}));
+    QVERIFY(!report.value("host").toString().isEmpty());
+    QCOMPARE(report.value("user").toString(), CurrentUserName());
+    static const QRegularExpression withOffset(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)$"));
+    const QString started = report.value("started").toString();
+    const QString ended = report.value("ended").toString();
+    QVERIFY2(withOffset.match(started).hasMatch() && withOffset.match(ended).hasMatch(), qPrintable(started + " " + ended));
+    QVERIFY(QDateTime::fromString(started, Qt::ISODateWithMs) >= before);
+    QVERIFY(QDateTime::fromString(ended, Qt::ISODateWithMs) >= QDateTime::fromString(started, Qt::ISODateWithMs));
+    QCOMPARE(report.value("commandLine").toArray().toVariantList().mid(1), QVariantList(arguments.begin(), arguments.end()));
+    const QJsonArray targets = report.value("targets").toArray();
+    QCOMPARE(targets.size(), 2);
+    for (int module = 0; module < 2; ++module) {
+        const QJsonObject target = targets[module].toObject();
+        const QString path = floor.file(QStringLiteral("firmware-%1.xml").arg(module));
+        QCOMPARE(target.value("path").toString(), path);
+        QCOMPARE(target.value("sha256").toString(), sha256Of(path));
+        const std::array<quint16, 4> words = headerWords(images[module].Header);
+        const QJsonObject application = target.value("application").toObject();
+        QCOMPARE(application.value("length").toInt(), int(words[0]));
+        QCOMPARE(application.value("crc").toString(), QStringLiteral("%1").arg(words[1], 4, 16, QChar('0')).toUpper());
+        QCOMPARE(application.value("word2").toInt(), 0x0200);
+        QCOMPARE(target.value("bytes").toInt(), 100);
+        QVERIFY(target.value("verified").toBool());
+        QVERIFY(!target.value("incomplete").toBool());
+        QCOMPARE(target.value("attempts").toArray().size(), 1);
+    }
+    QVERIFY(ReadWholeFile(floor.file("run.xml")).contains("tests=\"2\" failures=\"0\" errors=\"0\""));
+
+    // Two reports on standard output would be one stream of both: refused before any port.
+    const int frames = floor.lines[0]->module.FrameCount();
+    const ProgramRun both = floor.cli({"--port", "51", "--module", "0,1", "--report", "-", "--junit", "/dev/stdout",
+                                       "write-app", "firmware-{module}.xml"});
+    QCOMPARE(both.ExitCode, 2);
+    QVERIFY2(both.Err.contains("--junit /dev/stdout names - (--report)"), qPrintable(both.Err));
+    QCOMPARE(floor.lines[0]->module.FrameCount(), frames);
+}
+
+// With --jobs 1 the second line starts only when the first has ended: in the log every line of
+// COM51 comes before the first of COM52.
+void ProductionRunTest::jobsLetLinesWaitTheirTurn()
+{
+    Floor floor;
+    QVERIFY(floor.start(2));
+    floor.writeFirmware(100);
+    const ProgramRun run = floor.cli({"--port", "51,52", "--module", "0,1", "--jobs", "1", "write-app", "firmware-{module}.xml"});
+    QCOMPARE(run.ExitCode, 0);
+    const qsizetype lastOfFirst = run.Err.lastIndexOf("COM51 module");
+    const qsizetype firstOfSecond = run.Err.indexOf("COM52 module");
+    QVERIFY2(lastOfFirst >= 0 && firstOfSecond > lastOfFirst, qPrintable(run.Err));
 }
 
 QTEST_GUILESS_MAIN(ProductionRunTest)

@@ -17,7 +17,7 @@ enum class TCliEdition { Korvex, Korvex2013 };
 // One line's modules, as a --target names them.
 struct TLineModules {
     int Port = 1;
-    QList<int> Modules;   // each once, in the order given
+    QList<int> Modules;              // each once, in the order given
 
     friend bool operator==(const TLineModules &, const TLineModules &) = default;
 };
@@ -29,21 +29,21 @@ struct TCliOptions {
     static constexpr int MaxDefaultJobs = 16;
 
     TCliCommand Command = TCliCommand::WriteApplication;
-    QString FileName;                // may hold {port} and {module}
+    QString FileName{};              // may hold {port} and {module}
     TCliEdition Edition = TCliEdition::Korvex;
     bool Force = false;
     bool Trace = false;
-    QList<int> Ports;                // --port, in order, each once; empty: the stored port
+    QList<int> Ports{};              // --port, in order, each once; empty: the stored port
     QList<int> Modules{0};           // --module, in order, each once
-    QList<TLineModules> Lines;       // --target, each port once; set: these instead of Ports x Modules
+    QList<TLineModules> Lines{};     // --target, each port once; set: these instead of Ports x Modules
     bool Verify = true;              // read every write back
     int Attempts = 1;                // tries of a target that fails at the module
     int Jobs = 0;                    // line workers at once; 0: one per line, up to MaxDefaultJobs
-    QString ReportFile;              // the JSON report; empty: none; "-": standard output
-    QString JUnitFile;               // the same targets as JUnit XML; empty: none
-    QString RetryReport;             // --retry-failed: the report whose failed targets run again
+    QString ReportFile{};            // the JSON report; empty: none; "-": standard output
+    QString JUnitFile{};             // the same targets as JUnit XML; empty: none
+    QString RetryReport{};           // --retry-failed: the report whose failed targets run again
     bool LineWorker = false;         // runs the modules of one line for a parent korvex-cli
-    QStringList Arguments;           // the command line as given, for the records
+    QStringList Arguments{};         // the command line as given, for the records
 
     // The run's lines with their modules, in order: the --target lines, or every port with every
     // module. Ports must be set unless Lines is.
@@ -56,8 +56,8 @@ struct TCliOptions {
 };
 
 struct TCliParse {
-    std::optional<TCliOptions> Options;   // unset when the program should stop
-    QString Output;                       // help or version text, or the usage error
+    std::optional<TCliOptions> Options;// unset when the program should stop
+    QString Output;                  // help or version text, or the usage error
     bool IsError = false;
 };
 

@@ -93,11 +93,9 @@ void writeProperties(QXmlStreamWriter &xml, const TCliOptions &options, const TR
 QByteArray JUnitXml(const TCliOptions &options, const TRunRecord &run, const QList<TTargetOutcome> &outcomes)
 {
     int failures = 0, errors = 0;
-    qint64 milliseconds = 0;
     for (const TTargetOutcome &outcome : outcomes) {
         failures += verdictOf(outcome) == TVerdict::Failure;
         errors += verdictOf(outcome) == TVerdict::Error;
-        milliseconds += outcome.Milliseconds();
     }
     QByteArray document;
     QXmlStreamWriter xml(&document);
@@ -114,7 +112,8 @@ QByteArray JUnitXml(const TCliOptions &options, const TRunRecord &run, const QLi
     xml.writeAttribute(QStringLiteral("tests"), QString::number(outcomes.size()));
     xml.writeAttribute(QStringLiteral("failures"), QString::number(failures));
     xml.writeAttribute(QStringLiteral("errors"), QString::number(errors));
-    xml.writeAttribute(QStringLiteral("time"), seconds(milliseconds));
+    // The lines run side by side: the suite took the run's time, not the sum of its cases'.
+    xml.writeAttribute(QStringLiteral("time"), seconds(qMax(qint64(0), run.Started.msecsTo(run.Ended))));
     writeProperties(xml, options, run);
     for (const TTargetOutcome &outcome : outcomes)
         writeTestCase(xml, options, outcome);
