@@ -154,24 +154,6 @@ QByteArray segmentRead(const TComPortProgrammator &programmator)
     return QByteArray(reinterpret_cast<const char *>(read.Buffer.data() + 2), read.Size());
 }
 
-TAttemptOutcome failedAt(TTargetStage stage, TExitClass exitClass, const TDeviceFailure &failure)
-{
-    TAttemptOutcome attempt;
-    attempt.Class = exitClass;
-    attempt.Stage = stage;
-    attempt.Failure = failure;
-    return attempt;
-}
-
-TAttemptOutcome problemAt(TTargetStage stage, TExitClass exitClass, const QString &problem)
-{
-    TAttemptOutcome attempt;
-    attempt.Class = exitClass;
-    attempt.Stage = stage;
-    attempt.Problem = problem;
-    return attempt;
-}
-
 } // namespace
 
 QString TargetFileProblem(const TCliOptions &options, const QString &fileName, bool outIsTerminal)
@@ -249,33 +231,36 @@ TAttemptOutcome TTargetRun::Attempt(const TCliTarget &target, TTargetInput &inpu
 {
     QElapsedTimer clock;
     clock.start();
-    TAttemptOutcome attempt = [&] {
-        if (const QString problem = TargetFileProblem(Options, target.FileName, OutIsTerminal); !problem.isEmpty())
-            return problemAt(TTargetStage::File, TExitClass::LocalProblem, problem);
-        TLoader loader;
-        loader.SetProgrammator(&Programmator);
-        if (Options.Trace)
-            traceTraffic(*Programmator.PortDriver, Watcher);
-        TAttemptOutcome reached;
-        switch (connectToModule(Link, target, loader)) {
-        case TReach::PortRefused:
-            reached = failedAt(TTargetStage::Open, TExitClass::LocalProblem, loader.LastFailure());
-            break;
-        case TReach::ConnectRefused:
-            reached = failedAt(TTargetStage::Connect, TExitClass::ModuleFailed, loader.LastFailure());
-            break;
-        case TReach::Connected:
-            reached = RunCommand(target, input, loader);
-            loader.Disconnect();
-            break;
-        }
-        if (reached.Stage != TTargetStage::Open)
-            closePort(Link, loader);
-        loader.SetProgrammator(nullptr);
-        Programmator.PortDriver->OnTrace = nullptr;
-        return reached;
-    }();
+    TAttemptOutcome attempt = AttemptOnTheLine(target, input);
     attempt.Milliseconds = clock.elapsed();
+    return attempt;
+}
+
+TAttemptOutcome TTargetRun::AttemptOnTheLine(const TCliTarget &target, TTargetInput &input)
+{
+    if (const QString problem = TargetFileProblem(Options, target.FileName, OutIsTerminal); !problem.isEmpty())
+        return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::File, .Problem = problem};
+    TLoader loader;
+    loader.SetProgrammator(&Programmator);
+    if (Options.Trace)
+        traceTraffic(*Programmator.PortDriver, Watcher);
+    TAttemptOutcome attempt;
+    switch (connectToModule(Link, target, loader)) {
+    case TReach::PortRefused:
+        attempt = {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Open, .Failure = loader.LastFailure()};
+        break;
+    case TReach::ConnectRefused:
+        attempt = {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Connect, .Failure = loader.LastFailure()};
+        closePort(Link, loader);
+        break;
+    case TReach::Connected:
+        attempt = RunCommand(target, input, loader);
+        loader.Disconnect();
+        closePort(Link, loader);
+        break;
+    }
+    loader.SetProgrammator(nullptr);
+    Programmator.PortDriver->OnTrace = nullptr;
     return attempt;
 }
 
@@ -287,12 +272,12 @@ TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TTargetInput &i
     try {
         done = runCommand(command, target.FileName, loader);
     } catch (const EInOutError &) {
-        return failedAt(TTargetStage::Command, TExitClass::LocalProblem, loader.LastFailure());
+        return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Command, .Failure = loader.LastFailure()};
     }
     const qint64 bodyLength = Programmator.Converter->Body.Length();
     if (!done) {
         const TDeviceFailure failure = loader.LastFailure();
-        TAttemptOutcome attempt = failedAt(TTargetStage::Command, TExitClass::ModuleFailed, failure);
+        TAttemptOutcome attempt{.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Command, .Failure = failure};
         attempt.Incomplete = leavesModuleIncomplete(command, failure.Step);
         if (command != TCliCommand::ReadData)
             attempt.BytesAcknowledged = command == TCliCommand::WriteApplication ? qMin(watch.BytesAccepted, bodyLength)
@@ -317,7 +302,7 @@ TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TTargetInput &i
     if (!Options.Verify)
         return attempt;
     if (const QString mismatch = verificationProblem(command, target.FileName, Programmator); !mismatch.isEmpty()) {
-        TAttemptOutcome caught = problemAt(TTargetStage::Verify, TExitClass::ModuleFailed, mismatch);
+        TAttemptOutcome caught{.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Verify, .Problem = mismatch};
         caught.BytesAcknowledged = attempt.BytesAcknowledged;
         return caught;
     }

@@ -32,6 +32,7 @@ public:
 
 private:
     TAttemptOutcome Attempt(const TCliTarget &target, TTargetInput &input);
+    TAttemptOutcome AttemptOnTheLine(const TCliTarget &target, TTargetInput &input);
     // On a connected module; a read-data leaves the hash of what it read in `input`.
     TAttemptOutcome RunCommand(const TCliTarget &target, TTargetInput &input, TLoader &loader);
 
