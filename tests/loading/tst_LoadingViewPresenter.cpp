@@ -34,6 +34,7 @@ struct RecordingView : ILoadingViewInterface {
     }
     void SetAppFileName(const QString &value) override { calls << "SetAppFileName " + value; }
     void SetDataFileName(const QString &value) override { calls << "SetDataFileName " + value; }
+    void SetAppFileSummary(const QString &value) override { calls << "SetAppFileSummary " + value; }
     QString statusText;
     bool portHeld = false;
     void SetStatusText(const QString &value) override { statusText = value; }

@@ -123,6 +123,7 @@ struct TSilentLoadingView : ILoadingViewInterface {
     void ApplyStatus(const TStatusView &status) override { Last = status; }
     void SetAppFileName(const QString &) override {}
     void SetDataFileName(const QString &) override {}
+    void SetAppFileSummary(const QString &) override {}
     void SetStatusText(const QString &) override {}
     void SetPortHeld(bool) override {}
     QString ChosenModuleName() const override { return QStringLiteral("MAIN"); }

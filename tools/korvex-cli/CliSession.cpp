@@ -10,7 +10,6 @@
 #include "platform/FileIo.h"
 #include "storage/KorvexFileConverter.h"
 #include "tools/korvex-cli/ProgressReport.h"
-#include "tools/korvex-cli/WriteVerification.h"
 
 
 namespace {
@@ -87,7 +86,7 @@ void closePort(const TEditionLink &link, TLoader &loader)
 
 struct TOperation {
     bool Done = false;
-    QString Success;   // what was done
+    QString Success;   // what was done; said also when only the read-back failed
     QString Headline;  // what the window would say on failure
 };
 
@@ -96,9 +95,8 @@ TOperation runCommand(const TCliOptions &options, TLoader &loader, const TComPor
     const QString &file = options.FileName;
     switch (options.Command) {
     case TCliCommand::WriteApplication:
-        if (loader.WriteApplication(file))
-            return {true, QStringLiteral("Application %1 written.").arg(file), {}};
-        return {false, {}, QStringLiteral("Write error")};
+        return {loader.WriteApplication(file), QStringLiteral("Application %1 written.").arg(file),
+                QStringLiteral("Write error")};
     case TCliCommand::ReadData:
         if (loader.ReadData(file))
             return {true, QStringLiteral("Data segment read into %1 (%2 bytes).")
@@ -106,30 +104,8 @@ TOperation runCommand(const TCliOptions &options, TLoader &loader, const TComPor
                               .arg(programmator.ReadDSEGCommand->Size()), {}};
         return {false, {}, QStringLiteral("Read error")};
     case TCliCommand::WriteData:
-        if (loader.WriteData(file))
-            return {true, QStringLiteral("Data segment written from %1.").arg(file), {}};
-        return {false, {}, QStringLiteral("Write error")};
-    }
-    return {};
-}
-
-// Reads the write back when asked to; empty when it matches or was not asked for.
-QString verificationProblem(const TCliOptions &options, TComPortProgrammator &programmator)
-{
-    if (!options.Verify)
-        return {};
-    TWriteVerification verification(programmator);
-    switch (options.Command) {
-    case TCliCommand::WriteApplication:
-        return verification.CheckDescriptor();
-    case TCliCommand::WriteData:
-        try {
-            return verification.CheckDataSegment(ReadWholeFile(options.FileName));
-        } catch (const EInOutError &e) {
-            return QStringLiteral("%1 could not be read again: %2").arg(e.FileName, e.SystemMessage);
-        }
-    case TCliCommand::ReadData:
-        return {};
+        return {loader.WriteData(file), QStringLiteral("Data segment written from %1.").arg(file),
+                QStringLiteral("Write error")};
     }
     return {};
 }
@@ -155,6 +131,7 @@ int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator
 
     TLoader loader;
     loader.SetProgrammator(&programmator);
+    programmator.VerifyWrites = options.Verify;
     if (options.Trace)
         traceTraffic(*programmator.PortDriver, err);
     const QString command = CliCommandName(options.Command);
@@ -176,14 +153,16 @@ int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator
         try {
             const TOperation operation = runCommand(options, loader, programmator);
             progress.Finish();
+            const TDeviceFailure failure = loader.LastFailure();
             if (operation.Done) {
                 out << operation.Success << '\n';
-                if (const QString mismatch = verificationProblem(options, programmator); !mismatch.isEmpty()) {
-                    err << "Verify error\nverify: " << mismatch << '\n';
-                    exitCode = ExitDeviceFailed;
-                }
+            } else if (failure.Step == TFailureStep::Verify) {
+                // Every frame was taken: the write is done, but the module does not read it back.
+                out << operation.Success << '\n';
+                err << "Verify error\nverify: " << failure.Text << '\n';
+                exitCode = ExitDeviceFailed;
             } else {
-                err << operation.Headline << '\n' << command << ": " << loader.LastFailure().Text << '\n';
+                err << operation.Headline << '\n' << command << ": " << failure.Text << '\n';
                 exitCode = ExitDeviceFailed;
             }
         } catch (const EInOutError &) {
