@@ -64,14 +64,21 @@ QString FailureSentence(const TDeviceFailure &failure)
     return AsSentence(failure.Text);
 }
 
+QString WithFullStop(QString text)
+{
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
 // What the chosen file holds, or why it is no sound image; the file is read again at the write.
 QString ApplicationFileSummary(const QString &path)
 {
     TKorvexFileConverter converter;
     const TImageFileCheck check = CheckApplicationImageFile(converter, path);
     if (!check.IsValid())
-        return ImageProblemSentence(FileNameOf(path), check.Reason) + QLatin1Char('.');
-    return AsSentence(DescriptorOfImage(ImageBytes(check.Image.Header)).ImageSummary()) + QLatin1Char('.');
+        return WithFullStop(ImageProblemSentence(FileNameOf(path), check.Reason));
+    return WithFullStop(AsSentence(DescriptorOfImage(ImageBytes(check.Image.Header)).ImageSummary()));
 }
 
 } // namespace
