@@ -13,6 +13,7 @@
 #include "shell/ModelU.h"
 #include "storage/ConfigurationU.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/InstalledOverlays.h"
 #include "tests/support/LoadingPanelFixture.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SimulatedBench.h"
@@ -28,19 +29,6 @@
 class LoadingOverSimulatedLineTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        ProgressDlg = new TProgressDlg();
-        CountDownDlg = new TCountDownDlg();
-    }
-    void cleanupTestCase()
-    {
-        delete CountDownDlg;
-        delete ProgressDlg;
-        CountDownDlg = nullptr;
-        ProgressDlg = nullptr;
-    }
-
     void writeAnImageAndReadTheDataSegment()
     {
         QTemporaryDir home;
@@ -56,6 +44,7 @@ private Q_SLOTS:
 
         const TApplicationImage image = WriteSampleImageFile(home.filePath("app.xml"), 300, 0x0200);
 
+        TInstalledOverlays overlays;
         TInstalledDialogs dialogs;
         dialogs->ConfirmAnswer = true;
         {
@@ -122,6 +111,7 @@ private Q_SLOTS:
         TModelDM model(QStringLiteral("Config.xml"), [&] { return ProgrammerOver<TComPortProgrammator>(module, port); });
         const TApplicationImage image = WriteSampleImageFile(home.filePath("app.xml"), 100, 0x0200);
         ReplaceFileContent(home.filePath("in.bin"), SampleBody(60));
+        TInstalledOverlays overlays;
         TInstalledDialogs dialogs;
         TSilentLoadingView view;
         TLoadingViewPresenter presenter(&view, model.TakeLoader());

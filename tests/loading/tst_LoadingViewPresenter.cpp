@@ -11,6 +11,7 @@
 #include "platform/UserDialogs.h"
 #include "shell/ModelU.h"
 #include "storage/ConfigurationU.h"
+#include "tests/support/InstalledOverlays.h"
 #include "tests/support/RecordingProgrammator.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestFiles.h"
@@ -168,6 +169,7 @@ class LoadingViewPresenterTest : public QObject {
     std::shared_ptr<ScriptedDialogs> dialogs;
     RecordingView view;
     std::unique_ptr<TLoadingViewPresenter> presenter;
+    TInstalledOverlays overlays;
 
     QString file(const QString &name) const { return dir.filePath(name); }
 
@@ -176,15 +178,6 @@ private Q_SLOTS:
     {
         QVERIFY(dir.isValid());
         QDir::setCurrent(dir.path());   // the model's settings file lives in the current folder
-        ProgressDlg = new TProgressDlg();
-        CountDownDlg = new TCountDownDlg();
-    }
-    void cleanupTestCase()
-    {
-        delete CountDownDlg;
-        delete ProgressDlg;
-        CountDownDlg = nullptr;
-        ProgressDlg = nullptr;
     }
     void init()
     {
@@ -529,7 +522,11 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, consequence);
         chooseFiles();
-        programmator->writeFailure = TDeviceFailure{.Step = TFailureStep::Verify, .Cause = cause, .Text = text};
+        TDeviceFailure readBack;
+        readBack.Step = TFailureStep::Verify;
+        readBack.Cause = cause;
+        readBack.Text = text;
+        programmator->writeFailure = readBack;
         action == "write-app" ? presenter->WriteApplication() : presenter->WriteData();
         QCOMPARE(dialogs->Shown, QStringList{QStringLiteral("Write error | Verify: %1. %2").arg(text, consequence)});
         QCOMPARE(view.statusText, QStringLiteral("Write error: %1 Verify: %2").arg(consequence, text));
