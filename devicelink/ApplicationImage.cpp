@@ -43,6 +43,16 @@ TImageCheck CheckApplicationImage(std::span<const quint8> header, std::span<cons
     return {TImageProblem::None, offset};
 }
 
+std::span<const quint8> ImageBytes(const QByteArray &bytes)
+{
+    return {reinterpret_cast<const quint8 *>(bytes.constData()), size_t(bytes.size())};
+}
+
+TImageCheck CheckApplicationImage(const TApplicationImage &image)
+{
+    return CheckApplicationImage(ImageBytes(image.Header), ImageBytes(image.StoredBody));
+}
+
 QString DescribeImageProblem(TImageProblem problem)
 {
     switch (problem) {

@@ -7,6 +7,7 @@
 // every byte raised by the offset e (mod 256): e is the sum of the header bytes mod 256, or
 // ImageFallbackOffset when that sum is 0.
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,6 +16,12 @@
 // Producers of image files must use the same value.
 inline constexpr quint8 ImageFallbackOffset = 0xA5;
 inline constexpr int ImageHeaderSize = 8;
+
+// An image held in memory, as read from a file or made from a firmware build.
+struct TApplicationImage {
+    QByteArray Header;       // 8 bytes
+    QByteArray StoredBody;   // the plain body raised by the offset byte
+};
 
 enum class TImageProblem { None, HeaderLength, HeaderCrc, BodyLength, BodyCrc };
 
@@ -25,6 +32,8 @@ struct TImageCheck {
 };
 
 TImageCheck CheckApplicationImage(std::span<const quint8> header, std::span<const quint8> body);
+TImageCheck CheckApplicationImage(const TApplicationImage &image);
+std::span<const quint8> ImageBytes(const QByteArray &bytes);   // header or body as the checks take it
 quint8 ImageBodyOffset(std::span<const quint8> header);
 quint16 ImageHeaderWord(std::span<const quint8> header, int word);   // word 0..3, high byte first
 QString DescribeImageProblem(TImageProblem problem);

@@ -1,17 +1,43 @@
 #include "devicelink/ApplicationImageFile.h"
 
-#include "devicelink/ApplicationImage.h"
 #include "storage/KorvexFileConverter.h"
+
+namespace {
+
+TImageFileCheck Refused(const QString &fileName, const QString &reason)
+{
+    return {.Problem = ImageProblemSentence(fileName, reason), .Reason = reason};
+}
+
+QByteArray Copied(const TByteDinamicalArray &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.Data()), bytes.Length());
+}
+
+} // namespace
+
+QString ImageProblemSentence(const QString &label, const QString &reason)
+{
+    return QStringLiteral("%1 is not a valid application image: %2").arg(label, reason);
+}
 
 // A failed load leaves the previous image's header in the converter, and that header may even
 // match the empty body the failed load leaves: the load's own result is what counts.
-TImageFileCheck CheckApplicationImageFile(TKorvexFileConverter &converter, const QString &fileName)
+TImageFileCheck LoadApplicationImageFile(TKorvexFileConverter &converter, const QString &fileName)
 {
     if (!converter.LoadFromFile(fileName) || !converter.Decode())
-        return {QStringLiteral("%1 is not a valid application image: %2").arg(fileName, converter.ErrorString())};
-    const TImageCheck check = CheckApplicationImage(converter.Header.View(), converter.Body.View());
+        return Refused(fileName, converter.ErrorString());
+    return {.Image = {Copied(converter.Header), Copied(converter.Body)}};
+}
+
+TImageFileCheck CheckApplicationImageFile(TKorvexFileConverter &converter, const QString &fileName)
+{
+    TImageFileCheck loaded = LoadApplicationImageFile(converter, fileName);
+    if (!loaded.IsValid())
+        return loaded;
+    const TImageCheck check = CheckApplicationImage(loaded.Image);
     if (!check.IsValid())
-        return {QStringLiteral("%1 is not a valid application image: %2")
-                    .arg(fileName, DescribeImageProblem(check.Problem))};
-    return {{}, check.Offset};
+        return Refused(fileName, DescribeImageProblem(check.Problem));
+    loaded.Offset = check.Offset;
+    return loaded;
 }

@@ -2,8 +2,8 @@
 
 #include "devicelink/CPPCommands.h"
 
-#include "devicelink/Crc16.h"
 #include "devicelink/McuIndex.h"
+#include "devicelink/SegmentDescriptor.h"
 #include "platform/CommPortDriver.h"
 
 #include <QRandomGenerator>
@@ -131,14 +131,12 @@ bool TCPPCommandWritePSEG::Execute()
         return false;
     }
 
+    Header[3] = DescriptorCrc(Header);
     std::array<quint8, 8> descriptor{};
-    for (size_t k = 0; k < 3; ++k) {
+    for (size_t k = 0; k < Header.size(); ++k) {
         descriptor[2 * k] = quint8(Header[k] >> 8);
         descriptor[2 * k + 1] = quint8(Header[k]);
     }
-    Header[3] = Crc16(descriptor.data(), 6);
-    descriptor[6] = quint8(Header[3] >> 8);
-    descriptor[7] = quint8(Header[3]);
 
     for (int i = 0; i < int(descriptor.size()); ++i)
         FlashWrite->SetByte(i, descriptor[size_t(i)]);

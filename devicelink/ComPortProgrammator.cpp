@@ -3,6 +3,7 @@
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/ApplicationImageFile.h"
 #include "devicelink/CPPCommands.h"
+#include "devicelink/SegmentDescriptor.h"
 #include "platform/CommPortDriver.h"
 #include "platform/FileIo.h"
 #include "storage/KorvexFileConverter.h"
@@ -27,6 +28,8 @@ qint32 percentage(qsizetype sent, qsizetype total)
         ++whole;
     return qint32(whole);
 }
+
+QString HexByte(quint8 value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper(); }
 
 TFailureCause openFailureCause(TPortError error)
 {
@@ -236,33 +239,93 @@ void TComPortProgrammator::reportTransfer(qint64 done, qint64 total)
 
 bool TComPortProgrammator::WriteApplication(const QString &fileName)
 {
+    LastFailure = {};
+    const TImageFileCheck loaded = LoadApplicationImageFile(*Converter, fileName);
+    if (!loaded.IsValid())
+        return Fail(TFailureStep::ImageFile, TFailureCause::BadImage, loaded.Problem);
+    return WriteApplicationImage(loaded.Image, fileName);
+}
+
+bool TComPortProgrammator::WriteApplicationImage(const TApplicationImage &image, const QString &label)
+{
     const TTransfer transfer(*this);
     LastFailure = {};
-    const TImageFileCheck image = CheckApplicationImageFile(*Converter, fileName);
-    if (!image.IsValid())
-        return Fail(TFailureStep::ImageFile, TFailureCause::BadImage, image.Problem);
+    const TImageCheck check = CheckApplicationImage(image);
+    if (!check.IsValid())
+        return Fail(TFailureStep::ImageFile, TFailureCause::BadImage,
+                    ImageProblemSentence(label, DescribeImageProblem(check.Problem)));
     if (!Connected)
         return Fail(TFailureStep::NotStarted, TFailureCause::NotConnected);
 
-    const TByteDinamicalArray &header = Converter->Header;
-    const TByteDinamicalArray &body = Converter->Body;
-    for (int k = 0; k < 4; ++k)
-        WritePSEGCommand->Header[k] = ImageHeaderWord(header.View(), k);
+    WritePSEGCommand->Header = DescriptorOfImage(ImageBytes(image.Header)).Words;
     if (!WritePSEGCommand->Execute())
         return FailedExchange(TFailureStep::ImageDescriptor, *WritePSEGCommand);
 
-    FlashInitCommand->Offset = image.Offset;
+    FlashInitCommand->Offset = check.Offset;
     FlashInitCommand->SetMode(TCPPCommandFlashInit::ModeApplication);
     if (!FlashInitCommand->Execute())
         return FailedExchange(TFailureStep::FlashInit, *FlashInitCommand);
 
     Progress = 0;
-    const qsizetype total = body.Length();
-    return sendInFrames(TFailureStep::BodyFrame, body.Data(), total, [this, total](qsizetype sent) {
-        Progress = percentage(sent, total);
-        if (OnProgress)
-            OnProgress(this);
-    });
+    const QByteArray &body = image.StoredBody;
+    const qsizetype total = body.size();
+    const bool sent = sendInFrames(TFailureStep::BodyFrame, reinterpret_cast<const quint8 *>(body.constData()),
+                                   total, [this, total](qsizetype done) {
+                                       Progress = percentage(done, total);
+                                       if (OnProgress)
+                                           OnProgress(this);
+                                   });
+    if (!sent)
+        return false;
+    // The header's words as they went out: the write puts the CRC of the six bytes before it in word 3.
+    return !VerifyWrites || ReadBackDescriptor({WritePSEGCommand->Header});
+}
+
+// The bootloader has no command that reads the program segment, so the descriptor is all that
+// can be compared: a module that keeps it but drops body frames is not caught.
+bool TComPortProgrammator::ReadBackDescriptor(const TSegmentDescriptor &written)
+{
+    if (!ReadPSEGCommand->Execute())
+        return FailedExchange(TFailureStep::Verify, *ReadPSEGCommand);
+    const TSegmentDescriptor stored{ReadPSEGCommand->Info};
+    if (stored == written)
+        return true;
+    return Fail(TFailureStep::Verify, TFailureCause::ReadBackDiffers,
+                QStringLiteral("the descriptor reads %1, written %2").arg(stored.WordsText(), written.WordsText()));
+}
+
+// The module answers a data-segment read with as many bytes as asked; the whole segment is
+// asked for, as a read of the segment does, and must start with what was written.
+bool TComPortProgrammator::ReadBackDataSegment(const QByteArray &written, quint16 segmentSize)
+{
+    if (written.isEmpty())
+        return true;   // nothing to compare, and a whole segment to wait for
+    ReadDSEGCommand->SetSize(segmentSize);
+    if (!ReadDSEGCommand->Execute())
+        return FailedExchange(TFailureStep::Verify, *ReadDSEGCommand);
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const quint8 stored = ReadDSEGCommand->GetByte(int(i));
+        const auto sent = quint8(written.at(i));
+        if (stored != sent)
+            return Fail(TFailureStep::Verify, TFailureCause::ReadBackDiffers,
+                        QStringLiteral("data byte %1 reads %2, written %3")
+                            .arg(QString::number(i), HexByte(stored), HexByte(sent)));
+    }
+    return true;
+}
+
+std::optional<TSegmentDescriptor> TComPortProgrammator::ReadSegmentDescriptor()
+{
+    LastFailure = {};
+    if (!Connected) {
+        Fail(TFailureStep::NotStarted, TFailureCause::NotConnected);
+        return std::nullopt;
+    }
+    if (!ReadPSEGCommand->Execute()) {
+        FailedExchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand);
+        return std::nullopt;
+    }
+    return TSegmentDescriptor{ReadPSEGCommand->Info};
 }
 
 bool TComPortProgrammator::ReadData(const QString &fileName)
@@ -318,14 +381,15 @@ bool TComPortProgrammator::WriteData(const QString &fileName)
         return Fail(TFailureStep::DataFile, TFailureCause::FileTooLarge,
                     QStringLiteral("%1 holds %2 bytes, more than the module's data segment of %3 bytes; nothing "
                                    "was sent. Choose the data file made for this module")
-                        .arg(QFileInfo(fileName).fileName())
-                        .arg(content.size())
-                        .arg(segmentSize));
+                        .arg(QFileInfo(fileName).fileName(), QString::number(content.size()),
+                             QString::number(segmentSize)));
     FlashInitCommand->Offset = 0;
     FlashInitCommand->SetMode(TCPPCommandFlashInit::ModeDataSegment);
     if (!FlashInitCommand->Execute())
         return FailedExchange(TFailureStep::FlashInit, *FlashInitCommand);
     const qsizetype total = content.size();
-    return sendInFrames(TFailureStep::DataFrame, reinterpret_cast<const quint8 *>(content.constData()), total,
-                        [this, total](qsizetype sent) { reportTransfer(sent, total); });
+    if (!sendInFrames(TFailureStep::DataFrame, reinterpret_cast<const quint8 *>(content.constData()), total,
+                      [this, total](qsizetype sent) { reportTransfer(sent, total); }))
+        return false;
+    return !VerifyWrites || ReadBackDataSegment(content, segmentSize);
 }

@@ -33,6 +33,8 @@ public:
     bool SelectMcuIndex(int portNumber, quint8 index) override;
     bool Disconnect() override;
     bool WriteApplication(const QString &fileName) override;
+    bool WriteApplicationImage(const TApplicationImage &image, const QString &label) override;
+    std::optional<TSegmentDescriptor> ReadSegmentDescriptor() override;
     bool ReadData(const QString &fileName) override;
     bool WriteData(const QString &fileName) override;
     bool OpenPort(int portNumber) override;
@@ -83,6 +85,9 @@ private:
     bool sendInFrames(TFailureStep step, const quint8 *content, qsizetype length,
                       const std::function<void(qsizetype sent)> &accepted);
     void reportTransfer(qint64 done, qint64 total);
+    // The read-back after a completed write; false, at step Verify, when it differs or fails.
+    bool ReadBackDescriptor(const TSegmentDescriptor &written);
+    bool ReadBackDataSegment(const QByteArray &written, quint16 segmentSize);
 
     bool FTransferring = false;
     bool FLostDuringTransfer = false;

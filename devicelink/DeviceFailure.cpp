@@ -32,6 +32,7 @@ QString stepName(const TDeviceFailure &failure)
     case TFailureStep::DataFile: return QStringLiteral("the data file");
     case TFailureStep::DataFrame:
         return QStringLiteral("data frame %1 of %2").arg(failure.Frame).arg(failure.Frames);
+    case TFailureStep::Verify: return QStringLiteral("the read-back");
     }
     return {};
 }
@@ -89,6 +90,7 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
     case TFailureCause::BadImage:
     case TFailureCause::FileError:
     case TFailureCause::FileTooLarge:
+    case TFailureCause::ReadBackDiffers:
         return failure.Reason;
     case TFailureCause::WriteFailed:
         return QStringLiteral("%1 could not be sent%2; check the adapter and its driver")

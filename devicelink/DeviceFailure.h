@@ -21,6 +21,7 @@ enum class TFailureStep {
     DataSegmentRead,         // reading the data segment
     DataFile,                // reading or writing the data-segment file
     DataFrame,               // data frame Frame of Frames
+    Verify,                  // reading back what a completed write left in the module
 };
 
 enum class TFailureCause {
@@ -41,6 +42,7 @@ enum class TFailureCause {
     BadImage,        // the image file is missing, unreadable or breaks a rule of the format
     FileError,       // the data-segment file could not be read or written
     FileTooLarge,    // the data file holds more than the module's data segment; nothing was sent
+    ReadBackDiffers, // the module reads back otherwise than written; Reason says where first
 };
 
 struct TDeviceFailure {

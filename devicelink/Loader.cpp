@@ -77,4 +77,14 @@ bool TLoader::WriteData(const QString &fileName)
 bool TLoader::OpenPort(int portNumber) { return FProgrammator && FProgrammator->OpenPort(portNumber); }
 bool TLoader::ClosePort() { return FProgrammator && FProgrammator->ClosePort(); }
 bool TLoader::IsPortOpened() { return FProgrammator && FProgrammator->IsPortOpened(); }
+bool TLoader::WriteApplicationImage(const TApplicationImage &image, const QString &label)
+{
+    return FProgrammator && FProgrammator->WriteApplicationImage(image, label);
+}
+
+std::optional<TSegmentDescriptor> TLoader::ReadSegmentDescriptor()
+{
+    return FProgrammator ? FProgrammator->ReadSegmentDescriptor() : std::nullopt;
+}
+
 TDeviceFailure TLoader::LastFailure() { return FProgrammator ? FProgrammator->LastFailure : TDeviceFailure{}; }

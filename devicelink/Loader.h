@@ -34,6 +34,8 @@ public:
     bool OpenPort(int portNumber) override;
     bool ClosePort() override;
     bool IsPortOpened() override;
+    bool WriteApplicationImage(const TApplicationImage &image, const QString &label) override;
+    std::optional<TSegmentDescriptor> ReadSegmentDescriptor() override;
     TDeviceFailure LastFailure() override;
 
 private:

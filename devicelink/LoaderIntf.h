@@ -3,9 +3,14 @@
 // std::shared_ptr and never see the programmer behind it.
 
 #include "devicelink/DeviceFailure.h"
+#include "devicelink/SegmentDescriptor.h"
 
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
+
+struct TApplicationImage;
 
 class ILoaderInterface {
 public:
@@ -22,6 +27,9 @@ public:
     virtual bool OpenPort(int portNumber) = 0;
     virtual bool ClosePort() = 0;
     virtual bool IsPortOpened() = 0;
+    virtual bool WriteApplicationImage(const TApplicationImage &image, const QString &label) = 0;
+    // What the connected module holds; empty on failure.
+    virtual std::optional<TSegmentDescriptor> ReadSegmentDescriptor() = 0;
 
     // Why the last operation that returned false failed; no failure after a success.
     virtual TDeviceFailure LastFailure() = 0;

@@ -6,6 +6,8 @@ bool TProgrammator::Connect(int) { return false; }
 bool TProgrammator::SelectMcuIndex(int, quint8) { return false; }
 bool TProgrammator::Disconnect() { return false; }
 bool TProgrammator::WriteApplication(const QString &) { return false; }
+bool TProgrammator::WriteApplicationImage(const TApplicationImage &, const QString &) { return false; }
+std::optional<TSegmentDescriptor> TProgrammator::ReadSegmentDescriptor() { return std::nullopt; }
 bool TProgrammator::ReadData(const QString &) { return false; }
 bool TProgrammator::WriteData(const QString &) { return false; }
 bool TProgrammator::OpenPort(int) { return false; }

@@ -5,10 +5,14 @@
 // user is told.
 
 #include "devicelink/DeviceFailure.h"
+#include "devicelink/SegmentDescriptor.h"
 
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
+
+struct TApplicationImage;
 
 class TProgrammator;
 
@@ -30,6 +34,11 @@ public:
     virtual bool Disconnect();
     virtual bool IsConnected() const { return Connected; }
     virtual bool WriteApplication(const QString &fileName);
+    // Writes an image held in memory, with the checks a file's image passes; `label` names it
+    // in a failure (the file it came from).
+    virtual bool WriteApplicationImage(const TApplicationImage &image, const QString &label);
+    // What the connected module's program segment holds; empty on failure (LastFailure says why).
+    virtual std::optional<TSegmentDescriptor> ReadSegmentDescriptor();
     virtual bool ReadData(const QString &fileName);
     virtual bool WriteData(const QString &fileName);
     virtual bool OpenPort(int portNumber);
@@ -42,4 +51,7 @@ public:
     bool PortOpened = false;
     TDeviceFailure LastFailure;   // why the last operation that returned false failed
     TTransferEvent OnTransfer;
+    // Reads every completed write back and fails it, at step Verify, when the module holds
+    // something else: the bootloader acknowledges frames without storing them for certain.
+    bool VerifyWrites = true;
 };

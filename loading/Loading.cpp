@@ -75,6 +75,29 @@ QPushButton *ChooseButton(QWidget *parent, const char *name, const QPoint &at,
     return button;
 }
 
+// A few lines of plain text in small print; the whole text is also the tool tip and the
+// accessible description (see ShowWhole), for when it is longer than the lines.
+QLabel *SmallPrint(QWidget *parent, const char *name, const QRect &geometry, const QString &accessibleName)
+{
+    auto *label = Placed(new QLabel(parent), name, geometry);
+    label->setFont(SansFont(10));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    label->setAccessibleName(accessibleName);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, CaptionColour);
+    label->setPalette(palette);
+    return label;
+}
+
+void ShowWhole(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setToolTip(text);
+    label->setAccessibleDescription(text);
+}
+
 QLineEdit *FileNameBox(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *box = Placed(new QLineEdit(parent), name, geometry);
@@ -173,16 +196,11 @@ void TdlgLoading::CreateControls(const TLoadingPanelDesign &design)
     btnWriteData->setAccessibleDescription(
         QStringLiteral("Write the data file to the module's data segment"));
 
+    // Two short lines between the file box and the next picture, left of Write.
+    lbAppSummary = SmallPrint(Panel3, "lbAppSummary", QRect(96, 178, 360, 34),
+                              QStringLiteral("Application file content"));
     // Three short lines below the last buttons, inside the part of the panel the window shows.
-    lbStatus = Placed(new QLabel(Panel3), "lbStatus", QRect(20, 291, 570, 32));
-    lbStatus->setFont(SansFont(10));
-    lbStatus->setWordWrap(true);
-    lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lbStatus->setTextFormat(Qt::PlainText);
-    lbStatus->setAccessibleName(QStringLiteral("Status"));
-    QPalette statusPalette = lbStatus->palette();
-    statusPalette.setColor(QPalette::WindowText, CaptionColour);
-    lbStatus->setPalette(statusPalette);
+    lbStatus = SmallPrint(Panel3, "lbStatus", QRect(20, 291, 570, 32), QStringLiteral("Status"));
 
     QList<QWidget *> tabOrder = {cbMCU, btnConnect, btnDisconnect, btnOpenAppFile, edtAppFileName,
                                  btnOpenDataFile, edtDataFileName, btnWriteApp, btnReadData,
@@ -256,13 +274,16 @@ void TdlgLoading::SetDataFileName(const QString &value)
     edtDataFileName->setText(value);
 }
 
+void TdlgLoading::SetAppFileSummary(const QString &value)
+{
+    ShowWhole(lbAppSummary, value);
+}
+
 // A long outcome (a failure with its advice) may not fit the line; the tool tip and the
 // accessible description always carry it whole.
 void TdlgLoading::SetStatusText(const QString &value)
 {
-    lbStatus->setText(value);
-    lbStatus->setToolTip(value);
-    lbStatus->setAccessibleDescription(value);
+    ShowWhole(lbStatus, value);
 }
 
 void TdlgLoading::SetPortHeld(bool held)

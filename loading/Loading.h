@@ -48,6 +48,7 @@ public:
     void ApplyStatus(const TStatusView &status) override;
     void SetAppFileName(const QString &value) override;
     void SetDataFileName(const QString &value) override;
+    void SetAppFileSummary(const QString &value) override;
     void SetStatusText(const QString &value) override;
     void SetPortHeld(bool held) override;
     QString ChosenModuleName() const override;
@@ -71,6 +72,7 @@ public:
     QLineEdit *edtAppFileName = nullptr;
     QPushButton *btnOpenAppFile = nullptr;
     QPushButton *btnWriteApp = nullptr;
+    QLabel *lbAppSummary = nullptr;   // what the chosen application file holds, left of Write
     QLabel *Image3 = nullptr;
     QLabel *Label3 = nullptr;
     QLineEdit *edtDataFileName = nullptr;

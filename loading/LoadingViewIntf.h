@@ -20,6 +20,8 @@ public:
     virtual void ApplyStatus(const TStatusView &status) = 0;
     virtual void SetAppFileName(const QString &value) = 0;
     virtual void SetDataFileName(const QString &value) = 0;
+    // What the chosen application file holds, or why it is no sound image, shown before any write.
+    virtual void SetAppFileSummary(const QString &value) = 0;
     // The line at the foot of the panel: the last outcome, with the port and the module.
     virtual void SetStatusText(const QString &value) = 0;
     // Shows whether the port is held, where the panel has a control for it; called when the

@@ -1,7 +1,9 @@
 #include "loading/LoadingViewPresenter.h"
 
+#include "devicelink/ApplicationImageFile.h"
 #include "devicelink/Loader.h"
 #include "devicelink/Observer.h"
+#include "devicelink/SegmentDescriptor.h"
 #include "loading/CountDown.h"
 #include "loading/Eclipse.h"
 #include "loading/ProgressU.h"
@@ -9,6 +11,7 @@
 #include "platform/UserDialogs.h"
 #include "shell/ModelU.h"
 #include "storage/ConfigurationU.h"
+#include "storage/KorvexFileConverter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,8 +26,9 @@ namespace {
 const QString WriteError = QStringLiteral("Write error");
 const QString ReadError = QStringLiteral("Read error");
 
-// Frames of an application write besides the body: the descriptor (two) and the announcement.
-constexpr int ApplicationFramesBeforeBody = 3;
+// Frames of an application write besides the body: the descriptor (two) and the announcement
+// before it, the descriptor read back after it.
+constexpr int ApplicationFramesBesideBody = 4;
 
 // The dimming layer of one device action; freeing it removes the dimming.
 std::unique_ptr<TEclipse> DimTheScreen()
@@ -51,7 +55,46 @@ QString Duration(const QElapsedTimer &clock)
 
 QString FileNameOf(const QString &path) { return QFileInfo(path).fileName(); }
 
+// A failure's sentence for a message box or the status line; one found by the read-back names
+// that step as korvex-cli does.
+QString FailureSentence(const TDeviceFailure &failure)
+{
+    if (failure.Step == TFailureStep::Verify)
+        return QStringLiteral("Verify: %1").arg(failure.Text);
+    return AsSentence(failure.Text);
+}
+
+QString WithFullStop(QString text)
+{
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+// What the chosen file holds, or why it is no sound image; the file is read again at the write.
+QString ApplicationFileSummary(const QString &path)
+{
+    TKorvexFileConverter converter;
+    const TImageFileCheck check = CheckApplicationImageFile(converter, path);
+    if (!check.IsValid())
+        return WithFullStop(ImageProblemSentence(FileNameOf(path), check.Reason));
+    return WithFullStop(AsSentence(DescriptorOfImage(ImageBytes(check.Image.Header)).ImageSummary()));
+}
+
 } // namespace
+
+QString TAtStake::Consequence(const TDeviceFailure &failure) const
+{
+    if (Memory.isEmpty())
+        return {};
+    if (HalfWrittenAt.contains(failure.Step))
+        return QStringLiteral("%1 %2 and must be written again.").arg(Memory, HalfWritten);
+    if (failure.Step != TFailureStep::Verify)
+        return {};
+    if (failure.Cause == TFailureCause::ReadBackDiffers)
+        return QStringLiteral("%1 does not hold what was written and must be written again.").arg(Memory);
+    return QStringLiteral("%1 was written but could not be read back; write it again to be sure.").arg(Memory);
+}
 
 TLoadingViewPresenter::TLoadingViewPresenter(ILoadingViewInterface *view,
                                              std::shared_ptr<ILoaderInterface> loader, TEditionLink link)
@@ -105,7 +148,7 @@ int TLoadingViewPresenter::PortInUse()
     return PortHeld() && FOpenedPort > 0 ? FOpenedPort : GetPortNumber();
 }
 
-QString TLoadingViewPresenter::Target() { return QStringLiteral("%1 on COM%2").arg(Module()).arg(PortInUse()); }
+QString TLoadingViewPresenter::Target() { return QStringLiteral("%1 on COM%2").arg(Module(), QString::number(PortInUse())); }
 
 void TLoadingViewPresenter::Tell(const QString &text) { View->SetStatusText(text); }
 
@@ -177,16 +220,29 @@ void TLoadingViewPresenter::Connect()
         const QString module = Module();
         const int port = PortInUse();
         FLink.ConnectToModule(*Loader, GetPortNumber(), SelectedIndex);
-        const TDeviceFailure failure = Loader->LastFailure();
-        ShowDeviceState();
+        if (!Loader->IsConnected()) {
+            const TDeviceFailure failure = Loader->LastFailure();
+            ShowDeviceState();
+            Tell(QStringLiteral("Not connected to %1: %2").arg(target, AsSentence(failure.Text)));
+            return;
+        }
+        const QString held = WhatTheModuleHolds();
+        ShowDeviceState();   // a port that went away during the read is closed now
         if (FStatus->Connected) {
             FConnectedModule = module;
             FConnectedPort = port;
-            Tell(QStringLiteral("Connected to %1").arg(target));
-        } else {
-            Tell(QStringLiteral("Not connected to %1: %2").arg(target, AsSentence(failure.Text)));
         }
+        Tell(QStringLiteral("Connected to %1%2").arg(target, held));
     });
+}
+
+// The user learns which application answered before writing over it: on an earlier-edition
+// line any module may answer as the main one.
+QString TLoadingViewPresenter::WhatTheModuleHolds()
+{
+    if (const auto held = Loader->ReadSegmentDescriptor())
+        return QStringLiteral(": it holds %1").arg(held->Summary());
+    return QStringLiteral(", but what it holds could not be read: %1").arg(AsSentence(Loader->LastFailure().Text));
 }
 
 void TLoadingViewPresenter::Disconnect()
@@ -202,7 +258,8 @@ void TLoadingViewPresenter::Disconnect()
 void TLoadingViewPresenter::OpenApplicationFile()
 {
     ChooseFile(QStringLiteral("Tarsel MCU Application|*.xml"), QStringLiteral("xml"), &TStatusView::AppFileName,
-               &ILoadingViewInterface::SetAppFileName);
+               &ILoadingViewInterface::SetAppFileName,
+               [this](const QString &path) { View->SetAppFileSummary(ApplicationFileSummary(path)); });
 }
 
 void TLoadingViewPresenter::OpenDataFile()
@@ -212,7 +269,8 @@ void TLoadingViewPresenter::OpenDataFile()
 }
 
 void TLoadingViewPresenter::ChooseFile(const QString &filter, const QString &suffix, QString TStatusView::*name,
-                                       void (ILoadingViewInterface::*show)(const QString &))
+                                       void (ILoadingViewInterface::*show)(const QString &),
+                                       const std::function<void(const QString &)> &whenChosen)
 {
     AsOneAction([&] {
         const auto chosen = UserDialogs()->OpenFileName(filter, suffix);
@@ -220,6 +278,8 @@ void TLoadingViewPresenter::ChooseFile(const QString &filter, const QString &suf
             return;   // cancelled: nothing changes
         (*FStatus).*name = *chosen;
         (View->*show)(*chosen);
+        if (whenChosen)
+            whenChosen(*chosen);
         UpdateView();
     });
 }
@@ -239,17 +299,16 @@ void TLoadingViewPresenter::WriteApplication()
         FFramesAccepted = 0;
         QElapsedTimer clock;
         clock.start();
-        const TAtStake atStake{{TFailureStep::ImageDescriptor, TFailureStep::FlashInit, TFailureStep::BodyFrame},
-                               QStringLiteral("The application of %1 is incomplete and must be written again.")
-                                   .arg(Module())};
+        const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()),
+                               {TFailureStep::ImageDescriptor, TFailureStep::FlashInit, TFailureStep::BodyFrame},
+                               QStringLiteral("is incomplete")};
         const bool written =
             CallLoader([&] { return Loader->WriteApplication(file); }, WriteError, takeDown, atStake);
         takeDown();
         if (written)
-            Tell(QStringLiteral("%1 written to %2, %3 frames, %4")
-                     .arg(FileNameOf(file), target)
-                     .arg(FFramesAccepted + ApplicationFramesBeforeBody)
-                     .arg(Duration(clock)));
+            Tell(QStringLiteral("%1 written to %2 and read back, %3 frames, %4")
+                     .arg(FileNameOf(file), target, QString::number(FFramesAccepted + ApplicationFramesBesideBody),
+                          Duration(clock)));
     });
 }
 
@@ -273,9 +332,7 @@ void TLoadingViewPresenter::ReadData()
         clock.start();
         if (RunWithCountDown([&] { return Loader->ReadData(file); }, ReadError, {}))
             Tell(QStringLiteral("Data segment of %1 read into %2, %3 bytes, %4")
-                     .arg(target, FileNameOf(file))
-                     .arg(QFileInfo(file).size())
-                     .arg(Duration(clock)));
+                     .arg(target, FileNameOf(file), QString::number(QFileInfo(file).size()), Duration(clock)));
     });
 }
 
@@ -286,14 +343,11 @@ void TLoadingViewPresenter::WriteData()
         const QString target = Target();
         QElapsedTimer clock;
         clock.start();
-        const TAtStake atStake{
-            {TFailureStep::DataFrame},
-            QStringLiteral("The data segment of %1 is partly written and must be written again.").arg(Module())};
+        const TAtStake atStake{QStringLiteral("The data segment of %1").arg(Module()), {TFailureStep::DataFrame},
+                               QStringLiteral("is partly written")};
         if (RunWithCountDown([&] { return Loader->WriteData(file); }, WriteError, atStake))
-            Tell(QStringLiteral("%1 written to the data segment of %2, %3 bytes, %4")
-                     .arg(FileNameOf(file), target)
-                     .arg(QFileInfo(file).size())
-                     .arg(Duration(clock)));
+            Tell(QStringLiteral("%1 written to the data segment of %2 and read back, %3 bytes, %4")
+                     .arg(FileNameOf(file), target, QString::number(QFileInfo(file).size()), Duration(clock)));
     });
 }
 
@@ -334,11 +388,12 @@ bool TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
     if (succeeded)
         return true;
     const TDeviceFailure failure = Loader->LastFailure();
-    QString told = AsSentence(failure.Text);
-    if (atStake.HalfWrittenAt.contains(failure.Step)) {
-        told += QStringLiteral(". ") + atStake.Consequence;
+    const QString sentence = FailureSentence(failure);
+    QString told = sentence;
+    if (const QString consequence = atStake.Consequence(failure); !consequence.isEmpty()) {
+        told += QStringLiteral(". ") + consequence;
         // The line is short: what the module was left with comes first, the advice last.
-        Tell(QStringLiteral("%1: %2 %3").arg(failureMessage, atStake.Consequence, AsSentence(failure.Text)));
+        Tell(QStringLiteral("%1: %2 %3").arg(failureMessage, consequence, sentence));
     } else {
         Tell(QStringLiteral("%1: %2").arg(failureMessage, told));
     }
@@ -360,7 +415,7 @@ bool TLoadingViewPresenter::OpenPort()
         FOpenedPort = port;
         Tell(QStringLiteral("COM%1 is open; choose the module and press Connect").arg(port));
     } else {
-        Tell(QStringLiteral("COM%1 not opened: %2").arg(port).arg(AsSentence(Loader->LastFailure().Text)));
+        Tell(QStringLiteral("COM%1 not opened: %2").arg(QString::number(port), AsSentence(Loader->LastFailure().Text)));
     }
     return opened;
 }

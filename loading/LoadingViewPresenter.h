@@ -32,11 +32,14 @@ class QTimer;
 class TObserver;
 class TSubjectObserver;
 
-// What a failed write leaves behind in the module: after a failure at one of these steps, the
-// user is told the consequence.
+// What a failed write leaves behind in the module, for the user to be told after the failure.
 struct TAtStake {
-    QList<TFailureStep> HalfWrittenAt;
-    QString Consequence;
+    QString Memory;                      // "The application of MAIN"; empty: nothing at stake
+    QList<TFailureStep> HalfWrittenAt;   // the steps after which Memory ...
+    QString HalfWritten;                 // ... is, in these words, "incomplete"
+
+    // The sentence for `failure`, empty when it leaves the memory as it was.
+    QString Consequence(const TDeviceFailure &failure) const;
 };
 
 class TLoadingViewPresenter : public ILoadingViewPresenterInterface {
@@ -87,7 +90,10 @@ private:
     // Asks for a file with the open dialog; a confirmed name (new ones too) goes into the status
     // field `name` and to the view through `show`.
     void ChooseFile(const QString &filter, const QString &suffix, QString TStatusView::*name,
-                    void (ILoadingViewInterface::*show)(const QString &));
+                    void (ILoadingViewInterface::*show)(const QString &),
+                    const std::function<void(const QString &)> &chosen = {});
+    // ": it holds ..." after a connect, or why that could not be read.
+    QString WhatTheModuleHolds();
     // A data-segment action under the count-down overlay; `operation` is the loader call.
     bool RunWithCountDown(const std::function<bool()> &operation, const QString &failureMessage,
                           const TAtStake &atStake);

@@ -413,9 +413,10 @@ void ProductionRunTest::workersThatEndEarly()
 }
 
 // A module that takes frames and stores nothing, in-process: one target reads back unless told
-// not to, and then says where the module differs. Frames from 0: C, F, W (descriptor), F, body;
-// for write-data C, P (the segment's size), F, then the file in frames of 50. A file larger than
-// the segment is refused before anything is written, so there is nothing to read back.
+// not to, and then says where the module differs. Frames from 0: C, F, W (descriptor), F, body,
+// then P reads the descriptor back; for write-data C, P (the segment's size), F, then the file
+// in frames of 50, then D reads the segment back. A file larger than the segment is refused
+// before anything is written, so there is nothing to read back.
 void ProductionRunTest::oneTargetReadsBackUnlessTold_data()
 {
     QTest::addColumn<QString>("command");
@@ -473,7 +474,7 @@ void ProductionRunTest::oneTargetReadsBackUnlessTold()
     // The read-back comes after the command's own frames, before the Disconnect.
     const QByteArray codes = FrameCodes(module.Frames());
     const bool sent = command == "write-app" || segmentSize >= 60;
-    const QByteArray readBack = !verify || !sent ? "" : command == "write-app" ? "P" : "PD";
+    const QByteArray readBack = !verify || !sent ? "" : command == "write-app" ? "P" : "D";
     QVERIFY2(codes.endsWith(readBack + "Q"), codes.constData());
     const int sizeQuery = command == "write-data" ? 1 : 0;
     QCOMPARE(codes.count('P') + codes.count('D'), sizeQuery + readBack.size());
@@ -533,7 +534,7 @@ void ProductionRunTest::threeLinesAtOnceWithTheirReport()
 
 // One line of three modules whose module 2 takes frames and stores nothing. Frames per target:
 // write-app of 100 bytes C F W F W W, then P with verification, then Q: 8 (7 without);
-// write-data of 60 bytes C F W W, then P D, then Q: 7 (5 without).
+// write-data of 60 bytes C P F W W, then D, then Q: 7 (6 without).
 void ProductionRunTest::forgettingModuleOnALine_data()
 {
     QTest::addColumn<QString>("command");

@@ -1,5 +1,6 @@
 // Whole device operations against the simulated module, in-process: the frames on the wire,
-// the image checks, progress, the state table and the data-segment files.
+// the image checks, progress, the state table, the data-segment files, and the read-back that
+// follows every write.
 
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/CPPCommands.h"
@@ -9,9 +10,11 @@
 #include "platform/FileIo.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/SimulatedBench.h"
+#include "tests/support/TestFiles.h"
 #include "tools/korvex-mkimage/ApplicationImageWriter.h"
 #include "tools/simulator/SimulatedModule.h"
 #include "tools/simulator/SimulatedPortDriver.h"
+#include "tools/simulator/SimulatedTraffic.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,13 +43,30 @@ QList<char> codesOf(const std::vector<TReceivedFrame> &frames)
 
 QList<char> codes(const char *letters) { return QList<char>(letters, letters + qstrlen(letters)); }
 
+// The frames as they must be the same from one run to the next: whole, except that of a
+// FlashInit only the mode and the offset count (the rest is random filler).
+QByteArrayList comparable(const std::vector<TReceivedFrame> &frames)
+{
+    QByteArrayList kept;
+    for (const TReceivedFrame &f : frames) {
+        if (f.Code == TCPPCommandFlashInit::Code)
+            kept << QByteArray(1, char(f.Code)) + f.Data[TCPPCommandFlashInit::ModePosition]
+                        + f.Data[TCPPCommandFlashInit::OffsetPosition];
+        else
+            kept << f.Raw;
+    }
+    return kept;
+}
+
 struct Bench : TSimulatedBench<TComPortProgrammator> {
     QList<int> notified;
     QTemporaryDir dir;
 
+    // The write's own frames, as they always were: the read-back after them is tested apart.
     Bench()
     {
         programmator->OnProgress = [this](TProgrammator *p) { notified << p->Progress; };
+        programmator->VerifyWrites = false;
         CurrentMcuIndex.Index = 0;
     }
 
@@ -119,6 +139,12 @@ private Q_SLOTS:
     void dataLargerThanTheSegmentIsRefused();
     void unreadableDataFileRaisesBeforeSending();
     void refusedDataFrameFailsTheWrite();
+    void verifiedWriteIsTheWriteThenTheReadBack_data();
+    void verifiedWriteIsTheWriteThenTheReadBack();
+    void readBackSaysWhereTheModuleDiffers_data();
+    void readBackSaysWhereTheModuleDiffers();
+    void readSegmentDescriptorSaysWhatTheModuleHolds();
+    void imageInMemoryIsWrittenAsItsFile();
 };
 
 void ComPortProgrammatorTest::writeApplicationPutsTheImageOnTheWire()
@@ -685,6 +711,144 @@ void ComPortProgrammatorTest::dataTransfersReportProgress()
     QVERIFY(bench.programmator->ReadData(bench.file("out.bin")));
     QCOMPARE(done.last(), 130);
     QVERIFY(bench.notified.isEmpty());   // the window's progress is for application writes only
+}
+
+// The same write with and without the read-back: the same frames, byte for byte, and then the
+// read-back alone (nothing after an empty data file, where there is nothing to compare).
+void ComPortProgrammatorTest::verifiedWriteIsTheWriteThenTheReadBack_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("readBack");
+    QTest::newRow("application") << "write-app" << 120 << QByteArray("P");
+    QTest::newRow("empty application") << "write-app" << 0 << QByteArray("P");
+    QTest::newRow("data") << "write-data" << 130 << QByteArray("D");
+    QTest::newRow("empty data file") << "write-data" << 0 << QByteArray();
+}
+
+void ComPortProgrammatorTest::verifiedWriteIsTheWriteThenTheReadBack()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, size);
+    QFETCH(QByteArray, readBack);
+    const auto framesOf = [&](bool verify) {
+        Bench bench;
+        bench.programmator->VerifyWrites = verify;
+        bench.connect();
+        ReplaceFileContent(bench.file("in.bin"), plainBody(size));
+        const bool done = operation == "write-app"
+            ? bench.programmator->WriteApplication(bench.imageFile(BuildApplicationImage(plainBody(size), 0x0200)))
+            : bench.programmator->WriteData(bench.file("in.bin"));
+        return done ? bench.module.Frames() : std::vector<TReceivedFrame>{};
+    };
+    const std::vector<TReceivedFrame> written = framesOf(false);
+    const std::vector<TReceivedFrame> verified = framesOf(true);
+    QVERIFY(!written.empty());
+    QCOMPARE(comparable(verified).mid(0, qsizetype(written.size())), comparable(written));
+    QCOMPARE(FrameCodes(verified).mid(qsizetype(written.size())), readBack);
+}
+
+// fixtures/ordinary.xml is a 7-byte body whose descriptor, worked out by hand, is
+// 0007 BABC 0200 1D42; it goes out as F, W (descriptor), F, W (body), then P reads it back.
+// A fresh module reads 0000 FFFF 0200 ECB2 (an empty application, a 512-byte segment). The
+// data file is plainBody(130): byte i is i * 7 + 3 (mod 256), so byte 0 is 03 and byte 50 is
+// 61; module 0's segment holds byte i = i. It goes out after P and F in three frames (50, 50,
+// 30 bytes), then D reads the segment back.
+void ComPortProgrammatorTest::readBackSaysWhereTheModuleDiffers_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<TFaultPlan>("faults");
+    QTest::addColumn<TFailureCause>("cause");   // None: the read-back finds nothing wrong
+    QTest::addColumn<QString>("text");
+    using Cause = TFailureCause;
+    QTest::newRow("application kept") << "write-app" << TFaultPlan{} << Cause::None << "";
+    QTest::newRow("descriptor dropped")
+        << "write-app" << TFaultPlan{.ForgetWritesFrom = 1} << Cause::ReadBackDiffers
+        << "the descriptor reads 0000 FFFF 0200 ECB2, written 0007 BABC 0200 1D42";
+    // The bootloader cannot read the program segment back: a dropped body goes unseen.
+    QTest::newRow("body dropped, descriptor kept") << "write-app" << TFaultPlan{.ForgetWritesFrom = 3} << Cause::None
+                                                   << "";
+    QTest::newRow("descriptor read garbled") << "write-app" << TFaultPlan{.CorruptReplyTo = 4} << Cause::BadCrc
+                                             << "the module answered the read-back, but its reply failed the CRC check";
+    QTest::newRow("data kept") << "write-data" << TFaultPlan{} << Cause::None << "";
+    QTest::newRow("data dropped") << "write-data" << TFaultPlan{.ForgetWritesFrom = 2} << Cause::ReadBackDiffers
+                                  << "data byte 0 reads 00, written 03";
+    QTest::newRow("second data frame dropped") << "write-data" << TFaultPlan{.ForgetWritesFrom = 3}
+                                               << Cause::ReadBackDiffers << "data byte 50 reads 32, written 61";
+    QTest::newRow("segment read cut short")
+        << "write-data" << TFaultPlan{.ShortReplyTo = 5} << Cause::ShortReply
+        << "the reply to the read-back stopped after 513 of 514 bytes (nothing more came within 1 s)";
+}
+
+void ComPortProgrammatorTest::readBackSaysWhereTheModuleDiffers()
+{
+    QFETCH(QString, operation);
+    QFETCH(TFaultPlan, faults);
+    QFETCH(TFailureCause, cause);
+    QFETCH(QString, text);
+    Bench bench;
+    TComPortProgrammator &p = *bench.programmator;
+    p.VerifyWrites = true;
+    bench.connect();
+    bench.module.SetFaults(faults);
+    ReplaceFileContent(bench.file("in.bin"), plainBody(130));
+    const bool done =
+        operation == "write-app" ? p.WriteApplication(fixture("ordinary.xml")) : p.WriteData(bench.file("in.bin"));
+    QCOMPARE(done, cause == TFailureCause::None);
+    QCOMPARE(FrameCodes(bench.module.Frames()), QByteArray(operation == "write-app" ? "FWFWP" : "PFWWWD"));
+    if (done)
+        return;
+    QCOMPARE(p.LastFailure.Step, TFailureStep::Verify);
+    QCOMPARE(p.LastFailure.Cause, cause);
+    QVERIFY2(p.LastFailure.Text.startsWith(text), qPrintable(p.LastFailure.Text));
+    QVERIFY(p.IsConnected());   // the user may write again at once
+}
+
+void ComPortProgrammatorTest::readSegmentDescriptorSaysWhatTheModuleHolds()
+{
+    Bench bench;
+    TComPortProgrammator &p = *bench.programmator;
+    QVERIFY(p.OpenPort(1));
+    QVERIFY(!p.ReadSegmentDescriptor());
+    QCOMPARE(p.LastFailure.Cause, TFailureCause::NotConnected);
+    QVERIFY(p.Connect(1));
+
+    TModuleMemory blank = bench.module.Memory(0);
+    blank.Descriptor = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    bench.module.SetMemory(0, blank);
+    QCOMPARE(p.ReadSegmentDescriptor()->Summary(), QStringLiteral("no application"));
+    QVERIFY(p.WriteApplication(fixture("ordinary.xml")));
+    QCOMPARE(p.ReadSegmentDescriptor()->WordsText(), QStringLiteral("0007 BABC 0200 1D42"));
+    QVERIFY(!p.LastFailure.IsFailure());
+
+    bench.module.SetFaults({.CorruptReplyTo = bench.module.FrameCount()});
+    QVERIFY(!p.ReadSegmentDescriptor());
+    QCOMPARE(p.LastFailure.Step, TFailureStep::SegmentDescriptorRead);
+    QCOMPARE(p.LastFailure.Cause, TFailureCause::BadCrc);
+    QVERIFY(p.IsConnected());
+}
+
+// An image converted in memory (from a firmware build) goes out as its file would, and passes
+// the same checks first; a failure names it by the label given.
+void ComPortProgrammatorTest::imageInMemoryIsWrittenAsItsFile()
+{
+    const TApplicationImage image = BuildApplicationImage(plainBody(120), 0x0200);
+    Bench fromFile;
+    fromFile.connect();
+    QVERIFY(fromFile.programmator->WriteApplication(fromFile.imageFile(image)));
+    Bench fromMemory;
+    fromMemory.connect();
+    QVERIFY(fromMemory.programmator->WriteApplicationImage(image, QStringLiteral("fw.hex")));
+    QCOMPARE(comparable(fromMemory.module.Frames()), comparable(fromFile.module.Frames()));
+    QCOMPARE(fromMemory.notified, QList<int>({42, 83, 100}));
+
+    TApplicationImage broken = image;
+    broken.Header[7] = char(broken.Header[7] ^ 1);
+    fromMemory.module.ClearFrames();
+    QVERIFY(!fromMemory.programmator->WriteApplicationImage(broken, QStringLiteral("fw.hex")));
+    QCOMPARE(fromMemory.programmator->LastFailure.Text,
+             QStringLiteral("fw.hex is not a valid application image: the image header fails its CRC test"));
+    QCOMPARE(fromMemory.module.FrameCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(ComPortProgrammatorTest)

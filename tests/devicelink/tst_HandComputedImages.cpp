@@ -58,7 +58,8 @@ void HandComputedImagesTest::imageCheck()
 
 // Whole frames as they must leave the host: LEN, CMD, data, CRC-16 of LEN..data (high byte
 // first). Only the FlashInit frames carry random filler, so of them just the mode and offset
-// bytes are fixed.
+// bytes are fixed. After the write's own frames the descriptor is read back: LEN 00, CMD 50
+// ("P"), and the CRC-16/CCITT-FALSE of 00 50, which is 47FA.
 void HandComputedImagesTest::framesOnTheWire_data()
 {
     QTest::addColumn<QString>("file");
@@ -88,7 +89,7 @@ void HandComputedImagesTest::framesOnTheWire()
     QVERIFY(programmator.WriteApplication(file));
 
     const std::vector<TReceivedFrame> frames = module.Frames();
-    QCOMPARE(frames.size(), size_t(4));
+    QCOMPARE(frames.size(), size_t(5));
     QCOMPARE(frames[0].Code, quint8('F'));
     QCOMPARE(int(frames[0].Data[TCPPCommandFlashInit::ModePosition]), 0);
     QCOMPARE(int(frames[0].Data[TCPPCommandFlashInit::OffsetPosition]), 0);
@@ -97,6 +98,7 @@ void HandComputedImagesTest::framesOnTheWire()
     QCOMPARE(int(frames[2].Data[TCPPCommandFlashInit::ModePosition]), 2);
     QCOMPARE(int(quint8(frames[2].Data[TCPPCommandFlashInit::OffsetPosition])), offset);
     QCOMPARE(frames[3].Raw, bodyFrame);
+    QCOMPARE(frames[4].Raw, hex("0050 47FA"));
 }
 
 void HandComputedImagesTest::wrongBodyCrcSendsNothing()

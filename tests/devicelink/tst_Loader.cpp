@@ -1,5 +1,6 @@
 // The loader's forwarding and its progress broadcast, against a programmer that only records.
 
+#include "devicelink/ApplicationImage.h"
 #include "devicelink/Loader.h"
 #include "devicelink/Observer.h"
 #include "devicelink/Programmator.h"
@@ -66,6 +67,9 @@ void LoaderTest::forwardsEveryOperationUnchanged()
     QCOMPARE(api.WriteApplication("/tmp/app.xml"), answer);
     QCOMPARE(api.ReadData("/tmp/out.bin"), answer);
     QCOMPARE(api.WriteData("/tmp/in.bin"), answer);
+    QCOMPARE(api.WriteApplicationImage({}, "fw.hex"), answer);
+    programmator.held = answer ? std::optional(TSegmentDescriptor{{7, 0xBABC, 0x200, 0x1D42}}) : std::nullopt;
+    QCOMPARE(api.ReadSegmentDescriptor(), programmator.held);
     QCOMPARE(api.Disconnect(), answer);
     QCOMPARE(api.ClosePort(), answer);
     QCOMPARE(api.IsConnected(), answer);
@@ -73,7 +77,8 @@ void LoaderTest::forwardsEveryOperationUnchanged()
     QCOMPARE(programmator.calls,
              QStringList({"OpenPort 12", "Connect 7", "SelectMcuIndex 255 4",
                           "WriteApplication /tmp/app.xml", "ReadData /tmp/out.bin",
-                          "WriteData /tmp/in.bin", "Disconnect", "ClosePort"}));
+                          "WriteData /tmp/in.bin", "WriteApplicationImage fw.hex", "Disconnect", "ClosePort"}));
+    QCOMPARE(programmator.descriptorReads, 1);
 }
 
 void LoaderTest::fileErrorsPassThrough()
@@ -99,6 +104,8 @@ void LoaderTest::unboundLoaderAnswersFalseAndZero()
     QVERIFY(!loader.OpenPort(1));
     QVERIFY(!loader.Connect(1));
     QVERIFY(!loader.IsConnected());
+    QVERIFY(!loader.ReadSegmentDescriptor());
+    QVERIFY(!loader.WriteApplicationImage({}, "fw.hex"));
 }
 
 void LoaderTest::rebindingSilencesTheOldProgrammator()

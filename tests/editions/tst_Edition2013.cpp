@@ -75,6 +75,12 @@ public:
     bool OpenPort(int) override { return Unexpected(QStringLiteral("OpenPort")); }
     bool ClosePort() override { return Unexpected(QStringLiteral("ClosePort")); }
     bool IsPortOpened() override { return Unexpected(QStringLiteral("IsPortOpened")); }
+    bool WriteApplicationImage(const TApplicationImage &, const QString &) override { return true; }
+    std::optional<TSegmentDescriptor> ReadSegmentDescriptor() override
+    {
+        Calls << QStringLiteral("ReadSegmentDescriptor");
+        return TSegmentDescriptor{{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
+    }
     TDeviceFailure LastFailure() override { return {}; }
 
 private:
@@ -233,7 +239,7 @@ void Edition2013Test::presenterConnectsAfterAPauseByTheChosenModule()
     clock.start();
     presenter.Connect();
     QVERIFY(clock.elapsed() >= Korvex2013Link().ConnectPauseMs);
-    QCOMPARE(loader->Calls, QStringList{call});
+    QCOMPARE(loader->Calls, QStringList({call, "ReadSegmentDescriptor"}));   // what the module holds, after it
     QVERIFY(view.Last.Connected);
 }
 

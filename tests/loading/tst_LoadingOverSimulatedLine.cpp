@@ -1,6 +1,8 @@
 // The Load panel's presenter with the model's real loader and programmer, against the simulated
-// module behind a real pseudo-terminal reached as COM42: what a user does, end to end.
+// module behind a real pseudo-terminal reached as COM42: what a user does, end to end; and
+// in-process, against a module that takes frames and stores nothing.
 
+#include "devicelink/ComPortProgrammator.h"
 #include "devicelink/Loader.h"
 #include "loading/CountDown.h"
 #include "loading/LoadingViewPresenter.h"
@@ -11,8 +13,10 @@
 #include "shell/ModelU.h"
 #include "storage/ConfigurationU.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/InstalledOverlays.h"
 #include "tests/support/LoadingPanelFixture.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/SimulatedBench.h"
 #include "tools/korvex-mkimage/ApplicationImageWriter.h"
 #include "tools/simulator/PtyModuleServer.h"
 #include "tools/simulator/SimulatedTraffic.h"
@@ -40,10 +44,7 @@ private Q_SLOTS:
 
         const TApplicationImage image = WriteSampleImageFile(home.filePath("app.xml"), 300, 0x0200);
 
-        TProgressDlg progress;
-        TCountDownDlg countDown;
-        ProgressDlg = &progress;
-        CountDownDlg = &countDown;
+        TInstalledOverlays overlays;
         TInstalledDialogs dialogs;
         dialogs->ConfirmAnswer = true;
         {
@@ -72,8 +73,64 @@ private Q_SLOTS:
             QVERIFY(presenter.ClosePort());
         }
         QVERIFY2(dialogs->Messages.isEmpty(), qPrintable(dialogs->Messages.join('\n')));
-        ProgressDlg = nullptr;
-        CountDownDlg = nullptr;
+    }
+
+    // The module acknowledges every frame of a write and keeps none from a given frame on (counted
+    // from the Connect frame, 0; the descriptor read that follows it is 1). Application: F, W
+    // (descriptor) at 2 and 3, so from 3 the descriptor is lost and the module still reads as
+    // fresh; data: P, F, then the file from 4. The read-back catches it: "Write error" at the
+    // step verify, with where the module differs.
+    void forgettingModuleIsCaught_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("application")
+            << "write-app"
+            << "Write error | Verify: the descriptor reads 0000 FFFF 0200 ECB2, written %written. The application of MAIN "
+               "does not hold what was written and must be written again."
+            << "Write error: The application of MAIN does not hold what was written and must be written again. "
+               "Verify: the descriptor reads 0000 FFFF 0200 ECB2, written %written";
+        // The file is 60 bytes of SampleBody: byte 0 is 05; module 0's segment holds byte i = i.
+        QTest::newRow("data")
+            << "write-data"
+            << "Write error | Verify: data byte 0 reads 00, written 05. The data segment of MAIN does not hold what "
+               "was written and must be written again."
+            << "Write error: The data segment of MAIN does not hold what was written and must be written again. "
+               "Verify: data byte 0 reads 00, written 05";
+    }
+    void forgettingModuleIsCaught()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        QFETCH(QString, status);
+        QTemporaryDir home;
+        QDir::setCurrent(home.path());
+        TSimulatedModule module;
+        TSimulatedPortDriver *port = nullptr;
+        TModelDM model(QStringLiteral("Config.xml"), [&] { return ProgrammerOver<TComPortProgrammator>(module, port); });
+        const TApplicationImage image = WriteSampleImageFile(home.filePath("app.xml"), 100, 0x0200);
+        ReplaceFileContent(home.filePath("in.bin"), SampleBody(60));
+        TInstalledOverlays overlays;
+        TInstalledDialogs dialogs;
+        TSilentLoadingView view;
+        TLoadingViewPresenter presenter(&view, model.TakeLoader());
+        QVERIFY(presenter.OpenPort());
+        presenter.Connect();
+        QCOMPARE(view.StatusText, QStringLiteral("Connected to MAIN on COM1: it holds an empty application"));
+        dialogs->FileNames = {home.filePath("app.xml"), home.filePath("in.bin")};
+        presenter.OpenApplicationFile();
+        presenter.OpenDataFile();
+        module.SetFaults({.ForgetWritesFrom = action == "write-app" ? 3 : 4});
+
+        action == "write-app" ? presenter.WriteApplication() : presenter.WriteData();
+        QStringList written;
+        for (int k = 0; k < 4; ++k)
+            written << QStringLiteral("%1").arg(ImageHeaderWord(ImageBytes(image.Header), k), 4, 16, QChar('0')).toUpper();
+        QCOMPARE(dialogs->Messages, QStringList{message.replace("%written", written.join(' '))});
+        QCOMPARE(view.StatusText, status.replace("%written", written.join(' ')));
+        QVERIFY(view.Last.Connected);   // ready to write again
+        QCOMPARE(FrameCodes(module.Frames()).right(1), QByteArray(action == "write-app" ? "P" : "D"));
     }
 };
 

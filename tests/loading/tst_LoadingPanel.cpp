@@ -47,7 +47,8 @@ private Q_SLOTS:
     void placesAndSizes_data();
     void placesAndSizes();
     void fontsAndPictures();
-    void statusLineSitsBelowTheControls();
+    void smallPrintCoversNoControl_data();
+    void smallPrintCoversNoControl();
     void portHeldFollowsThePresenter();
 };
 
@@ -396,25 +397,42 @@ void LoadingPanelTest::fontsAndPictures()
     }
 }
 
-// The line is inside the part of the panel the window shows (600 by 323) and covers no control;
-// its whole text is also its tool tip and its accessible description.
-void LoadingPanelTest::statusLineSitsBelowTheControls()
+// The status line and the application file's summary are inside the part of the panel the
+// window shows (600 by 323) and cover no control; the whole text of each is also its tool tip
+// and its accessible description.
+void LoadingPanelTest::smallPrintCoversNoControl_data()
 {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::newRow("status line") << "lbStatus" << "Status";
+    QTest::newRow("application file summary") << "lbAppSummary" << "Application file content";
+}
+
+void LoadingPanelTest::smallPrintCoversNoControl()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, accessibleName);
     TdlgLoading panel;
     panel.resize(600, 323);
-    const QRect line = panel.lbStatus->geometry();
+    const QLabel *shown = panel.findChild<QLabel *>(label);
+    QVERIFY(shown);
+    const QRect line = shown->geometry();
     QVERIFY(QRect(0, 0, 600, 323).contains(line));
     for (QWidget *control : panel.Panel3->findChildren<QWidget *>()) {
-        if (control != panel.lbStatus && control != panel.jvShape3 && control != panel.Bevel1
+        if (control != shown && control != panel.jvShape3 && control != panel.Bevel1
             && control->parentWidget() == panel.Panel3)
             QVERIFY2(!control->geometry().intersects(line), qPrintable(control->objectName()));
     }
-    QCOMPARE(panel.lbStatus->accessibleName(), QStringLiteral("Status"));
-    const QString told = QStringLiteral("Connected to ID #2 on COM7");
-    panel.SetStatusText(told);
-    QCOMPARE(panel.lbStatus->text(), told);
-    QCOMPARE(panel.lbStatus->toolTip(), told);
-    QCOMPARE(panel.lbStatus->accessibleDescription(), told);
+    QCOMPARE(shown->accessibleName(), accessibleName);
+    const QString told = QStringLiteral("An application of 4,000 bytes, CRC 3256, for a data segment of 512 bytes "
+                                        "(word 2).");
+    if (label == "lbStatus")
+        panel.SetStatusText(told);
+    else
+        panel.SetAppFileSummary(told);
+    QCOMPARE(shown->text(), told);
+    QCOMPARE(shown->toolTip(), told);
+    QCOMPARE(shown->accessibleDescription(), told);
 }
 
 // A port that closed by itself (its device went away) unticks the box, and the buttons follow.

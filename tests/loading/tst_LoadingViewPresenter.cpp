@@ -11,8 +11,10 @@
 #include "platform/UserDialogs.h"
 #include "shell/ModelU.h"
 #include "storage/ConfigurationU.h"
+#include "tests/support/InstalledOverlays.h"
 #include "tests/support/RecordingProgrammator.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +23,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<TSegmentDescriptor>)
+Q_DECLARE_METATYPE(TFailureCause)
 
 namespace {
 
@@ -34,6 +39,7 @@ struct RecordingView : ILoadingViewInterface {
     }
     void SetAppFileName(const QString &value) override { calls << "SetAppFileName " + value; }
     void SetDataFileName(const QString &value) override { calls << "SetDataFileName " + value; }
+    void SetAppFileSummary(const QString &value) override { calls << "SetAppFileSummary " + value; }
     QString statusText;
     bool portHeld = false;
     void SetStatusText(const QString &value) override { statusText = value; }
@@ -99,6 +105,16 @@ public:
         calls << "WriteData " + file;
         return operation();
     }
+    std::optional<TSegmentDescriptor> ReadSegmentDescriptor() override
+    {
+        const auto read = TRecordingProgrammator::ReadSegmentDescriptor();
+        LastFailure = {};
+        if (!read)
+            LastFailure.Text = QStringLiteral("no reply to the segment descriptor read");
+        return read;
+    }
+
+    std::optional<TDeviceFailure> writeFailure;   // how a device operation fails, when it does
 
 private:
     static int countDownSteps() { return CountDownDlg->RoundRobin().Position(); }
@@ -106,6 +122,10 @@ private:
     {
         if (duringOperation)
             duringOperation();
+        if (writeFailure) {
+            LastFailure = *writeFailure;
+            return false;
+        }
         return fail(answer);
     }
     bool fail(bool ok, const QString &text = QStringLiteral("no reply to body frame 28 of 101"))
@@ -149,6 +169,7 @@ class LoadingViewPresenterTest : public QObject {
     std::shared_ptr<ScriptedDialogs> dialogs;
     RecordingView view;
     std::unique_ptr<TLoadingViewPresenter> presenter;
+    TInstalledOverlays overlays;
 
     QString file(const QString &name) const { return dir.filePath(name); }
 
@@ -157,15 +178,6 @@ private Q_SLOTS:
     {
         QVERIFY(dir.isValid());
         QDir::setCurrent(dir.path());   // the model's settings file lives in the current folder
-        ProgressDlg = new TProgressDlg();
-        CountDownDlg = new TCountDownDlg();
-    }
-    void cleanupTestCase()
-    {
-        delete CountDownDlg;
-        delete ProgressDlg;
-        CountDownDlg = nullptr;
-        ProgressDlg = nullptr;
     }
     void init()
     {
@@ -224,7 +236,7 @@ private Q_SLOTS:
         presenter->Disconnect();
         presenter->Connect();
         QCOMPARE(programmator->calls.last(), QStringLiteral("Connect 9"));
-        QCOMPARE(view.statusText, QStringLiteral("Connected to ID #2 on COM7"));
+        QCOMPARE(view.statusText, QStringLiteral("Connected to ID #2 on COM7: it holds no application"));
     }
 
     void fileChoice_data()
@@ -241,9 +253,11 @@ private Q_SLOTS:
         application ? presenter->OpenApplicationFile() : presenter->OpenDataFile();
         QCOMPARE(dialogs->Shown, QStringList{application ? "open Tarsel MCU Application|*.xml xml"
                                                          : "open Binary (*.bin)|*.bin bin"});
-        QCOMPARE(view.calls.mid(1), (QStringList{(application ? "SetAppFileName " : "SetDataFileName ")
-                                                     + chosen,
-                                                 "ApplyStatus connected=0"}));
+        QStringList shown{(application ? "SetAppFileName " : "SetDataFileName ") + chosen, "ApplyStatus connected=0"};
+        if (application)   // a name that leads to no image says so before any write
+            shown.insert(1, "SetAppFileSummary not-yet-there.bin is not a valid application image: the file does not "
+                            "exist.");
+        QCOMPARE(view.calls.mid(1), shown);
         QCOMPARE(application ? view.last.AppFileName : view.last.DataFileName, chosen);
 
         dialogs->FileNames.clear();   // cancelled: nothing changes
@@ -379,11 +393,11 @@ private Q_SLOTS:
         QTest::newRow("port opened") << "open" << true << "^COM7 is open; choose the module and press Connect$";
         QTest::newRow("port refused") << "open" << false
                                       << "^COM7 not opened: COM7 \\(/dev/ttyS6\\) is busy: another program holds it$";
-        QTest::newRow("connected") << "connect" << true << "^Connected to ID #2 on COM7$";
+        QTest::newRow("connected") << "connect" << true << "^Connected to ID #2 on COM7: it holds no application$";
         QTest::newRow("no reply") << "connect" << false << "^Not connected to ID #2 on COM7: No reply to the Connect frame$";
         QTest::newRow("disconnected") << "disconnect" << true << "^Disconnected from ID #2 on COM7$";
         QTest::newRow("application written") << "write-app" << true
-                                             << "^app.xml written to ID #2 on COM7, 6 frames, 00:00:0\\d$";
+                                             << "^app.xml written to ID #2 on COM7 and read back, 7 frames, 00:00:0\\d$";
         QTest::newRow("application failed") << "write-app" << false
                                             << "^Write error: The application of ID #2 is incomplete and must be "
                                                "written again. No reply to body frame 28 of 101$";
@@ -391,7 +405,8 @@ private Q_SLOTS:
                                    << "^Data segment of ID #2 on COM7 read into data.bin, 512 bytes, 00:00:0\\d$";
         QTest::newRow("read failed") << "read" << false << "^Read error: No reply to body frame 28 of 101$";
         QTest::newRow("data written") << "write-data" << true
-                                      << "^data.bin written to the data segment of ID #2 on COM7, 512 bytes, 00:00:0\\d$";
+                                      << "^data.bin written to the data segment of ID #2 on COM7 and read back, 512 bytes, "
+                                         "00:00:0\\d$";
     }
     void statusLineTellsTheOutcome()
     {
@@ -428,6 +443,95 @@ private Q_SLOTS:
 
     // A vanished port during a write leaves the panel closed and says what it left behind; one
     // between actions is noticed without any click.
+    // After the Connect frame the descriptor says which application answered.
+    void connectSaysWhatTheModuleHolds_data()
+    {
+        QTest::addColumn<std::optional<TSegmentDescriptor>>("held");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("blank") << std::optional(TSegmentDescriptor{{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}})
+                               << "Connected to ID #2 on COM1: it holds no application";
+        // 0FA0 3256 0200 AAFA: 4000 bytes; AAFA is the CRC of 0F A0 32 56 02 00.
+        QTest::newRow("written") << std::optional(TSegmentDescriptor{{0x0FA0, 0x3256, 0x0200, 0xAAFA}})
+                                 << "Connected to ID #2 on COM1: it holds an application of 4,000 bytes, CRC 3256";
+        QTest::newRow("unreadable") << std::optional<TSegmentDescriptor>()
+                                    << "Connected to ID #2 on COM1, but what it holds could not be read: No reply "
+                                       "to the segment descriptor read";
+    }
+    void connectSaysWhatTheModuleHolds()
+    {
+        QFETCH(std::optional<TSegmentDescriptor>, held);
+        QFETCH(QString, told);
+        programmator->held = held;
+        QVERIFY(presenter->OpenPort());
+        presenter->Connect();
+        QCOMPARE(programmator->descriptorReads, 1);
+        QCOMPARE(view.statusText, told);
+        QVERIFY(view.last.Connected);   // the connection stands either way
+        QVERIFY(dialogs->Shown.isEmpty());
+    }
+
+    // Before any write the panel says what the chosen file holds, or why it is no image. The
+    // images are the device link's hand-computed fixtures.
+    void chosenApplicationFileIsSummed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("sound image") << fixture("ordinary.xml")
+                                     << "An application of 7 bytes, CRC BABC, for a data segment of 512 bytes (word 2).";
+        QTest::newRow("broken image") << fixture("wrong-body-crc.xml")
+                                      << "wrong-body-crc.xml is not a valid application image: the image body fails "
+                                         "its CRC test.";
+        QTest::newRow("not an image") << file("fw.hex")
+                                      << "fw.hex is not a valid application image: line 1, column 1: Start tag "
+                                         "expected.";
+    }
+    void chosenApplicationFileIsSummed()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, summary);
+        QVERIFY(writeFile(file("fw.hex"), ":0400000001020304F2\n:00000001FF\n"));
+        dialogs->FileNames = {path};
+        presenter->OpenApplicationFile();
+        QVERIFY2(view.calls.contains("SetAppFileSummary " + summary), qPrintable(view.calls.join("\n")));
+    }
+
+    // A write the module does not read back fails at the step "verify", with where it differs
+    // and what the module now holds.
+    void readBackFailureIsAWriteError_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<TFailureCause>("cause");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("consequence");
+        QTest::newRow("descriptor differs")
+            << "write-app" << TFailureCause::ReadBackDiffers
+            << "the descriptor reads 0000 FFFF 0200 ECB2, written 0007 BABC 0200 1D42"
+            << "The application of ID #2 does not hold what was written and must be written again.";
+        QTest::newRow("descriptor unread")
+            << "write-app" << TFailureCause::NoReply << "no reply from the module within 1 s to the read-back"
+            << "The application of ID #2 was written but could not be read back; write it again to be sure.";
+        QTest::newRow("data differs") << "write-data" << TFailureCause::ReadBackDiffers
+                                      << "data byte 37 reads 5A, written 00"
+                                      << "The data segment of ID #2 does not hold what was written and must be "
+                                         "written again.";
+    }
+    void readBackFailureIsAWriteError()
+    {
+        QFETCH(QString, action);
+        QFETCH(TFailureCause, cause);
+        QFETCH(QString, text);
+        QFETCH(QString, consequence);
+        chooseFiles();
+        TDeviceFailure readBack;
+        readBack.Step = TFailureStep::Verify;
+        readBack.Cause = cause;
+        readBack.Text = text;
+        programmator->writeFailure = readBack;
+        action == "write-app" ? presenter->WriteApplication() : presenter->WriteData();
+        QCOMPARE(dialogs->Shown, QStringList{QStringLiteral("Write error | Verify: %1. %2").arg(text, consequence)});
+        QCOMPARE(view.statusText, QStringLiteral("Write error: %1 Verify: %2").arg(consequence, text));
+    }
+
     void aVanishedPortLeavesThePanelClosed()
     {
         QVERIFY(presenter->OpenPort());

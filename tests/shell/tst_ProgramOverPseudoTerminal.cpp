@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QToolButton>
 
+Q_DECLARE_METATYPE(TModuleMemory)
+
 namespace {
 
 constexpr int Patience = 10000;   // ms an event loop may need on a busy machine
@@ -42,6 +44,9 @@ private Q_SLOTS:
     void writeAnImageThroughTheWindow();
     void simulatorStoppedMidWrite();
     void closingDuringAWriteEndsAfterIt();
+    void connectSaysWhatTheModuleHolds_data();
+    void connectSaysWhatTheModuleHolds();
+    void forgettingModuleIsAWriteError();
 };
 
 // A simulator claims its link; an emulator's or socat's terminal is linked by hand.
@@ -125,11 +130,16 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QVERIFY(load->btnConnect->isEnabled());
     QTest::mouseClick(load->btnConnect, Qt::LeftButton);
     QVERIFY(ModelDM->Loader->IsConnected());
+    QCOMPARE(load->lbStatus->text(), QStringLiteral("Connected to ID #2 on COM42: it holds an empty application"));
     QVERIFY(load->btnDisconnect->isEnabled());
     QVERIFY(!load->btnWriteApp->isEnabled());   // no image chosen yet
 
     QTest::mouseClick(load->btnOpenAppFile, Qt::LeftButton);
     QCOMPARE(load->edtAppFileName->text(), line.folder.filePath("app.xml"));
+    const QString summary = load->lbAppSummary->text();   // word 2 is 0100
+    QVERIFY2(summary.startsWith("An application of 700 bytes, CRC ")
+                 && summary.endsWith(", for a data segment of 256 bytes (word 2)."),
+             qPrintable(summary));
     QVERIFY(load->btnWriteApp->isEnabled());
     QList<int> progress;
     TSubjectObserver listener;
@@ -142,8 +152,8 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QCOMPARE(progress.last(), 100);
     QCOMPARE(module.Memory(2).Application, image.StoredBody);
     QVERIFY(module.Memory(0).Application.isEmpty());
-    // 14 body frames, the descriptor and the announcement.
-    QVERIFY2(QRegularExpression("^app.xml written to ID #2 on COM42, 17 frames, 00:00:\\d\\d$")
+    // 14 body frames, the descriptor and the announcement, the descriptor read back.
+    QVERIFY2(QRegularExpression("^app.xml written to ID #2 on COM42 and read back, 18 frames, 00:00:\\d\\d$")
                  .match(load->lbStatus->text())
                  .hasMatch(),
              qPrintable(load->lbStatus->text()));
@@ -208,6 +218,55 @@ void ProgramOverPseudoTerminalTest::closingDuringAWriteEndsAfterIt()
     QVERIFY(!ModelDM->Loader->IsConnected());
     QVERIFY(!ModelDM->Loader->IsPortOpened());
     QCOMPARE(char(run.module.Frames().back().Code), 'Q');   // the Disconnect frame
+}
+
+// What the module held is said as soon as the connection stands: the descriptor is read
+// after the Connect frame.
+void ProgramOverPseudoTerminalTest::connectSaysWhatTheModuleHolds_data()
+{
+    QTest::addColumn<TModuleMemory>("memory");
+    QTest::addColumn<QString>("told");
+    TModuleMemory blank;
+    blank.Descriptor = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    QTest::newRow("blank") << blank << "Connected to ID #2 on COM42: it holds no application";
+    TModuleMemory written;   // 0FA0 3256 0200: 4000 bytes; AAFA is the CRC of 0F A0 32 56 02 00
+    written.Descriptor = {0x0FA0, 0x3256, 0x0200, 0xAAFA};
+    QTest::newRow("written") << written << "Connected to ID #2 on COM42: it holds an application of 4,000 bytes, CRC 3256";
+}
+
+void ProgramOverPseudoTerminalTest::connectSaysWhatTheModuleHolds()
+{
+    QFETCH(TModuleMemory, memory);
+    QFETCH(QString, told);
+    ConnectedProgram run;
+    run.module.SetMemory(2, memory);
+    QVERIFY2(run.start(BuildApplicationImage(SampleBody(100), 0x0200)), qPrintable(run.failure));
+    QCOMPARE(run.load->lbStatus->text(), told);
+    QCOMPARE(FrameCodes(run.module.Frames()), QByteArray("CP"));
+}
+
+// A module that acknowledges the frames and keeps nothing: the write is read back, and the
+// window says "Write error" at the step verify, with the first difference and what to do.
+void ProgramOverPseudoTerminalTest::forgettingModuleIsAWriteError()
+{
+    ConnectedProgram run;
+    const TApplicationImage image = BuildApplicationImage(SampleBody(700), 0x0100);
+    QVERIFY2(run.start(image), qPrintable(run.failure));
+    run.module.SetFaults({.ForgetWritesFrom = run.module.FrameCount()});   // from the descriptor's FlashInit on
+    QTest::mouseClick(run.load->btnWriteApp, Qt::LeftButton);
+
+    QStringList written;
+    for (int k = 0; k < 4; ++k)
+        written << QStringLiteral("%1").arg(ImageHeaderWord(ImageBytes(image.Header), k), 4, 16, QChar('0')).toUpper();
+    const QString difference =
+        "Verify: the descriptor reads 0000 FFFF 0200 ECB2, written " + written.join(' ');
+    const QString consequence =
+        QStringLiteral("The application of ID #2 does not hold what was written and must be written again.");
+    QCOMPARE(run.dialogs->Messages, QStringList{"Write error | " + difference + ". " + consequence});
+    QCOMPARE(run.load->lbStatus->text(), "Write error: " + consequence + " " + difference);
+    QVERIFY(!ProgressDlg->isVisible());
+    QVERIFY(ModelDM->Loader->IsConnected());
+    QVERIFY(run.load->btnWriteApp->isEnabled());   // ready to write it again
 }
 
 int main(int argc, char *argv[])

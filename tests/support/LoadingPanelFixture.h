@@ -117,13 +117,15 @@ inline QStringList EnabledControls(const TdlgLoading &panel)
     return enabled;
 }
 
-// A view for a presenter under test that shows nothing and keeps the last status.
+// A view for a presenter under test that shows nothing and keeps the last status and status line.
 struct TSilentLoadingView : ILoadingViewInterface {
     TStatusView Last;
+    QString StatusText;
     void ApplyStatus(const TStatusView &status) override { Last = status; }
     void SetAppFileName(const QString &) override {}
     void SetDataFileName(const QString &) override {}
-    void SetStatusText(const QString &) override {}
+    void SetAppFileSummary(const QString &) override {}
+    void SetStatusText(const QString &value) override { StatusText = value; }
     void SetPortHeld(bool) override {}
     QString ChosenModuleName() const override { return QStringLiteral("MAIN"); }
 };

@@ -23,6 +23,20 @@ public:
     bool WriteData(const QString &f) override { return record("WriteData " + f); }
     bool OpenPort(int port) override { return record(QStringLiteral("OpenPort %1").arg(port)); }
     bool ClosePort() override { return record(QStringLiteral("ClosePort")); }
+    bool WriteApplicationImage(const TApplicationImage &, const QString &label) override
+    {
+        return record("WriteApplicationImage " + label);
+    }
+
+    // What the module holds, as ReadSegmentDescriptor answers; empty: the read fails. The reads
+    // are counted, not recorded in calls.
+    std::optional<TSegmentDescriptor> held = TSegmentDescriptor{{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
+    int descriptorReads = 0;
+    std::optional<TSegmentDescriptor> ReadSegmentDescriptor() override
+    {
+        ++descriptorReads;
+        return held;
+    }
 
     // Stands in for an application write: one progress step per accepted block.
     void acceptBlocks(const QList<int> &percentages)

@@ -83,10 +83,8 @@ TRunFigures runLines(int lines, const QString &image, const QString &home, bool 
 // One target on the wire: Connect, the write, the descriptor read-back when verifying, Disconnect.
 double targetWireSeconds(int bodySize, bool verify)
 {
-    double bytes = ExchangeBytes(50, 7) + ExchangeBytes(0, 2);
-    if (verify)
-        bytes += ExchangeBytes(0, 8);
-    return WireSeconds(bodySize) + bytes * SecondsPerByte;
+    const double bytes = ExchangeBytes(50, 7) + ExchangeBytes(0, 2);
+    return WireSeconds(bodySize) + bytes * SecondsPerByte + (verify ? ReadBackSeconds(8) : 0.0);
 }
 
 } // namespace
@@ -115,7 +113,7 @@ int main(int argc, char *argv[])
     std::printf("write-app of a %d-byte body to %d modules per line, simulated lines paced at %d baud\n",
                 bodySize, ModulesPerLine, LineSpeed);
     std::printf("wire time of one line: %.2f s (verification's descriptor reads: %.3f s of it)\n", lineWire,
-                ModulesPerLine * ExchangeBytes(0, 8) * SecondsPerByte);
+                ModulesPerLine * ReadBackSeconds(8));
     std::printf("%-6s %10s %14s %10s %22s\n", "lines", "wall (s)", "vs one line", "CPU (s)", "CPU / wire per line");
     double oneLine = 0;
     for (int count : {1, 2, 4}) {
@@ -133,8 +131,7 @@ int main(int argc, char *argv[])
     std::printf("one line without verification: %.2f s; verification adds %.2f s\n", unverified.WallSeconds,
                 oneLine - unverified.WallSeconds);
     std::printf("a data-segment read-back of the default %d-byte segment would add %.3f s per module\n",
-                TSimulatedModule::DefaultDataSegmentSize,
-                (ExchangeBytes(0, 8) + ExchangeBytes(0, TSimulatedModule::DefaultDataSegmentSize)) * SecondsPerByte);
+                TSimulatedModule::DefaultDataSegmentSize, ReadBackSeconds(TSimulatedModule::DefaultDataSegmentSize));
     for (const auto &line : lines)
         line->Claim.Release();
     return 0;

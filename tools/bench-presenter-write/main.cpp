@@ -48,6 +48,9 @@ using namespace ApplicationWireTime;
 namespace {
 
 constexpr int BodySize = 65535;
+// The window reads every write back: one descriptor read follows the body.
+constexpr int WriteExchanges = Exchanges(BodySize) + 1;
+const double WriteWire = WireSeconds(BodySize) + ReadBackSeconds(8);
 constexpr int ComPort = 90;
 // A 50-byte exchange is 58 bytes, 30.2 ms, on the line; its 4 reply bytes 7 ms apart make it
 // last a little less, so the overlay is asked to redraw slightly more often than with hardware.
@@ -157,10 +160,10 @@ public:
         }
         const double host = Median(seconds);
         const double cpu = Median(cpuSeconds);
-        const double wire = WireSeconds(BodySize);
+        const double wire = WriteWire;
         std::printf("replies at once, median of %d writes:\n", rounds);
         std::printf("  host time (overlays, load, decode, check, all exchanges): %.3f s, %.1f us per exchange\n",
-                    host, host * 1e6 / Exchanges(BodySize));
+                    host, host * 1e6 / WriteExchanges);
         std::printf("  wire time at 19200 baud: %.1f s; host adds %.2f%% to it\n", wire, 100.0 * host / wire);
         std::printf("  process CPU time %.3f s: %.2f%% of the wire time\n", cpu, 100.0 * cpu / wire);
         std::printf("  progress overlay redrew %zu times in all, at most %d in any one second\n",
@@ -181,7 +184,7 @@ public:
         Module.SetFaults({});
         if (!written)
             return false;
-        const double wire = WireSeconds(BodySize);
+        const double wire = WriteWire;
         const auto redraws = paints.Milliseconds.size();
         std::printf("replies at about the line's pace (%lld ms between reply bytes), one write:\n",
                     static_cast<long long>(ReplyByteGap.count()));
@@ -249,7 +252,7 @@ int main(int argc, char *argv[])
         }
         presenter.OpenApplicationFile();
         std::printf("application write through the Load panel's presenter, %d-byte body, %d exchanges, "
-                    "pseudo-terminal\n", BodySize, Exchanges(BodySize));
+                    "pseudo-terminal\n", BodySize, WriteExchanges);
         Bench bench(module, presenter, *dialogs, image.StoredBody);
         measured = bench.HostShareAtOnce(rounds, paints) && bench.RedrawsAtLinePace(paints);
         presenter.Disconnect();

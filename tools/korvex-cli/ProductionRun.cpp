@@ -42,7 +42,7 @@ public:
         for (const TCliTarget &target : targets) {
             Index.insert({target.Port, target.Module}, int(Outcomes.size()));
             Outcomes << TTargetOutcome{.Command = options.Command, .Target = target,
-                                       .Input = DescribeTargetInput(options.Command, target.FileName)};
+                                       .Input = DescribeTargetInput(options, target.FileName)};
         }
         for (const TLineModules &line : options.TargetLines())
             Lines.push_back(std::make_unique<TLine>(TLine{.Targets = line}));

@@ -42,7 +42,7 @@ QString shortHash(const QString &sha256)
 // The file this command line gives the target against the one the report says it ran with.
 QString fileProblem(const TCliOptions &options, const QJsonObject &reported, const TCliTarget &target)
 {
-    const TTargetInput now = DescribeTargetInput(options.Command, target.FileName);
+    const TTargetInput now = DescribeTargetInput(options, target.FileName);
     const QString then = reported.value("path").toString();
     const QString where = QStringLiteral("COM%1 module %2").arg(QString::number(target.Port), QString::number(target.Module));
     if (then != now.Path)

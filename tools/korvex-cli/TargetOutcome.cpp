@@ -25,6 +25,7 @@ const char *stepKey(TFailureStep step)
     case TFailureStep::DataSegmentRead: return "DataSegmentRead";
     case TFailureStep::DataFile: return "DataFile";
     case TFailureStep::DataFrame: return "DataFrame";
+    case TFailureStep::Verify: return "Verify";
     }
     return nullptr;
 }
@@ -49,6 +50,7 @@ const char *causeKey(TFailureCause cause)
     case TFailureCause::BadImage: return "BadImage";
     case TFailureCause::FileError: return "FileError";
     case TFailureCause::FileTooLarge: return "FileTooLarge";
+    case TFailureCause::ReadBackDiffers: return "ReadBackDiffers";
     }
     return nullptr;
 }
@@ -143,15 +145,19 @@ QString hexWord(quint16 word)
     return QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-QJsonObject imageHeaderToJson(const std::array<quint16, 4> &words)
+QJsonObject imageToJson(const TSegmentDescriptor &image)
 {
-    return {{"length", words[0]}, {"crc", hexWord(words[1])}, {"word2", words[2]}, {"headerCrc", hexWord(words[3])}};
+    return {{"length", image.BodyLength()}, {"crc", hexWord(image.BodyCrc())}, {"word2", image.Word2()},
+            {"descriptor", image.WordsText()}};
 }
 
-std::array<quint16, 4> imageHeaderFromJson(const QJsonObject &object)
+TSegmentDescriptor imageFromJson(const QJsonObject &object)
 {
-    return {quint16(object.value("length").toInt()), quint16(object.value("crc").toString().toUShort(nullptr, 16)),
-            quint16(object.value("word2").toInt()), quint16(object.value("headerCrc").toString().toUShort(nullptr, 16))};
+    TSegmentDescriptor image;
+    const QStringList words = object.value("descriptor").toString().split(QLatin1Char(' '));
+    for (qsizetype k = 0; k < words.size() && k < 4; ++k)
+        image.Words[size_t(k)] = words[k].toUShort(nullptr, 16);
+    return image;
 }
 
 } // namespace
@@ -242,8 +248,8 @@ QJsonObject TTargetOutcome::ToJson() const
                        {"incomplete", last.Incomplete},
                        {"seconds", seconds(Milliseconds())},
                        {"attempts", attempts}};
-    if (Input.ImageHeader)
-        object.insert("application", imageHeaderToJson(*Input.ImageHeader));
+    if (Input.Image)
+        object.insert("application", imageToJson(*Input.Image));
     if (!Tried())
         object.insert("notTried", NotTriedBecause);
     return object;
@@ -257,7 +263,7 @@ TTargetOutcome TTargetOutcome::FromJson(const QJsonObject &object, TCliCommand c
     outcome.Input.Path = object.value("path").toString();
     outcome.Input.Sha256 = object.value("sha256").toString();
     if (object.contains("application"))
-        outcome.Input.ImageHeader = imageHeaderFromJson(object.value("application").toObject());
+        outcome.Input.Image = imageFromJson(object.value("application").toObject());
     for (const QJsonValue &attempt : object.value("attempts").toArray())
         outcome.Attempts << attemptFromJson(attempt.toObject());
     outcome.NotTriedBecause = object.value("notTried").toString();

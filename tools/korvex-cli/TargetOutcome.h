@@ -4,6 +4,7 @@
 // are all made from it, so none of them ever has to read another's text.
 
 #include "devicelink/DeviceFailure.h"
+#include "devicelink/SegmentDescriptor.h"
 #include "tools/korvex-cli/CliOptions.h"
 #include "tools/korvex-cli/CliTargets.h"
 
@@ -11,7 +12,6 @@
 #include <QList>
 #include <QString>
 
-#include <array>
 #include <optional>
 
 // How a target's attempt ended, which is also what a one-target run exits with.
@@ -29,7 +29,7 @@ enum class TTargetStage { File, Open, Connect, Command, Verify, Line };
 struct TTargetInput {
     QString Path;     // absolute
     QString Sha256;   // of the content, in hex; empty when there is none (yet)
-    std::optional<std::array<quint16, 4>> ImageHeader;   // write-app: the image's header words
+    std::optional<TSegmentDescriptor> Image;   // write-app: what the image leaves in the module
 
     friend bool operator==(const TTargetInput &, const TTargetInput &) = default;
 };

@@ -1,6 +1,5 @@
 #include "tools/korvex-cli/TargetRun.h"
 
-#include "devicelink/ApplicationImage.h"
 #include "devicelink/ApplicationImageFile.h"
 #include "devicelink/CPPCommand.h"
 #include "devicelink/CPPCommands.h"
@@ -11,7 +10,6 @@
 #include "platform/FileIo.h"
 #include "platform/StopSignals.h"
 #include "storage/KorvexFileConverter.h"
-#include "tools/korvex-cli/WriteVerification.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -103,10 +101,10 @@ private:
     int Shown = -1;
 };
 
-bool runCommand(TCliCommand command, const QString &fileName, TLoader &loader)
+bool runCommand(TCliCommand command, const QString &fileName, const TPreparedInput &input, TLoader &loader)
 {
     switch (command) {
-    case TCliCommand::WriteApplication: return loader.WriteApplication(fileName);
+    case TCliCommand::WriteApplication: return loader.WriteApplicationImage(*input.Image, fileName);
     case TCliCommand::ReadData: return loader.ReadData(fileName);
     case TCliCommand::WriteData: return loader.WriteData(fileName);
     }
@@ -128,25 +126,6 @@ bool leavesModuleIncomplete(TCliCommand command, TFailureStep step)
     return false;
 }
 
-// Reads the write back; empty when it matches.
-QString verificationProblem(TCliCommand command, const QString &fileName, TComPortProgrammator &programmator)
-{
-    TWriteVerification verification(programmator);
-    switch (command) {
-    case TCliCommand::WriteApplication:
-        return verification.CheckDescriptor();
-    case TCliCommand::WriteData:
-        try {
-            return verification.CheckDataSegment(ReadWholeFile(fileName));
-        } catch (const EInOutError &e) {
-            return QStringLiteral("%1 could not be read again: %2").arg(e.FileName, e.SystemMessage);
-        }
-    case TCliCommand::ReadData:
-        return {};
-    }
-    return {};
-}
-
 // The data segment a read left in the programmer: data positions 0 .. Size-1 from Buffer[2].
 QByteArray segmentRead(const TComPortProgrammator &programmator)
 {
@@ -156,48 +135,41 @@ QByteArray segmentRead(const TComPortProgrammator &programmator)
 
 } // namespace
 
-QString TargetFileProblem(const TCliOptions &options, const QString &fileName, bool outIsTerminal)
+TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fileName)
 {
-    try {
-        switch (options.Command) {
-        case TCliCommand::ReadData:
-            return readDestinationProblem(options, fileName, outIsTerminal);
-        case TCliCommand::WriteData:
-            ReadWholeFile(fileName);
-            return {};
-        case TCliCommand::WriteApplication: {
-            ReadWholeFile(fileName);
-            TKorvexFileConverter converter;
-            return CheckApplicationImageFile(converter, fileName).Problem;
-        }
-        }
-    } catch (const EInOutError &e) {
-        return e.message();
-    }
-    return {};
-}
-
-TTargetInput DescribeTargetInput(TCliCommand command, const QString &fileName)
-{
-    TTargetInput input;
-    input.Path = fileName == QLatin1String(StandardOutputName) ? fileName : QFileInfo(fileName).absoluteFilePath();
-    if (command == TCliCommand::ReadData)
+    TPreparedInput input;
+    input.Facts.Path = fileName == QLatin1String(StandardOutputName) ? fileName : QFileInfo(fileName).absoluteFilePath();
+    if (options.Command == TCliCommand::ReadData)
         return input;
     try {
-        input.Sha256 = sha256(ReadWholeFile(fileName));
-    } catch (const EInOutError &) {
-        return input;   // the attempt says why
+        input.Facts.Sha256 = sha256(ReadWholeFile(fileName));
+    } catch (const EInOutError &e) {
+        input.Problem = e.message();
+        return input;
     }
-    if (command == TCliCommand::WriteApplication) {
+    if (options.Command == TCliCommand::WriteApplication) {
         TKorvexFileConverter converter;
-        if (CheckApplicationImageFile(converter, fileName).IsValid()) {
-            std::array<quint16, 4> words{};
-            for (int k = 0; k < 4; ++k)
-                words[size_t(k)] = ImageHeaderWord(converter.Header.View(), k);
-            input.ImageHeader = words;
+        const TImageFileCheck image = CheckApplicationImageFile(converter, fileName);
+        if (!image.IsValid()) {
+            input.Problem = image.Problem;
+            return input;
         }
+        input.Image = image.Image;
+        input.Facts.Image = DescriptorOfImage(ImageBytes(image.Image.Header));
     }
     return input;
+}
+
+TTargetInput DescribeTargetInput(const TCliOptions &options, const QString &fileName)
+{
+    return PrepareTargetInput(options, fileName).Facts;
+}
+
+QString TargetFileProblem(const TCliOptions &options, const QString &fileName, bool outIsTerminal)
+{
+    if (options.Command == TCliCommand::ReadData)
+        return readDestinationProblem(options, fileName, outIsTerminal);
+    return PrepareTargetInput(options, fileName).Problem;
 }
 
 TTargetRun::TTargetRun(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
@@ -208,8 +180,8 @@ TTargetRun::TTargetRun(const TCliOptions &options, const TEditionLink &link, TCo
 
 TTargetOutcome TTargetRun::Run(const TCliTarget &target)
 {
-    TTargetOutcome outcome{.Command = Options.Command, .Target = target,
-                           .Input = DescribeTargetInput(Options.Command, target.FileName)};
+    TPreparedInput input = PrepareTargetInput(Options, target.FileName);
+    TTargetOutcome outcome{.Command = Options.Command, .Target = target, .Input = input.Facts};
     for (int attempt = 1; attempt <= Options.Attempts; ++attempt) {
         if (const int signal = StopSignalNoted(); signal != 0) {
             if (!outcome.Tried())
@@ -217,7 +189,8 @@ TTargetOutcome TTargetRun::Run(const TCliTarget &target)
             break;
         }
         Watcher.AttemptStarting(attempt, Options.Attempts);
-        outcome.Attempts << Attempt(target, outcome.Input);
+        outcome.Attempts << Attempt(target, input);
+        outcome.Input = input.Facts;
         const bool again = outcome.Last().Class == TExitClass::ModuleFailed && attempt < Options.Attempts
                            && StopSignalNoted() == 0;
         Watcher.AttemptEnded(outcome, again);
@@ -227,7 +200,7 @@ TTargetOutcome TTargetRun::Run(const TCliTarget &target)
     return outcome;
 }
 
-TAttemptOutcome TTargetRun::Attempt(const TCliTarget &target, TTargetInput &input)
+TAttemptOutcome TTargetRun::Attempt(const TCliTarget &target, TPreparedInput &input)
 {
     QElapsedTimer clock;
     clock.start();
@@ -236,9 +209,13 @@ TAttemptOutcome TTargetRun::Attempt(const TCliTarget &target, TTargetInput &inpu
     return attempt;
 }
 
-TAttemptOutcome TTargetRun::AttemptOnTheLine(const TCliTarget &target, TTargetInput &input)
+TAttemptOutcome TTargetRun::AttemptOnTheLine(const TCliTarget &target, TPreparedInput &input)
 {
-    if (const QString problem = TargetFileProblem(Options, target.FileName, OutIsTerminal); !problem.isEmpty())
+    // A destination is looked at again on every attempt: the first may have been long ago.
+    const QString problem = Options.Command == TCliCommand::ReadData
+                                ? readDestinationProblem(Options, target.FileName, OutIsTerminal)
+                                : input.Problem;
+    if (!problem.isEmpty())
         return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::File, .Problem = problem};
     TLoader loader;
     loader.SetProgrammator(&Programmator);
@@ -264,48 +241,35 @@ TAttemptOutcome TTargetRun::AttemptOnTheLine(const TCliTarget &target, TTargetIn
     return attempt;
 }
 
-TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TTargetInput &input, TLoader &loader)
+TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TPreparedInput &input, TLoader &loader)
 {
     const TCliCommand command = Options.Command;
     TCommandWatch watch(loader, Programmator, Watcher);
+    Programmator.VerifyWrites = Options.Verify;
     bool done = false;
     try {
-        done = runCommand(command, target.FileName, loader);
+        done = runCommand(command, target.FileName, input, loader);
     } catch (const EInOutError &) {
         return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Command, .Failure = loader.LastFailure()};
     }
-    const qint64 bodyLength = Programmator.Converter->Body.Length();
+    const qint64 bytesSent = command == TCliCommand::WriteApplication
+                                 ? qMin(watch.BytesAccepted, qint64(input.Image->StoredBody.size()))
+                                 : watch.BytesAccepted;
+    const TDeviceFailure failure = loader.LastFailure();
+    if (!done && failure.Step == TFailureStep::Verify) {
+        // Every frame was taken, but the module does not hold what they carried.
+        return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Verify, .Failure = failure,
+                .BytesAcknowledged = bytesSent};
+    }
     if (!done) {
-        const TDeviceFailure failure = loader.LastFailure();
-        TAttemptOutcome attempt{.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Command, .Failure = failure};
-        attempt.Incomplete = leavesModuleIncomplete(command, failure.Step);
-        if (command != TCliCommand::ReadData)
-            attempt.BytesAcknowledged = command == TCliCommand::WriteApplication ? qMin(watch.BytesAccepted, bodyLength)
-                                                                                 : watch.BytesAccepted;
-        return attempt;
+        return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Command, .Failure = failure,
+                .BytesAcknowledged = command == TCliCommand::ReadData ? 0 : bytesSent,
+                .Incomplete = leavesModuleIncomplete(command, failure.Step)};
     }
-    TAttemptOutcome attempt;
-    switch (command) {
-    case TCliCommand::WriteApplication:
-        attempt.BytesAcknowledged = bodyLength;
-        break;
-    case TCliCommand::ReadData: {
+    if (command == TCliCommand::ReadData) {
         const QByteArray segment = segmentRead(Programmator);
-        attempt.BytesAcknowledged = segment.size();
-        input.Sha256 = sha256(segment);
-        return attempt;
+        input.Facts.Sha256 = sha256(segment);
+        return {.BytesAcknowledged = segment.size()};
     }
-    case TCliCommand::WriteData:
-        attempt.BytesAcknowledged = watch.BytesAccepted;
-        break;
-    }
-    if (!Options.Verify)
-        return attempt;
-    if (const QString mismatch = verificationProblem(command, target.FileName, Programmator); !mismatch.isEmpty()) {
-        TAttemptOutcome caught{.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Verify, .Problem = mismatch};
-        caught.BytesAcknowledged = attempt.BytesAcknowledged;
-        return caught;
-    }
-    attempt.ReadBack = true;
-    return attempt;
+    return {.BytesAcknowledged = bytesSent, .ReadBack = Options.Verify};
 }

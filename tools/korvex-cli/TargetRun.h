@@ -8,8 +8,20 @@
 #include "tools/korvex-cli/CliTargets.h"
 #include "tools/korvex-cli/TargetOutcome.h"
 
+#include "devicelink/ApplicationImage.h"
+
+#include <optional>
+
 class TComPortProgrammator;
 class TLoader;
+
+// A target's file, read once before its first attempt, so that what the records hash is what
+// is written.
+struct TPreparedInput {
+    TTargetInput Facts;
+    std::optional<TApplicationImage> Image;   // write-app: the image, checked
+    QString Problem;                          // why the file cannot be used; empty when it can
+};
 
 class ITargetWatcher {
 public:
@@ -31,10 +43,10 @@ public:
     TTargetOutcome Run(const TCliTarget &target);
 
 private:
-    TAttemptOutcome Attempt(const TCliTarget &target, TTargetInput &input);
-    TAttemptOutcome AttemptOnTheLine(const TCliTarget &target, TTargetInput &input);
+    TAttemptOutcome Attempt(const TCliTarget &target, TPreparedInput &input);
+    TAttemptOutcome AttemptOnTheLine(const TCliTarget &target, TPreparedInput &input);
     // On a connected module; a read-data leaves the hash of what it read in `input`.
-    TAttemptOutcome RunCommand(const TCliTarget &target, TTargetInput &input, TLoader &loader);
+    TAttemptOutcome RunCommand(const TCliTarget &target, TPreparedInput &input, TLoader &loader);
 
     const TCliOptions &Options;
     const TEditionLink &Link;
@@ -43,9 +55,11 @@ private:
     const bool OutIsTerminal;
 };
 
-// The target's file as it stands now: its absolute path and, for a file the command reads, the
-// SHA-256 of its content and an image's header words.
-TTargetInput DescribeTargetInput(TCliCommand command, const QString &fileName);
+// Reads the target's file, for a command that reads one: its absolute path, the SHA-256 of its
+// content and, for write-app, the image, checked.
+TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fileName);
+// The facts of the target's file as it stands now.
+TTargetInput DescribeTargetInput(const TCliOptions &options, const QString &fileName);
 
 // What stops a target before its port is opened (a file that cannot be read or written, an
 // image that fails its checks); empty when it may go ahead. `outIsTerminal`: standard output is

@@ -23,8 +23,7 @@ TApplicationImage BuildApplicationImage(const QByteArray &plainBody, quint16 wor
     appendWord(image.Header, Crc16(plainBody));
     appendWord(image.Header, word2);
     appendWord(image.Header, Crc16(image.Header));
-    const quint8 offset = ImageBodyOffset(
-        {reinterpret_cast<const quint8 *>(image.Header.constData()), size_t(image.Header.size())});
+    const quint8 offset = ImageBodyOffset(ImageBytes(image.Header));
     image.StoredBody = plainBody;
     for (char &byte : image.StoredBody)
         byte = char(quint8(byte) + offset);

@@ -3,14 +3,11 @@
 // CRCs, the body raised by the header's offset byte, and the hex text pieces Korvex reads.
 // Used by korvex-mkimage and by the tests that need sound (or deliberately broken) images.
 
+#include "devicelink/ApplicationImage.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
-
-struct TApplicationImage {
-    QByteArray Header;       // 8 bytes
-    QByteArray StoredBody;   // the plain body raised by the offset byte
-};
 
 TApplicationImage BuildApplicationImage(const QByteArray &plainBody, quint16 word2);
 

@@ -33,6 +33,8 @@ public:
     {
         Status.AppFileName = QStringLiteral("/home/ann/firmware/PumpController_2_4.xml");
         View->SetAppFileName(Status.AppFileName);
+        View->SetAppFileSummary(
+            QStringLiteral("An application of 29,936 bytes, CRC 3A7C, for a data segment of 512 bytes (word 2)."));
         UpdateView();
     }
     void WriteApplication() override {}
@@ -110,12 +112,18 @@ TShotList LoadingShots()
         StatusShot(QStringLiteral("status-1-no-permission.png"), 0,
                    QStringLiteral("COM1 not opened: COM1 (/dev/ttyS0): this user may not open the device; join its "
                                   "group dialout with `sudo usermod -aG dialout $USER`, then log in again")),
-        StatusShot(QStringLiteral("status-2-connected.png"), 2, QStringLiteral("Connected to ID #2 on COM3")),
+        StatusShot(QStringLiteral("status-2-connected.png"), 2,
+                   QStringLiteral("Connected to ID #2 on COM3: it holds an application of 29,936 bytes, CRC 3A7C")),
         StatusShot(QStringLiteral("status-3-written.png"), 3,
-                   QStringLiteral("PumpController_2_4.xml written to ID #2 on COM3, 603 frames, 00:00:38")),
+                   QStringLiteral("PumpController_2_4.xml written to ID #2 on COM3 and read back, 603 frames, "
+                                  "00:00:38")),
         StatusShot(QStringLiteral("status-4-port-gone.png"), 0,
                    QStringLiteral("Write error: The application of ID #2 is incomplete and must be written again. "
-                                  "The port went away during body frame 260 of 600; check that the adapter is still "
+                                  "The port went away during body frame 260 of 599; check that the adapter is still "
                                   "plugged in (or the simulator still runs), then open the port again")),
+        StatusShot(QStringLiteral("status-5-read-back.png"), 3,
+                   QStringLiteral("Write error: The application of ID #2 does not hold what was written and must be "
+                                  "written again. Verify: the descriptor reads 0000 FFFF 0200 ECB2, written 74F0 3A7C "
+                                  "0200 FD32")),
     };
 }

@@ -7,6 +7,7 @@
 #include "devicelink/CPPCommand.h"
 #include "devicelink/CPPCommands.h"
 #include "devicelink/Crc16.h"
+#include "devicelink/SegmentDescriptor.h"
 
 namespace {
 
@@ -15,16 +16,6 @@ constexpr quint8 ErasedByte = 0xFF;
 quint8 ByteAt(const QByteArray &bytes, int position)
 {
     return quint8(bytes.at(position));
-}
-
-quint16 DescriptorCheck(const std::array<quint16, 4> &descriptor)
-{
-    QByteArray bytes;
-    for (size_t k = 0; k < 3; ++k) {
-        bytes.append(char(descriptor[k] >> 8));
-        bytes.append(char(descriptor[k] & 0xFF));
-    }
-    return Crc16(bytes);
 }
 
 // Whether frame `number` falls under a fault that starts at frame `from`.
@@ -47,7 +38,7 @@ TSimulatedModule::TSimulatedModule(int dataSegmentSize)
         TModuleMemory &memory = FModules[size_t(index)];
         // An empty application: length 0, the CRC of nothing, then the data segment's size.
         memory.Descriptor = {0, 0xFFFF, quint16(size), 0};
-        memory.Descriptor[3] = DescriptorCheck(memory.Descriptor);
+        memory.Descriptor[3] = DescriptorCrc(memory.Descriptor);
         memory.DataSegment = DefaultDataSegment(index, size);
     }
 }
@@ -293,7 +284,7 @@ void TSimulatedModule::SetDataSegment(int index, const QByteArray &content)
     TModuleMemory &memory = FModules[size_t(index)];
     memory.DataSegment = content.left(0xFFFF);
     memory.Descriptor[2] = quint16(memory.DataSegment.size());
-    memory.Descriptor[3] = DescriptorCheck(memory.Descriptor);
+    memory.Descriptor[3] = DescriptorCrc(memory.Descriptor);
 }
 
 TFaultPlan TSimulatedModule::Faults() const

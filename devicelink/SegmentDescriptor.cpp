@@ -1,0 +1,75 @@
+#include "devicelink/SegmentDescriptor.h"
+
+#include "devicelink/ApplicationImage.h"
+#include "devicelink/Crc16.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+constexpr quint16 ErasedWord = 0xFFFF;
+
+QString HexWord(quint16 word) { return QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper(); }
+
+// Sizes are read by people: grouped in thousands, the same on every machine.
+QString Grouped(qint64 number) { return QLocale(QLocale::English).toString(number); }
+
+} // namespace
+
+quint16 DescriptorCrc(const std::array<quint16, 4> &words)
+{
+    std::array<quint8, 6> bytes{};
+    for (size_t k = 0; k < 3; ++k) {
+        bytes[2 * k] = quint8(words[k] >> 8);
+        bytes[2 * k + 1] = quint8(words[k] & 0xFF);
+    }
+    return Crc16(bytes);
+}
+
+bool TSegmentDescriptor::CrcHolds() const { return Words[3] == DescriptorCrc(Words); }
+
+bool TSegmentDescriptor::IsBlank() const
+{
+    return std::all_of(Words.begin(), Words.end(), [](quint16 word) { return word == ErasedWord; });
+}
+
+bool TSegmentDescriptor::Holds(const TSegmentDescriptor &image) const
+{
+    return CrcHolds() && BodyLength() == image.BodyLength() && BodyCrc() == image.BodyCrc();
+}
+
+QString TSegmentDescriptor::Summary() const
+{
+    if (IsBlank())
+        return QStringLiteral("no application");
+    if (!CrcHolds())
+        return QStringLiteral("a descriptor whose own CRC does not hold (%1)").arg(WordsText());
+    if (BodyLength() == 0)
+        return QStringLiteral("an empty application");
+    return QStringLiteral("an application of %1 bytes, CRC %2").arg(Grouped(BodyLength()), HexWord(BodyCrc()));
+}
+
+QString TSegmentDescriptor::ImageSummary() const
+{
+    return QStringLiteral("%1, for a data segment of %2 bytes (word 2)").arg(Summary(), Grouped(Word2()));
+}
+
+QString TSegmentDescriptor::WordsText() const
+{
+    QStringList shown;
+    for (quint16 word : Words)
+        shown << HexWord(word);
+    return shown.join(QLatin1Char(' '));
+}
+
+TSegmentDescriptor DescriptorOfImage(std::span<const quint8> header)
+{
+    TSegmentDescriptor descriptor;
+    for (int k = 0; k < 3; ++k)
+        descriptor.Words[size_t(k)] = ImageHeaderWord(header, k);
+    descriptor.Words[3] = DescriptorCrc(descriptor.Words);
+    return descriptor;
+}
