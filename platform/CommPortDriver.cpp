@@ -30,14 +30,6 @@ bool MayOpenDevice(const QString &device)
 #endif
 }
 
-QString PermissionAdvice(const QString &device)
-{
-    const QFileInfo node(device);
-    if (node.permission(QFileDevice::ReadGroup | QFileDevice::WriteGroup))
-        return QStringLiteral("join its group %1 with `sudo usermod -aG %1 $USER`, then log in again").arg(node.group());
-    return QStringLiteral("it belongs to %1 and no group may open it; run as %1 or ask an administrator").arg(node.owner());
-}
-
 QString WhereToLook(const QString &portName)
 {
 #ifdef Q_OS_WIN
@@ -222,7 +214,7 @@ bool TCommPortDriver::ReportOpenFailure(const QString &device, const QString &de
                            QStringLiteral("%1 does not exist; %2").arg(described, WhereToLook(FPortName)));
     if (error == QSerialPort::PermissionError && !MayOpenDevice(device))
         return ReportError(TPortError::NoPermission, QStringLiteral("%1: this user may not open the device; %2")
-                                                         .arg(described, PermissionAdvice(device)));
+                                                         .arg(described, DevicePermissionAdvice(device)));
     if (error == QSerialPort::PermissionError)
         return ReportError(TPortError::Busy, QStringLiteral("%1 is busy: another program holds it; close that "
                                                             "program (or its connection) and try again")
