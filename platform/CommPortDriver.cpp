@@ -7,6 +7,7 @@
 #include "platform/ComPortNames.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -124,6 +125,23 @@ int TCommPortDriver::ReadBytes(quint8 *buffer, int count)
     if (OnTrace)
         Trace(Direction::Received, QByteArray(reinterpret_cast<const char *>(buffer), received));
     return received;
+}
+
+void TCommPortDriver::DiscardInput()
+{
+    if (!FConnected)
+        return;
+    const QScopedValueRollback inCall(FInCall, true);
+    DiscardLineInput();
+    QElapsedTimer clock;
+    clock.start();
+    const int limit = FInputTimeout;
+    const QScopedValueRollback settle(FInputTimeout, qMin(InputSettleMs, limit));
+    quint8 discarded[256];
+    while (clock.elapsed() < limit && ReadLine(discarded, sizeof discarded) > 0) {
+    }
+    // A device that went away is told by the frame that follows.
+    ReportError(TPortError::None, {});
 }
 
 bool TCommPortDriver::ReportError(TPortError error, const QString &text)
