@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -596,13 +597,26 @@ void CliTest::readDataIntoStreams()
     QCOMPARE(process.readAllStandardOutput(), SampleBody(300));
     QVERIFY(process.readAllStandardError().contains("read into standard output (300 bytes)"));
 
-    // A pipe nobody reads from is told at once, and the module still gets its Disconnect.
-    QVERIFY(mkfifo(QFile::encodeName(bench.file("pipe.bin")).constData(), 0600) == 0);
+    // A pipe nobody reads from is refused before the module is asked anything.
+    const QString pipe = bench.file("pipe.bin");
+    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
     bench.module.ClearFrames();
-    const ProgramRun unread = bench.cli({"--port", "42", "read-data", bench.file("pipe.bin")});
+    const ProgramRun unread = bench.cli({"--port", "42", "read-data", pipe});
     QCOMPARE(unread.ExitCode, int(ExitLocalProblem));
-    QVERIFY2(unread.Err.contains("pipe.bin could not be written: nothing is reading from this pipe"), qPrintable(unread.Err));
-    QCOMPARE(codesOf(bench.module.Frames()).last(), 'Q');
+    QVERIFY2(unread.Err.contains(pipe + ": nothing is reading from this pipe; start the program that reads from it first"),
+             qPrintable(unread.Err));
+    QCOMPARE(bench.module.FrameCount(), 0);
+
+    // A reader that waits already gets the whole segment, then the end of the stream.
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    const ProgramRun read = bench.cli({"--port", "42", "read-data", pipe});
+    QCOMPARE(read.ExitCode, int(ExitSuccess));
+    QByteArray received(400, '\0');
+    const ssize_t count = ::read(reader, received.data(), size_t(received.size()));
+    QCOMPARE(received.left(qMax<ssize_t>(count, 0)), SampleBody(300));
+    QCOMPARE(::read(reader, received.data(), 1), ssize_t(0));
+    ::close(reader);
 }
 
 // Raw bytes would garble the screen and the progress bar; a file or a pipe gets them.
