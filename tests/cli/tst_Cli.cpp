@@ -819,12 +819,14 @@ void CliTest::simulatorHoldsItsPortName()
 
     first.kill();
     QVERIFY(first.waitForFinished(10000));
+    QVERIFY(QFileInfo::exists(home.filePath("korvex/ports/com5.lock")));   // left by the killed one
     QProcess third;
     QVERIFY(startSimulator(third).contains("linked as"));
-    third.terminate();   // a stop the simulator sees: it removes its link
+    third.terminate();   // a stop the simulator sees: it removes its link and its lock file
     QVERIFY(third.waitForFinished(10000));
     QCOMPARE(third.exitCode(), 0);
-    QVERIFY(!QFileInfo(home.filePath("korvex/ports/com5")).isSymLink());
+    QCOMPARE(QDir(home.filePath("korvex/ports")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(CliTest)
