@@ -106,7 +106,7 @@ void TPtyModuleServer::Send(const QByteArray &bytes)
         return start + std::chrono::nanoseconds(wireBytes * 10 * 1'000'000'000 / qMax(LineSpeed, 1)) + index * gap;
     };
     for (qsizetype sent = 0; sent < bytes.size();) {
-        if (!WaitUntil(due(sent)))
+        if (due(sent) > Clock::now() && !WaitUntil(due(sent)))
             return;
         const Clock::time_point now = Clock::now();
         qsizetype ready = sent + 1;
