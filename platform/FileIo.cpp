@@ -341,9 +341,12 @@ TReservedStream::~TReservedStream()
 #endif
 }
 
-void ReportOversizedWritesAsErrors()
+void ReportFailedWritesAsErrors()
 {
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }

@@ -66,6 +66,7 @@ private:
     QString FFileName;
 };
 
-// Lets a write past the process's file-size limit fail with the system's "File too large",
-// like any other write error, instead of ending the process. Call once at start-up.
-void ReportOversizedWritesAsErrors();
+// Lets a write past the process's file-size limit, or into a pipe whose reader has gone, fail
+// with the system's "File too large" or "Broken pipe", like any other write error, instead of
+// ending the process (before it could tell the module it is done). Call once at start-up.
+void ReportFailedWritesAsErrors();

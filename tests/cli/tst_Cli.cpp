@@ -617,6 +617,23 @@ void CliTest::readDataIntoStreams()
     QCOMPARE(received.left(qMax<ssize_t>(count, 0)), SampleBody(300));
     QCOMPARE(::read(reader, received.data(), 1), ssize_t(0));
     ::close(reader);
+
+    // A reader that quits while the segment is on its way: the write fails as a file error,
+    // and the module is still told that the session is over.
+    const int quitter = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(quitter >= 0);
+    bench.module.ClearFrames();
+    bench.module.SetFaults({.TrickleGap = std::chrono::milliseconds(2)});
+    QProcess reading;
+    reading.setProcessEnvironment(environment);
+    reading.start(QStringLiteral(KORVEX_CLI_PATH), {"--port", "42", "read-data", pipe});
+    QTRY_VERIFY_WITH_TIMEOUT(bench.module.FrameCount() > 0, 10000);   // the pipe is held by now
+    ::close(quitter);
+    QVERIFY(reading.waitForFinished(60000));
+    QCOMPARE(reading.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(reading.exitCode(), int(ExitLocalProblem));
+    QVERIFY(reading.readAllStandardError().contains("pipe.bin could not be written: Broken pipe"));
+    QCOMPARE(codesOf(bench.module.Frames()).last(), 'Q');
 }
 
 // Raw bytes would garble the screen and the progress bar; a file or a pipe gets them.
