@@ -4,8 +4,8 @@
 // a host sends, cuts them into request frames, checks LEN and CRC, answers every good frame as
 // a module would and records everything it received. Faults can be injected on request.
 //
-// Feed it from any transport: TSimulatedPortDriver (in-process) or TPtyModuleServer (behind a
-// real pseudo-terminal). All members are thread-safe; readers get copies.
+// Feed it from any transport: TSimulatedPortDriver (in-process) or TPtyModuleServer (on a real
+// terminal). All members are thread-safe; readers get copies.
 //
 //   TSimulatedModule module;
 //   module.SetFaults({.SilentFrom = 5});      // frames 5, 6, ... get no answer
