@@ -128,6 +128,14 @@ int RunCliSession(const TCliOptions &options, TComPortProgrammator &programmator
         err << problem << '\n';
         return ExitLocalProblem;
     }
+    // A pipe is opened now and held: without a reader, nothing is asked of the module.
+    TReservedStream destination;
+    if (options.Command == TCliCommand::ReadData) {
+        if (const QString problem = destination.Reserve(options.FileName); !problem.isEmpty()) {
+            err << problem << '\n';
+            return ExitLocalProblem;
+        }
+    }
 
     TLoader loader;
     loader.SetProgrammator(&programmator);
