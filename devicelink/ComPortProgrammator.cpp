@@ -168,10 +168,18 @@ bool TComPortProgrammator::Connect(int)
         return Fail(TFailureStep::ConnectFrame, TFailureCause::PortNotOpen);
     if (Connected)
         return true;
-    if (!ConnectCommand->Execute())
+    if (!ExchangeConnect())
         return FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
     Connected = true;
     return true;
+}
+
+// A session starts on a clean line: the rest of a late reply, or junk after one, would
+// otherwise be read as the Connect frame's reply and fail it.
+bool TComPortProgrammator::ExchangeConnect()
+{
+    PortDriver->DiscardInput();
+    return ConnectCommand->Execute();
 }
 
 bool TComPortProgrammator::Disconnect()
@@ -205,7 +213,7 @@ bool TComPortProgrammator::SelectMcuIndex(int portNumber, quint8 index)
     SelectMcuIndexCommand->Index = index;
     if (!SelectMcuIndexCommand->Execute())
         return FailedExchange(TFailureStep::SelectFrame, *SelectMcuIndexCommand);
-    if (!ConnectCommand->Execute())
+    if (!ExchangeConnect())
         return FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
     Connected = true;
     return true;

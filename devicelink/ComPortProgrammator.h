@@ -59,6 +59,8 @@ protected:
     bool FailedOpen();
     // Ends the bootloader session; `moduleWasSilent`: the last operation failed on a time-out.
     void SendDisconnect(bool moduleWasSilent);
+    // Sends the Connect frame on a line emptied of what came before; true when it was answered.
+    bool ExchangeConnect();
     // Closes the port of a device that went away and forgets the connection.
     void DropVanishedPort();
 

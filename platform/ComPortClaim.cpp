@@ -1,6 +1,9 @@
 // The claim is an flock on a small file: the kernel ends it with the process, so no process id
-// ever has to be trusted for liveness. The lock file stays in place between claims; removing it
-// while others may be opening it would let two programs hold "the" lock at once.
+// ever has to be trusted for liveness. Only the holder of the lock removes the file, and a
+// program that gets the lock checks that the file it locked is still the one at that name:
+// otherwise two programs could hold "the" lock at once, one on a removed file and one on its
+// successor. So the holder removes the file when it ends, and a file left by a killed holder is
+// taken over by the next claim of that port, and removed when that claim ends.
 
 #include "platform/ComPortClaim.h"
 
@@ -35,6 +38,22 @@ std::optional<TComPortClaimHolder> readNote(int descriptor)
     const ssize_t length = ::pread(descriptor, note, sizeof note - 1, 0);
     const QString text = QString::fromLocal8Bit(note, qMax<ssize_t>(length, 0)).trimmed();
     return TComPortClaimHolder{text.section(QLatin1Char(' '), 0, 0).toLongLong(), text.section(QLatin1Char(' '), 1)};
+}
+
+// Whether the descriptor is still the file at that name: a holder that was ending may have
+// removed it between our open and our lock.
+bool stillNamed(int descriptor, const QByteArray &name)
+{
+    struct stat opened {}, named {};
+    return ::fstat(descriptor, &opened) == 0 && ::stat(name.constData(), &named) == 0
+           && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Where a link leads in the end, for telling whether it leads to a given device.
+QString finalTarget(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
 } // namespace
@@ -104,35 +123,26 @@ bool TComPortClaim::Claim(int port, const QString &device)
     const QString directory = ComPortDirectory();
     if (!QDir().mkpath(directory))
         return Fail(QStringLiteral("cannot create the port directory %1").arg(directory));
-    const QByteArray lockFile = QFile::encodeName(ComPortClaimFile(port));
-    FLock = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (FLock < 0)
-        return Fail(QStringLiteral("cannot open %1: %2").arg(QFile::decodeName(lockFile), systemError()));
-    if (::flock(FLock, LOCK_EX | LOCK_NB) != 0) {
-        const std::optional<TComPortClaimHolder> holder = errno == EWOULDBLOCK ? readNote(FLock) : std::nullopt;
-        if (!holder)
-            return Fail(QStringLiteral("cannot lock %1: %2").arg(QFile::decodeName(lockFile), systemError()));
-        return Fail(QStringLiteral("COM%1 is held by a running simulator (process %2, on %3); stop it or "
-                                   "choose another number")
-                        .arg(port)
-                        .arg(holder->ProcessId)
-                        .arg(holder->Device));
-    }
+    if (!Lock(port))
+        return false;
 
     const QString link = directory + QStringLiteral("/com") + QString::number(port);
     const QFileInfo existing(link);
-    if (existing.isSymLink() && !IsPseudoTerminalPath(existing.symLinkTarget()))
+    const bool toThisDevice = existing.isSymLink() && finalTarget(link) == finalTarget(device);
+    if (existing.isSymLink() && !toThisDevice && !IsPseudoTerminalPath(existing.symLinkTarget()))
         return Fail(QStringLiteral("%1 is your link to %2; not replacing it").arg(link, existing.symLinkTarget()));
     if (!existing.isSymLink() && existing.exists())
         return Fail(QStringLiteral("%1 exists and is not a link; not replacing it").arg(link));
     // What is left is a link to a terminal nobody claims. It is stale when a simulator left it
-    // (its note names that terminal), when the terminal is gone or serves a session now; a link
-    // made by hand to another program's line (socat, an emulator) is the user's.
+    // (its note names that terminal), when the terminal is gone or serves a session now, and
+    // when it leads to the very terminal being claimed: the system handed the ended
+    // simulator's terminal to this one. A link made by hand to another program's line (socat,
+    // an emulator) is the user's.
     if (existing.isSymLink()) {
         const QString target = existing.symLinkTarget();
         const std::optional<TComPortClaimHolder> previous = readNote(FLock);
         const bool leftBySimulator = previous && previous->Device == target;
-        if (!leftBySimulator && QFileInfo::exists(target) && !IsControllingTerminalInUse(target))
+        if (!leftBySimulator && !toThisDevice && QFileInfo::exists(target) && !IsControllingTerminalInUse(target))
             return Fail(QStringLiteral("%1 is your link to %2, a terminal that another program serves; not "
                                        "replacing it")
                             .arg(link, target));
@@ -145,22 +155,56 @@ bool TComPortClaim::Claim(int port, const QString &device)
 
     const QByteArray note = QString::number(::getpid()).toLocal8Bit() + ' ' + QFile::encodeName(FDevice) + '\n';
     if (::ftruncate(FLock, 0) != 0 || ::pwrite(FLock, note.constData(), size_t(note.size()), 0) != note.size())
-        return Fail(QStringLiteral("cannot write %1: %2").arg(QFile::decodeName(lockFile), systemError()));
+        return Fail(QStringLiteral("cannot write %1: %2").arg(FLockFile, systemError()));
     return true;
 }
 
-// The note is cleared only by the holder: a refused claim must leave the running holder's note.
+// Takes the lock on comN.lock, anew when a holder that was ending removed the file we opened.
+// A live holder's note names it in the refusal.
+bool TComPortClaim::Lock(int port)
+{
+    const QString lockFile = ComPortClaimFile(port);
+    const QByteArray name = QFile::encodeName(lockFile);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        FLock = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (FLock < 0)
+            return Fail(QStringLiteral("cannot open %1: %2").arg(lockFile, systemError()));
+        if (::flock(FLock, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            const std::optional<TComPortClaimHolder> holder = error == EWOULDBLOCK ? readNote(FLock) : std::nullopt;
+            ::close(FLock);
+            FLock = -1;
+            errno = error;
+            if (!holder)
+                return Fail(QStringLiteral("cannot lock %1: %2").arg(lockFile, systemError()));
+            return Fail(QStringLiteral("COM%1 is held by a running simulator (process %2, on %3); stop it or "
+                                       "choose another number")
+                            .arg(QString::number(port), QString::number(holder->ProcessId), holder->Device));
+        }
+        if (stillNamed(FLock, name)) {
+            FLockFile = lockFile;
+            return true;
+        }
+        ::close(FLock);
+        FLock = -1;
+    }
+    return Fail(QStringLiteral("cannot lock %1: it was replaced again and again").arg(lockFile));
+}
+
+// Only the lock's holder removes the lock file: a refused claim leaves a running holder's file
+// and note alone. A claim that made no link keeps no file either: a note of an ended program
+// that names no link of its is of use to no one.
 void TComPortClaim::Release()
 {
-    if (!FLink.isEmpty()) {
-        if (QFileInfo(FLink).symLinkTarget() == FDevice)
-            QFile::remove(FLink);
-        [[maybe_unused]] const int ignored = ::ftruncate(FLock, 0);
+    if (!FLink.isEmpty() && QFileInfo(FLink).symLinkTarget() == FDevice)
+        QFile::remove(FLink);
+    if (FLock >= 0) {
+        QFile::remove(FLockFile);
+        ::close(FLock);   // ends the lock
     }
     FLink.clear();
     FDevice.clear();
-    if (FLock >= 0)
-        ::close(FLock);   // ends the lock
+    FLockFile.clear();
     FLock = -1;
 }
 

@@ -6,7 +6,9 @@
 // as it runs: it holds a lock on comN.lock in the port directory, where it also notes its
 // process id and the device. The system drops the lock when the process ends, however it ends,
 // and a link without a live claim is followed only to a terminal that is nobody's controlling
-// terminal, so that any program's virtual line can be linked by hand. POSIX only.
+// terminal, so that any program's virtual line can be linked by hand. The lock file goes with
+// the claim; one left by a killed program is taken over by the next claim of its port. POSIX
+// only.
 
 #include <QString>
 #include <optional>
@@ -36,21 +38,24 @@ public:
     TComPortClaim &operator=(const TComPortClaim &) = delete;
 
     // Links COM<port> to `device` and holds the claim. Replaces a stale link to a pseudo-terminal
-    // (left behind by a simulator that ended, or leading to a terminal that is gone or serves a
-    // session), never a live claim, a hand-made link to another program's terminal, a link to
-    // any other device or a file. False with ErrorString() saying why.
+    // (left behind by a simulator that ended, or leading to a terminal that is gone, serves a
+    // session or is `device` itself), never a live claim, a hand-made link to another program's
+    // terminal, a link to any other device or a file. False with ErrorString() saying why.
     bool Claim(int port, const QString &device);
 
-    // Removes the link, if it still leads to the claimed device, and ends the claim.
+    // Removes the link, if it still leads to the claimed device, and ends the claim with its
+    // lock file.
     void Release();
 
     QString LinkPath() const { return FLink; }
     QString ErrorString() const { return FErrorString; }
 
 private:
+    bool Lock(int port);
     bool Fail(const QString &reason);
 
     int FLock = -1;
+    QString FLockFile;
     QString FLink;
     QString FDevice;
     QString FErrorString;

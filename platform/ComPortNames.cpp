@@ -164,6 +164,14 @@ QString ComPortNamingAdvice(const QString &devicePath)
         .arg(devicePath, ComPortDirectory());
 }
 
+QString DevicePermissionAdvice(const QString &device)
+{
+    const QFileInfo node(device);
+    if (node.permission(QFileDevice::ReadGroup | QFileDevice::WriteGroup))
+        return QStringLiteral("join its group %1 with `sudo usermod -aG %1 $USER`, then log in again").arg(node.group());
+    return QStringLiteral("it belongs to %1 and no group may open it; run as %1 or ask an administrator").arg(node.owner());
+}
+
 QString DescribeComPort(const QString &portName, const TComPortDevice &device)
 {
     const std::optional<int> port = ComPortNumber(portName);

@@ -40,6 +40,10 @@ std::optional<int> ComPortOfDevice(const QString &devicePath);
 // is COM33"), or how to give it one.
 QString ComPortNamingAdvice(const QString &devicePath);
 
+// For a device this user may not open: the group to join ("join its group dialout with `sudo
+// usermod -aG dialout $USER`, then log in again"), or who may open it when no group may.
+QString DevicePermissionAdvice(const QString &device);
+
 // How a message names the port: "COM7 (/dev/ttyS6)", "COM7 (/dev/pts/3, through the port link
 // com7)"; an absolute path as it stands. The "\\.\" prefix is left out.
 QString DescribeComPort(const QString &portName, const TComPortDevice &device);

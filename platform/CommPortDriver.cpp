@@ -7,6 +7,7 @@
 #include "platform/ComPortNames.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -28,14 +29,6 @@ bool MayOpenDevice(const QString &device)
 #else
     return ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0;
 #endif
-}
-
-QString PermissionAdvice(const QString &device)
-{
-    const QFileInfo node(device);
-    if (node.permission(QFileDevice::ReadGroup | QFileDevice::WriteGroup))
-        return QStringLiteral("join its group %1 with `sudo usermod -aG %1 $USER`, then log in again").arg(node.group());
-    return QStringLiteral("it belongs to %1 and no group may open it; run as %1 or ask an administrator").arg(node.owner());
 }
 
 QString WhereToLook(const QString &portName)
@@ -134,6 +127,23 @@ int TCommPortDriver::ReadBytes(quint8 *buffer, int count)
     return received;
 }
 
+void TCommPortDriver::DiscardInput()
+{
+    if (!FConnected)
+        return;
+    const QScopedValueRollback inCall(FInCall, true);
+    DiscardLineInput();
+    QElapsedTimer clock;
+    clock.start();
+    const int limit = FInputTimeout;
+    const QScopedValueRollback settle(FInputTimeout, qMin(InputSettleMs, limit));
+    quint8 discarded[256];
+    while (clock.elapsed() < limit && ReadLine(discarded, sizeof discarded) > 0) {
+    }
+    // A device that went away is told by the frame that follows.
+    ReportError(TPortError::None, {});
+}
+
 bool TCommPortDriver::ReportError(TPortError error, const QString &text)
 {
     FError = error;
@@ -222,7 +232,7 @@ bool TCommPortDriver::ReportOpenFailure(const QString &device, const QString &de
                            QStringLiteral("%1 does not exist; %2").arg(described, WhereToLook(FPortName)));
     if (error == QSerialPort::PermissionError && !MayOpenDevice(device))
         return ReportError(TPortError::NoPermission, QStringLiteral("%1: this user may not open the device; %2")
-                                                         .arg(described, PermissionAdvice(device)));
+                                                         .arg(described, DevicePermissionAdvice(device)));
     if (error == QSerialPort::PermissionError)
         return ReportError(TPortError::Busy, QStringLiteral("%1 is busy: another program holds it; close that "
                                                             "program (or its connection) and try again")

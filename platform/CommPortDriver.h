@@ -48,6 +48,8 @@ public:
     static constexpr int DefaultInputTimeout = 1000;
     static constexpr int DefaultOutputTimeout = 500;
     static constexpr int TransmitQueueSize = 2048;
+    // Quiet on the line after which DiscardInput takes it as settled.
+    static constexpr int InputSettleMs = 50;
 
     TCommPortDriver();
     virtual ~TCommPortDriver();   // closes the port if still open
@@ -80,6 +82,12 @@ public:
     bool SendByte(quint8 value);
     // Sends the queued bytes now, for a frame whose reply is not read; false as SendByte.
     bool Flush() { return FlushPendingOutput(); }
+
+    // Throws away what was received and not read, then whatever keeps arriving until the line
+    // has been quiet for InputSettleMs (InputTimeout at most, so a babbling line cannot hold
+    // it): the rest of a late reply must not be read as the reply to the next frame. Nothing
+    // happens while the port is closed.
+    void DiscardInput();
 
     // Flushes pending output, then stores arriving bytes until `count` have arrived or
     // InputTimeout ms pass without a new byte. Returns how many were stored (0 if closed).

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -111,6 +112,7 @@ struct TDestination {
     bool OwnedByUs = true;       // the file's owner is the user this process writes as
     bool OwnerMayWrite = true;   // the file is not marked read-only
     QString LinkTarget;
+    qint64 GroupId = -1;         // a regular file's group, where the system has groups
 };
 
 #ifdef Q_OS_UNIX
@@ -132,7 +134,8 @@ TDestination inspect(const QString &fileName)
                 QFileInfo(fileName).symLinkTarget()};
     }
     if (S_ISREG(status.st_mode))
-        return {TDestinationKind::RegularFile, status.st_uid == ::geteuid(), (status.st_mode & S_IWUSR) != 0, {}};
+        return {TDestinationKind::RegularFile, status.st_uid == ::geteuid(), (status.st_mode & S_IWUSR) != 0, {},
+                qint64(status.st_gid)};
     if (S_ISDIR(status.st_mode))
         return {TDestinationKind::Folder, true, true, {}};
     return {isStream(status.st_mode) ? TDestinationKind::Stream : TDestinationKind::Other, true, true, {}};
@@ -151,6 +154,29 @@ TDestination inspect(const QString &fileName)
 bool writtenStraight(const TDestination &destination)
 {
     return destination.Kind == TDestinationKind::Stream || destination.Kind == TDestinationKind::LinkToStream;
+}
+
+// A replacement keeps the old file's group, so that whoever could read the data before still
+// can; a user outside that group (and not root) cannot give it to a new file.
+bool mayGiveGroup(QFileDevice &file, qint64 groupId)
+{
+#ifdef Q_OS_UNIX
+    return groupId < 0 || ::fchown(file.handle(), uid_t(-1), gid_t(groupId)) == 0;
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(groupId);
+    return true;
+#endif
+}
+
+QString groupRefusal(const QString &fileName, qint64 groupId)
+{
+    QString group = QFileInfo(fileName).group();
+    if (group.isEmpty())
+        group = QString::number(groupId);
+    return QStringLiteral("belongs to the group %1, which this user is not in; a new file could not keep that "
+                          "group, so it is left as it is (name a new file, or have its group changed to one of yours)")
+        .arg(group);
 }
 
 // Completes "<file name> ...": empty when the rule lets the write go ahead.
@@ -186,27 +212,49 @@ QString refusalOf(const QString &fileName, const TDestination &destination, bool
     QTemporaryFile probe(QFileInfo(fileName).absolutePath() + QStringLiteral("/.korvex-probe-XXXXXX"));
     if (!probe.open())
         return QStringLiteral("cannot be written: %1").arg(probe.errorString());
+    if (!mayGiveGroup(probe, destination.GroupId))
+        return groupRefusal(fileName, destination.GroupId);
     return {};
 }
 
-// A pipe is opened without waiting for a reader: with none, the open fails at once (ENXIO)
-// instead of holding the port and the user until someone reads.
-void writeStream(const QString &fileName, const QByteArray &content)
+const QString NoReader = QStringLiteral("nothing is reading from this pipe");
+
+// The streams TReservedStream holds open, by the name they were reserved under.
+QHash<QString, int> &reservedStreams()
 {
+    static QHash<QString, int> streams;
+    return streams;
+}
+
 #ifdef Q_OS_UNIX
+// A pipe is opened without waiting for a reader: with none, the open fails at once (ENXIO)
+// instead of holding the port and the user until someone reads. Then it is written at the
+// reader's pace. Gives the handle, or throws.
+int openStream(const QString &fileName)
+{
     const int handle = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (handle < 0) {
         const int error = errno;
         struct stat status {};
         const bool pipe = ::stat(QFile::encodeName(fileName).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
-        throw EInOutError(fileName, error == ENXIO && pipe ? QStringLiteral("nothing is reading from this pipe")
-                                                           : qt_error_string(error),
+        throw EInOutError(fileName, error == ENXIO && pipe ? NoReader : qt_error_string(error),
                           static_cast<int>(QFileDevice::OpenError));
     }
-    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);   // then write at the reader's pace
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    return handle;
+}
+#endif
+
+void writeStream(const QString &fileName, const QByteArray &content)
+{
+#ifdef Q_OS_UNIX
+    const int reserved = reservedStreams().value(fileName, -1);
+    const int handle = reserved >= 0 ? reserved : openStream(fileName);
     QFile file;
-    if (!file.open(handle, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(handle);
+    const auto ownership = reserved >= 0 ? QFileDevice::DontCloseHandle : QFileDevice::AutoCloseHandle;
+    if (!file.open(handle, QIODevice::WriteOnly | QIODevice::Unbuffered, ownership)) {
+        if (reserved < 0)
+            ::close(handle);
         raise(file, fileName);
     }
     writeAll(file, fileName, content);
@@ -216,18 +264,17 @@ void writeStream(const QString &fileName, const QByteArray &content)
 }
 
 // The new file is made by this process, so it is its user's; the group and the mode are the
-// old file's, so whoever could read the data before still can.
+// old file's, so whoever could read the data before still can. A group the new file cannot
+// take refuses the replacement before a byte is written: the old file stays as it was.
 void keepGroupAndMode(QSaveFile &file, const QString &fileName)
 {
 #ifdef Q_OS_UNIX
     struct stat previous {};
     if (::stat(QFile::encodeName(fileName).constData(), &previous) != 0)
         return;
-    const int handle = file.handle();
-    if (::fchown(handle, uid_t(-1), previous.st_gid) != 0) {
-        // Not a member of the old group: the folder's default group stands.
-    }
-    ::fchmod(handle, previous.st_mode & 07777);
+    if (!mayGiveGroup(file, qint64(previous.st_gid)))
+        refuse(fileName, groupRefusal(fileName, qint64(previous.st_gid)));
+    ::fchmod(file.handle(), previous.st_mode & 07777);
 #else
     Q_UNUSED(file);
     Q_UNUSED(fileName);
@@ -267,9 +314,39 @@ void ReplaceFileContent(const QString &fileName, const QByteArray &content)
         raise(file, fileName);
 }
 
-void ReportOversizedWritesAsErrors()
+QString TReservedStream::Reserve(const QString &fileName)
+{
+#ifdef Q_OS_UNIX
+    if (!FFileName.isEmpty() || fileName == QLatin1String(StandardOutputName) || !writtenStraight(inspect(fileName)))
+        return {};
+    try {
+        reservedStreams().insert(fileName, openStream(fileName));
+        FFileName = fileName;
+    } catch (const EInOutError &e) {
+        if (e.SystemMessage != NoReader)
+            return e.message();
+        return QStringLiteral("%1: %2; start the program that reads from it first").arg(fileName, NoReader);
+    }
+#else
+    Q_UNUSED(fileName);
+#endif
+    return {};
+}
+
+TReservedStream::~TReservedStream()
+{
+#ifdef Q_OS_UNIX
+    if (!FFileName.isEmpty())
+        ::close(reservedStreams().take(FFileName));
+#endif
+}
+
+void ReportFailedWritesAsErrors()
 {
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }

@@ -45,6 +45,28 @@ void ReplaceFileContent(const QString &fileName, const QByteArray &content);
 QString WriteDestinationProblem(const QString &fileName, bool mayReplaceExisting,
                                 const TWriteDestinationRule &rule = {});
 
-// Lets a write past the process's file-size limit fail with the system's "File too large",
-// like any other write error, instead of ending the process. Call once at start-up.
-void ReportOversizedWritesAsErrors();
+// A stream destination (a pipe, a character device, or a link to one) opened ahead of the work
+// whose result it is to take, and held open until this object goes; meanwhile
+// ReplaceFileContent on the same name writes through it. A pipe that nobody reads from is
+// found here, before that work starts, instead of after it. Opening early also spares a reader
+// that waits already the end of file that a mere look (an open and a close) would give it.
+// A destination that is no stream is left alone.
+class TReservedStream {
+public:
+    TReservedStream() = default;
+    ~TReservedStream();
+    TReservedStream(const TReservedStream &) = delete;
+    TReservedStream &operator=(const TReservedStream &) = delete;
+
+    // Empty when the destination is held open now, or is no stream; otherwise why it cannot be
+    // written ("<file>: nothing is reading from this pipe; ...").
+    QString Reserve(const QString &fileName);
+
+private:
+    QString FFileName;
+};
+
+// Lets a write past the process's file-size limit, or into a pipe whose reader has gone, fail
+// with the system's "File too large" or "Broken pipe", like any other write error, instead of
+// ending the process (before it could tell the module it is done). Call once at start-up.
+void ReportFailedWritesAsErrors();

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 const QString ApplicationAttribute = QStringLiteral("Application");
@@ -16,6 +18,25 @@ const QString UnexpectedError = QStringLiteral("an unexpected error");
 QString reasonOf(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
+}
+
+// The low 8 bits (two's complement) of any integer, however many digits it has: an optional
+// sign and decimal digits, with blanks around them. Nothing for any other text.
+std::optional<quint8> lowByteOfInteger(const QString &text)
+{
+    const QString number = text.trimmed();
+    const bool negative = number.startsWith(QLatin1Char('-'));
+    const qsizetype first = negative || number.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (number.size() == first)
+        return std::nullopt;
+    unsigned remainder = 0;
+    for (qsizetype i = first; i < number.size(); ++i) {
+        const QChar digit = number.at(i);
+        if (digit < QLatin1Char('0') || digit > QLatin1Char('9'))
+            return std::nullopt;
+        remainder = (remainder * 10 + unsigned(digit.unicode() - '0')) % 256;
+    }
+    return quint8(negative ? (256 - remainder) % 256 : remainder);
 }
 
 } // namespace
@@ -87,17 +108,17 @@ QString TXMLOptionsSerializer::ForeignRootReason(const TXmlNode &root) const
 }
 
 // A root that passes gives its version, which the next save writes back; a missing or
-// non-numeric version is a broken document.
+// non-numeric version is a broken document. Any integer is a version, also one far past what
+// a machine word holds: only its low byte is kept.
 void TXMLOptionsSerializer::TakeVersion(const TXmlNode &root)
 {
     const std::optional<QString> versionText = root.Attribute(VersionAttribute);
     if (!versionText)
         throw EXmlError(QStringLiteral("the root element has no %1 attribute").arg(VersionAttribute));
-    bool ok = false;
-    const int version = versionText->toInt(&ok, 10);
-    if (!ok)
+    const std::optional<quint8> version = lowByteOfInteger(*versionText);
+    if (!version)
         throw EXmlError(QStringLiteral("the root's %1 %2 is not a number").arg(VersionAttribute, QuotedFromFile(*versionText)));
-    Version = quint8(version & 0xFF);
+    Version = *version;
 }
 
 bool TXMLOptionsSerializer::Save()

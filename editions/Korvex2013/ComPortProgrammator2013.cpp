@@ -23,7 +23,7 @@ bool TComPortProgrammator2013::Connect(int portNumber)
     if (!PortDriver->Connect())
         return FailedOpen();
     // A device that went away is closed by FailedExchange: the next Connect opens it anew.
-    if (!ConnectCommand->Execute())
+    if (!ExchangeConnect())
         return FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
     Connected = true;
     return true;

@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -601,12 +602,45 @@ void CliTest::readDataIntoStreams()
 
     PtyBench bench;
     QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
-    // A pipe nobody reads from is told at once, and the module still gets its Disconnect.
-    QVERIFY(mkfifo(QFile::encodeName(bench.file("pipe.bin")).constData(), 0600) == 0);
+    bench.module.SetDataSegment(0, SampleBody(300));
+    // A pipe nobody reads from is refused before the module is asked anything.
+    const QString pipe = bench.file("pipe.bin");
+    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
     bench.module.ClearFrames();
-    const ProgramRun unread = bench.cli({"--port", "42", "read-data", bench.file("pipe.bin")});
+    const ProgramRun unread = bench.cli({"--port", "42", "read-data", pipe});
     QCOMPARE(unread.ExitCode, int(ExitLocalProblem));
-    QVERIFY2(unread.Err.contains("pipe.bin could not be written: nothing is reading from this pipe"), qPrintable(unread.Err));
+    QVERIFY2(unread.Err.contains(pipe + ": nothing is reading from this pipe; start the program that reads from it first"),
+             qPrintable(unread.Err));
+    QCOMPARE(bench.module.FrameCount(), 0);
+
+    // A reader that waits already gets the whole segment, then the end of the stream.
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    const ProgramRun read = bench.cli({"--port", "42", "read-data", pipe});
+    QCOMPARE(read.ExitCode, int(ExitSuccess));
+    QByteArray received(400, '\0');
+    const ssize_t count = ::read(reader, received.data(), size_t(received.size()));
+    QCOMPARE(received.left(qMax<ssize_t>(count, 0)), SampleBody(300));
+    QCOMPARE(::read(reader, received.data(), 1), ssize_t(0));
+    ::close(reader);
+
+    // A reader that quits while the segment is on its way: the write fails as a file error,
+    // and the module is still told that the session is over.
+    const int quitter = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(quitter >= 0);
+    bench.module.ClearFrames();
+    bench.module.SetFaults({.TrickleGap = std::chrono::milliseconds(2)});
+    QProcess reading;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", bench.home.path());
+    reading.setProcessEnvironment(environment);
+    reading.start(QStringLiteral(KORVEX_CLI_PATH), {"--port", "42", "read-data", pipe});
+    QTRY_VERIFY_WITH_TIMEOUT(bench.module.FrameCount() > 0, 10000);   // the pipe is held by now
+    ::close(quitter);
+    QVERIFY(reading.waitForFinished(60000));
+    QCOMPARE(reading.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(reading.exitCode(), int(ExitLocalProblem));
+    QVERIFY(reading.readAllStandardError().contains("pipe.bin could not be written: Broken pipe"));
     QCOMPARE(codesOf(bench.module.Frames()).last(), 'Q');
 }
 
@@ -810,12 +844,14 @@ void CliTest::simulatorHoldsItsPortName()
 
     first.kill();
     QVERIFY(first.waitForFinished(10000));
+    QVERIFY(QFileInfo::exists(home.filePath("korvex/ports/com5.lock")));   // left by the killed one
     QProcess third;
     QVERIFY(startSimulator(third).contains("linked as"));
-    third.terminate();   // a stop the simulator sees: it removes its link
+    third.terminate();   // a stop the simulator sees: it removes its link and its lock file
     QVERIFY(third.waitForFinished(10000));
     QCOMPARE(third.exitCode(), 0);
-    QVERIFY(!QFileInfo(home.filePath("korvex/ports/com5")).isSymLink());
+    QCOMPARE(QDir(home.filePath("korvex/ports")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 // Names are put into messages in one step, so a % in them stays as it is.

@@ -171,6 +171,27 @@ private Q_SLOTS:
         QCOMPARE(module.Receive(Frame('Q')), corrupted);
     }
 
+    // A module serving for days keeps only its recent frames; the numbers the faults name go
+    // on counting past what is kept, and a forgotten write still counts as a frame.
+    void keepsOnlyRecentFrames()
+    {
+        TSimulatedModule module;
+        module.KeepRecentFrames(3);
+        module.SetFaults({.SilentFrom = 1500, .ForgetWritesFrom = 1000});
+        module.Receive(FlashInit(2));
+        for (int frame = 1; frame < 1500; ++frame)
+            QCOMPARE(module.Receive(Frame('W', "ab")), Ok);
+        QCOMPARE(module.Memory(0).Application.size(), 2 * 999);
+        QCOMPARE(module.Receive(Frame('Q')), QByteArray());
+        QCOMPARE(module.FrameCount(), 1501);
+        const auto kept = module.Frames();
+        QCOMPARE(kept.size(), size_t(3));
+        QCOMPARE(kept.front().Number, 1498);
+        QCOMPARE(kept.back().Number, 1500);
+        QCOMPARE(module.FramesFrom(1500).size(), size_t(1));
+        QCOMPARE(module.FramesFrom(7).size(), size_t(3));   // the earlier ones are gone
+    }
+
     // The frame that cuts the line is the first one lost; the transports see the cut.
     void lineCut()
     {

@@ -19,10 +19,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(std::optional<TSegmentDescriptor>)
 Q_DECLARE_METATYPE(TFailureCause)
@@ -566,21 +569,35 @@ private Q_SLOTS:
         QVERIFY(dialogs->Shown.isEmpty());
     }
 
-    // A read whose file could not be written would throw the module's data away.
+    // A read whose file could not be written would throw the module's data away; a pipe (with
+    // or without a reader) is no file to keep a data segment in.
+    void readChecksItsDestinationBeforeTheModule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("missing folder") << "no-such-folder/data.bin" << "cannot be written";
+        QTest::newRow("pipe") << "pipe.bin" << "is not a regular file";
+    }
+
     void readChecksItsDestinationBeforeTheModule()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, problem);
+        if (!QFileInfo::exists(file("pipe.bin")))
+            QVERIFY(::mkfifo(QFile::encodeName(file("pipe.bin")).constData(), 0600) == 0);
         QVERIFY(presenter->OpenPort());
         presenter->Connect();
-        dialogs->FileNames = {file("no-such-folder/data.bin")};
+        dialogs->FileNames = {file(name)};
+        dialogs->ConfirmAnswer = true;   // "Overwrite?", for the pipe
         presenter->OpenDataFile();
         dialogs->Shown.clear();
         programmator->calls.clear();
         presenter->ReadData();
         QVERIFY(programmator->calls.isEmpty());
-        QCOMPARE(dialogs->Shown.size(), 1);
-        QVERIFY2(dialogs->Shown[0].startsWith("Read error | ") && dialogs->Shown[0].contains("cannot be written")
-                     && dialogs->Shown[0].contains("Nothing was read from the module"),
-                 qPrintable(dialogs->Shown[0]));
+        const QString shown = dialogs->Shown.last();
+        QVERIFY2(shown.startsWith("Read error | ") && shown.contains(problem)
+                     && shown.contains("Nothing was read from the module"),
+                 qPrintable(shown));
         QVERIFY(view.statusText.startsWith("Read error: "));
     }
 

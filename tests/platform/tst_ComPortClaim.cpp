@@ -19,6 +19,13 @@ class ComPortClaimTest : public QObject {
 
     static QString link(int port) { return ComPortDirectory() + "/com" + QString::number(port); }
 
+    static bool writeFile(const QString &name, const QString &content)
+    {
+        QFile file(name);
+        return QDir().mkpath(ComPortDirectory()) && file.open(QIODevice::WriteOnly)
+               && file.write(content.toLocal8Bit()) == content.toLocal8Bit().size();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -121,6 +128,56 @@ private Q_SLOTS:
         const TComPortDevice device = ResolveComPort("COM11");
         QVERIFY2(device.Refusal.isEmpty(), qPrintable(device.Refusal));
         QCOMPARE(device.Path, line.SlavePath());
+    }
+
+    // A simulator killed on /dev/pts/N left com13 behind; the system hands /dev/pts/N to the
+    // next simulator, whose own terminal it now is, whatever the left-over lock file says.
+    void aStaleLinkToTheClaimedTerminalIsReplaced_data()
+    {
+        QTest::addColumn<QString>("note");   // null: no lock file left
+        QTest::newRow("no lock file") << QString();
+        QTest::newRow("a note naming another terminal") << "999999 /dev/pts/999\n";
+    }
+
+    void aStaleLinkToTheClaimedTerminalIsReplaced()
+    {
+        QFETCH(QString, note);
+        TPseudoTerminal own;
+        QVERIFY(QDir().mkpath(ComPortDirectory()));
+        QVERIFY(QFile::link(own.SlavePath(), link(13)));
+        if (!note.isNull())
+            QVERIFY(writeFile(ComPortClaimFile(13), note));
+        TComPortClaim claim;
+        QVERIFY2(claim.Claim(13, own.SlavePath()), qPrintable(claim.ErrorString()));
+        QCOMPARE(LiveComPortClaim(13)->Device, own.SlavePath());
+    }
+
+    // The lock file goes with its claim, also one a killed program left, which the next claim
+    // of the port takes over; a live holder's file stays while it holds it.
+    void lockFilesGoWithTheirClaims()
+    {
+        TComPortClaim claim;
+        QVERIFY(claim.Claim(14, "/dev/pts/90"));
+        QVERIFY(QFileInfo::exists(ComPortClaimFile(14)));
+        TComPortClaim refused;
+        QVERIFY(!refused.Claim(14, "/dev/pts/91"));
+        QVERIFY(QFileInfo::exists(ComPortClaimFile(14)));
+        claim.Release();
+        QVERIFY(!QFileInfo::exists(ComPortClaimFile(14)));
+        QVERIFY(!QFileInfo(link(14)).isSymLink());
+
+        QVERIFY(writeFile(ComPortClaimFile(15), "999999 /dev/pts/92\n"));   // left by a killed simulator
+        QVERIFY(claim.Claim(15, "/dev/pts/93"));
+        QCOMPARE(LiveComPortClaim(15)->Device, QString("/dev/pts/93"));
+        claim.Release();
+        QCOMPARE(QDir(ComPortDirectory()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot), QStringList());
+
+        // Refused for a file of the user's own, the claim leaves no lock file behind either.
+        QVERIFY(writeFile(link(16), ""));
+        QVERIFY(writeFile(ComPortClaimFile(16), "999999 /dev/pts/94\n"));
+        QVERIFY(!claim.Claim(16, "/dev/pts/95"));
+        QVERIFY(!QFileInfo::exists(ComPortClaimFile(16)));
+        QVERIFY(QFileInfo(link(16)).isFile());
     }
 
     void aLiveClaimIsNotTakenOver()

@@ -181,6 +181,37 @@ private Q_SLOTS:
         QCOMPARE(line.Module.Frames().size(), size_t(4));
     }
 
+    // Junk that keeps trickling in after a reply is drained until the line is quiet; a line
+    // that never falls quiet holds the discard no longer than one silence time-out.
+    void discardInputWaitsForQuiet_data()
+    {
+        QTest::addColumn<int>("junkBytes");
+        QTest::addColumn<bool>("nextReplyClean");
+        QTest::newRow("junk that ends") << 5 << true;
+        QTest::newRow("junk without end") << 2000 << false;
+    }
+
+    void discardInputWaitsForQuiet()
+    {
+        QFETCH(int, junkBytes);
+        QFETCH(bool, nextReplyClean);
+        TPtyLine line;
+        QVERIFY(line.Open());
+        line.Module.SetFaults({.JunkAfterReplyTo = 0, .Junk = QByteArray(junkBytes, '\x55'),
+                               .TrickleGap = std::chrono::milliseconds(5)});
+        TCPPCommandDisconnect disconnect(&line.Port);
+        QVERIFY(disconnect.Execute());
+        QElapsedTimer clock;
+        clock.start();
+        line.Port.DiscardInput();
+        QVERIFY2(clock.elapsed() < ProgrammerInputTimeout + TimeoutSlack, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(line.Port.Error(), TPortError::None);
+        if (nextReplyClean) {
+            QVERIFY(disconnect.Execute());
+            QCOMPARE(line.Trace.last().second, WithCrc16("OK"));
+        }
+    }
+
     // The first read pulls the whole reply off the device; the second must find the rest there
     // instead of waiting for bytes that will never come again.
     void replyReadInTwoParts()

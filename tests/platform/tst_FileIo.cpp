@@ -9,16 +9,55 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 namespace {
+
+constexpr uid_t Nobody = 65534;        // the user nobody, and its own group nogroup
+constexpr gid_t ForeignGroup = 4242;   // a group nobody is not in
 
 mode_t modeOf(const QString &fileName)
 {
     struct stat status {};
     ::stat(QFile::encodeName(fileName).constData(), &status);
     return status.st_mode & 07777;
+}
+
+gid_t groupOf(const QString &fileName)
+{
+    struct stat status {};
+    ::stat(QFile::encodeName(fileName).constData(), &status);
+    return status.st_gid;
+}
+
+// Runs `work` in a child process as the user nobody with only its own group, as an ordinary
+// user runs, and gives back what the child said. Switching users needs root.
+QString saidAsNobody(const std::function<QString()> &work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const bool switched = ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
+        const QByteArray said = switched ? work().toUtf8() : QByteArray("could not become nobody");
+        [[maybe_unused]] const ssize_t ignored = ::write(channel[1], said.constData(), size_t(said.size()));
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray said;
+    char buffer[512];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, count);
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    return QString::fromUtf8(said);
 }
 
 } // namespace
@@ -97,6 +136,64 @@ private Q_SLOTS:
         ReplaceFileContent(file, "new");
         QCOMPARE(ReadWholeFile(file), QByteArray("new"));
         QCOMPARE(modeOf(file), mode_t(0604));
+    }
+
+    // A replacement keeps the old file's group, or is refused before a byte is written when
+    // this user cannot give a file that group: the old file and its group stay as they were.
+    void replacementKeepsTheGroupOrIsRefused_data()
+    {
+        QTest::addColumn<gid_t>("group");
+        QTest::addColumn<QString>("problem");   // after the file name; empty: replaced, keeping the group
+        QTest::newRow("nobody's own group") << gid_t(Nobody) << "";
+        QTest::newRow("a group nobody is not in") << ForeignGroup << "belongs to the group 4242, which this user is not "
+                                                                   "in; a new file could not keep that group";
+    }
+
+    void replacementKeepsTheGroupOrIsRefused()
+    {
+        QFETCH(gid_t, group);
+        QFETCH(QString, problem);
+        if (::geteuid() != 0)
+            QSKIP("Becoming another user (nobody) needs root; run as root to test the group rule");
+        QTemporaryDir dir;
+        const QString file = dir.filePath("seg.bin");
+        ReplaceFileContent(file, "old");
+        QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), Nobody, Nobody) == 0);
+        QVERIFY(::chown(QFile::encodeName(file).constData(), Nobody, group) == 0);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
+
+        const QString said = saidAsNobody([&file] {
+            const QString found = WriteDestinationProblem(file, true);
+            try {
+                ReplaceFileContent(file, "new");
+                return found + QStringLiteral("|written");
+            } catch (const EInOutError &e) {
+                return found + QStringLiteral("|") + e.SystemMessage;
+            }
+        });
+        // Both the look ahead and the writer itself say so.
+        if (problem.isEmpty())
+            QCOMPARE(said, QStringLiteral("|written"));
+        else
+            QVERIFY2(said.startsWith(file + ' ' + problem) && said.contains('|' + problem), qPrintable(said));
+        QCOMPARE(ReadWholeFile(file), problem.isEmpty() ? QByteArray("new") : QByteArray("old"));
+        QCOMPARE(groupOf(file), group);
+        QCOMPARE(modeOf(file), mode_t(0640));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"seg.bin"});
+    }
+
+    // Root may give any group: its replacement keeps it too.
+    void rootsReplacementKeepsTheGroup()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can give a file a group it is not in");
+        QTemporaryDir dir;
+        const QString file = dir.filePath("seg.bin");
+        ReplaceFileContent(file, "old");
+        QVERIFY(::chown(QFile::encodeName(file).constData(), 0, ForeignGroup) == 0);
+        QVERIFY(WriteDestinationProblem(file, true).isEmpty());
+        ReplaceFileContent(file, "new");
+        QCOMPARE(groupOf(file), ForeignGroup);
     }
 
     // Run as root, a write must not take a user's file from them.

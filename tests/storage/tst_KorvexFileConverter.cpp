@@ -122,6 +122,7 @@ private Q_SLOTS:
         QTest::newRow("valid") << "image/valid.xml" << true << true << ValidHeader << ValidBody << "";
         QTest::newRow("any order, lower case") << "image/profile-first.xml" << true << true << ValidHeader << ValidBody << "";
         QTest::newRow("any version") << "image/version-any.xml" << true << true << ValidHeader << ValidBody << "";
+        QTest::newRow("version of 40 digits") << "image/version-40-digits.xml" << true << true << ValidHeader << ValidBody << "";
         QTest::newRow("no file") << "image/missing.xml" << false << true << ValidHeader << QByteArray()
                                  << "the file does not exist";
         QTest::newRow("not well-formed") << "image/not-well-formed.xml" << false << true << ValidHeader << QByteArray()

@@ -207,6 +207,37 @@ private Q_SLOTS:
         }
     }
 
+    // Any integer is a version, however long and whatever its sign; its low byte is kept.
+    void versionTakesAnyInteger_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("kept");   // -1: not a number
+        QTest::newRow("40 digits") << "1234567890123456789012345678901234567890" << 210;
+        QTest::newRow("40 digits, negative") << "-1234567890123456789012345678901234567890" << 46;
+        QTest::newRow("negative") << "-42" << 214;
+        QTest::newRow("a multiple of 256, negative") << "-256" << 0;
+        QTest::newRow("with a plus sign and blanks") << " +7 " << 7;
+        QTest::newRow("a sign alone") << "-" << -1;
+        QTest::newRow("two signs") << "--1" << -1;
+        QTest::newRow("exponent") << "1e3" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+
+    void versionTakesAnyInteger()
+    {
+        QFETCH(QString, version);
+        QFETCH(int, kept);
+        auto owner = TXMLClass::Create<TSampleOwner>();
+        TXMLOptionsSerializer serializer = serializerFor(owner.get());
+        serializer.Version = 1;
+        const bool loaded = loadFrom(serializer, Declaration + "<config Application=\"Tests\" Version=\""
+                                                     + version.toUtf8() + "\"><Title>read</Title></config>");
+        QCOMPARE(loaded, kept >= 0);
+        QCOMPARE(int(serializer.Version), kept >= 0 ? kept : 1);
+        if (kept < 0)
+            QCOMPARE(serializer.ErrorString(), QStringLiteral("the root's Version \"%1\" is not a number").arg(version));
+    }
+
     // A value megabytes long is quoted shortened: the message stays a line, not a flood.
     void longValuesAreQuotedShort_data()
     {

@@ -60,6 +60,8 @@ int RunLineWorker(const TCliOptions &options, QTextStream &events)
     for (const TCliTarget &target : CliTargets(options)) {
         if (const int signal = StopSignalNoted(); signal != 0)
             return ExitStatusForSignal(signal);   // the parent names the modules not tried
+        if (events.status() != QTextStream::Ok)
+            return ExitLocalProblem;   // the parent is gone: nobody would learn of another module
         const std::unique_ptr<TComPortProgrammator> programmator = link.CreateProgrammator();
         TEventWatcher watcher(events, target.Module);
         const TTargetOutcome outcome = TTargetRun(options, link, *programmator, watcher).Run(target);

@@ -217,6 +217,12 @@ TAttemptOutcome TTargetRun::AttemptOnTheLine(const TCliTarget &target, TPrepared
                                 : input.Problem;
     if (!problem.isEmpty())
         return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::File, .Problem = problem};
+    // A pipe is opened now and held: without a reader, nothing is asked of the module.
+    TReservedStream destination;
+    if (Options.Command == TCliCommand::ReadData) {
+        if (const QString refused = destination.Reserve(target.FileName); !refused.isEmpty())
+            return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::File, .Problem = refused};
+    }
     TLoader loader;
     loader.SetProgrammator(&Programmator);
     if (Options.Trace)

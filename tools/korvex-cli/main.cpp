@@ -57,7 +57,7 @@ std::optional<int> storedPortNumber(TCliEdition edition, QTextStream &err)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    ReportOversizedWritesAsErrors();
+    ReportFailedWritesAsErrors();
     QCoreApplication::setApplicationName(QStringLiteral("korvex-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVEX_VERSION));
     QTextStream out(stdout);

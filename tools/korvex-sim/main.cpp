@@ -1,15 +1,18 @@
 // korvex-sim: a simulated bootloader line (modules 0 to 4) behind a pseudo-terminal. With
 // --com N it is linked as comN in the per-user port directory, so Korvex and korvex-cli reach
-// it as COMN; the name stays claimed while it runs. It prints every frame it receives and runs
-// until stopped (Ctrl+C).
+// it as COMN; the name stays claimed while it runs. With --device PATH it serves a line someone
+// else made (socat's second terminal, an emulator's, an adapter wired back) instead. It prints
+// every frame it receives and runs until stopped (Ctrl+C).
 
 #include "platform/ComPortClaim.h"
+#include "platform/ComPortNames.h"
 #include "platform/TerminationSignals.h"
 #include "tools/simulator/PtyModuleServer.h"
 #include "tools/simulator/SimulatedModule.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +22,14 @@
 namespace {
 
 constexpr int UsageError = 2;
+constexpr int LineLost = 1;
+// Enough for every frame one read of the line can bring (4,096 bytes of 4-byte frames), so
+// that each is printed, and little enough that a simulator serving for days stays small.
+constexpr int FramesKept = 1024;
 
 struct TSimOptions {
     std::optional<int> Com;
+    QString Device;
     int DataSegmentSize = TSimulatedModule::DefaultDataSegmentSize;
     bool ConnectSelectsModule = true;
     bool Quiet = false;
@@ -46,7 +54,7 @@ int NumberOption(const QCommandLineParser &parser, const QString &name, int mini
     bool ok = false;
     const int value = parser.value(name).toInt(&ok);
     if (!ok || value < minimum || value > maximum)
-        Fail(QStringLiteral("--%1 wants a number from %2 to %3").arg(name).arg(minimum).arg(maximum));
+        Fail(QStringLiteral("--%1 wants a number from %2 to %3").arg(name, QString::number(minimum), QString::number(maximum)));
     return value;
 }
 
@@ -55,13 +63,15 @@ TSimOptions ParseOptions(const QCoreApplication &app)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Simulated Korvex bootloader line (modules 0 to 4) behind a pseudo-terminal. With --com N, "
-        "Korvex and korvex-cli reach it as COMN. It prints every frame it receives and runs until "
-        "stopped (Ctrl+C). Frames are numbered from 0 in the order they arrive; the fault options "
-        "name such a number."));
+        "Korvex and korvex-cli reach it as COMN; with --device PATH it serves an existing terminal "
+        "instead (the far end of socat's pair, an emulator's terminal). It prints every frame it "
+        "receives and runs until stopped (Ctrl+C). Frames are numbered from 0 in the order they "
+        "arrive; the fault options name such a number."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("com"), QStringLiteral("Link the device as comN in the port directory (1-255)."), QStringLiteral("N")},
+        {QStringLiteral("device"), QStringLiteral("Serve this existing terminal or serial device instead of a pseudo-terminal of its own."), QStringLiteral("PATH")},
         {QStringLiteral("data-size"), QStringLiteral("Data segment size of every module (default 512)."), QStringLiteral("BYTES")},
         {QStringLiteral("select-frames-only"), QStringLiteral("Connect frames do not choose the module, only Select frames (earlier edition's bootloaders).")},
         {QStringLiteral("silent-from"), QStringLiteral("Answer nothing from frame K on."), QStringLiteral("K")},
@@ -81,6 +91,16 @@ TSimOptions ParseOptions(const QCoreApplication &app)
     TSimOptions options;
     if (parser.isSet(QStringLiteral("com")))
         options.Com = NumberOption(parser, QStringLiteral("com"), 1, 255);
+    options.Device = parser.value(QStringLiteral("device"));
+    if (parser.isSet(QStringLiteral("device")) && options.Device.isEmpty())
+        Fail(QStringLiteral("--device wants the path of a terminal, e.g. --device /dev/pts/5"));
+    // The host does not open the device the simulator serves but the other end of that line,
+    // which only the user knows: a link made here would lead Korvex to the simulator's own end.
+    if (options.Com && !options.Device.isEmpty())
+        Fail(QStringLiteral("--com and --device do not go together: with --device, Korvex reaches the module "
+                            "through the other end of your line, so link that end by hand "
+                            "(ln -s /path/of/the/other/end %1/com%2)")
+                 .arg(ComPortDirectory(), QString::number(*options.Com)));
     if (parser.isSet(QStringLiteral("data-size")))
         options.DataSegmentSize = NumberOption(parser, QStringLiteral("data-size"), 0, 0xFFFF);
     options.ConnectSelectsModule = !parser.isSet(QStringLiteral("select-frames-only"));
@@ -102,7 +122,7 @@ TSimOptions ParseOptions(const QCoreApplication &app)
     return options;
 }
 
-QString DescribeFrame(int number, const TReceivedFrame &frame)
+QString DescribeFrame(const TReceivedFrame &frame)
 {
     QString verdict;
     if (!frame.LengthValid)
@@ -114,13 +134,18 @@ QString DescribeFrame(int number, const TReceivedFrame &frame)
     const QChar letter = frame.Code >= 0x20 && frame.Code < 0x7F ? QChar(frame.Code) : QChar('?');
     const QByteArray shown = frame.LengthValid ? frame.Data : frame.Raw;
     const QString bytes = shown.isEmpty() ? QStringLiteral("no data")
-                                          : QStringLiteral("%1 byte(s) %2").arg(shown.size()).arg(QString::fromLatin1(shown.toHex(' ')));
+                                          : QStringLiteral("%1 byte(s) %2").arg(QString::number(shown.size()),
+                                                                               QString::fromLatin1(shown.toHex(' ')));
     return QStringLiteral("#%1 %2 (%3) module %4, %5 -> %6")
-        .arg(number)
-        .arg(letter)
-        .arg(uint(frame.Code), 2, 16, QChar('0'))
-        .arg(frame.ModuleIndex)
-        .arg(bytes, verdict);
+        .arg(QString::number(frame.Number), letter, QStringLiteral("%1").arg(uint(frame.Code), 2, 16, QChar('0')),
+             QString::number(frame.ModuleIndex), bytes, verdict);
+}
+
+// Where the simulator serves, as its first line says it.
+QString ServedLine(const QString &device)
+{
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return canonical.isEmpty() || canonical == device ? device : QStringLiteral("%1 (%2)").arg(device, canonical);
 }
 
 } // namespace
@@ -138,30 +163,41 @@ int main(int argc, char *argv[])
     TSimulatedModule module(options.DataSegmentSize);
     module.SetConnectSelectsModule(options.ConnectSelectsModule);
     module.SetFaults(options.Faults);
+    module.KeepRecentFrames(FramesKept);
     TPtyModuleServer server(module);
     server.LineSpeed = options.LineSpeed;
-    if (!options.Quiet) {
-        int number = 0;
-        server.OnFrame = [&number](const TReceivedFrame &frame) { Print(DescribeFrame(number++, frame)); };
-    }
+    server.ServedDevice = options.Device;
+    if (!options.Quiet)
+        server.OnFrame = [](const TReceivedFrame &frame) { Print(DescribeFrame(frame)); };
+    bool lineLost = false;
+    server.OnLineLost = [&lineLost] {
+        lineLost = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    };
     if (!server.Start())
-        Fail(QStringLiteral("no pseudo-terminal: ") + server.ErrorString());
+        Fail(options.Device.isEmpty() ? QStringLiteral("no pseudo-terminal: ") + server.ErrorString() : server.ErrorString());
 
     const QString device = server.DevicePath();
     Print(QStringLiteral("korvex-sim: simulated bootloader on %1 (data segment %2 bytes)")
-              .arg(device)
-              .arg(options.DataSegmentSize));
+              .arg(ServedLine(device), QString::number(options.DataSegmentSize)));
     TComPortClaim claim;
     if (options.Com) {
         if (!claim.Claim(*options.Com, device)) {
             server.Stop();
             Fail(claim.ErrorString());
         }
-        Print(QStringLiteral("korvex-sim: linked as %1, so COM%2 reaches it").arg(claim.LinkPath()).arg(*options.Com));
+        Print(QStringLiteral("korvex-sim: linked as %1, so COM%2 reaches it").arg(claim.LinkPath(), QString::number(*options.Com)));
     }
     Print(QStringLiteral("korvex-sim: stop with Ctrl+C"));
     app.exec();
     claim.Release();
     server.Stop();
+    if (lineLost) {
+        Print(QStringLiteral("korvex-sim: the line %1 went away (the program that made it ended, or the adapter "
+                             "was unplugged); stopped")
+                  .arg(device),
+              stderr);
+        return LineLost;
+    }
     return 0;
 }

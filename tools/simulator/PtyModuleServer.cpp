@@ -5,6 +5,13 @@
 #include "tools/simulator/PtyModuleServer.h"
 
 #include "platform/PseudoTerminal.h"
+#include "platform/TerminalDevice.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+} // namespace
 
 TPtyModuleServer::TPtyModuleServer(TSimulatedModule &module) : FModule(module) {}
 
@@ -17,7 +24,14 @@ bool TPtyModuleServer::Start()
 {
     if (FThread.joinable())
         return true;
-    FTerminal = std::make_unique<TPseudoTerminal>();
+    if (ServedDevice.isEmpty()) {
+        auto pair = std::make_unique<TPseudoTerminal>();
+        FDevicePath = pair->SlavePath();
+        FTerminal = std::move(pair);
+    } else {
+        FTerminal = std::make_unique<TTerminalDevice>(ServedDevice);
+        FDevicePath = ServedDevice;
+    }
     if (!FTerminal->IsOpen()) {
         FErrorString = FTerminal->ErrorString();
         FTerminal.reset();
@@ -44,13 +58,13 @@ void TPtyModuleServer::Stop()
 
 QString TPtyModuleServer::DevicePath() const
 {
-    return FTerminal ? FTerminal->SlavePath() : QString();
+    return FTerminal ? FDevicePath : QString();
 }
 
 void TPtyModuleServer::Serve()
 {
     while (!StopRequested()) {
-        const int known = OnFrame ? FModule.FrameCount() : 0;
+        const int known = FModule.FrameCount();
         const bool waitingForRest = FModule.HasPartialFrame();
         const QByteArray received = FTerminal->Read(waitingForRest ? PartialFrameTimeoutMs : -1);
         FUnpacedBytes += received.size();
@@ -65,32 +79,42 @@ void TPtyModuleServer::Serve()
         if (FModule.LineCut()) {
             FTerminal->Hangup();
             WaitForStop();
+        } else if (FTerminal->Lost()) {
+            if (OnLineLost)
+                OnLineLost();
+            WaitForStop();
         }
     }
 }
 
-// The request's bytes and the reply's, each 10 bits at LineSpeed; false when stopping.
-bool TPtyModuleServer::WaitForTheWire(qsizetype replyBytes)
-{
-    const qsizetype bytes = std::exchange(FUnpacedBytes, 0) + replyBytes;
-    if (LineSpeed <= 0 || replyBytes == 0)
-        return true;
-    return WaitUnlessStopped(std::chrono::microseconds(qint64(bytes) * 10 * 1000000 / LineSpeed));
-}
-
+// Each byte leaves when a line of LineSpeed would have carried it, after the request's own
+// bytes; the trickle gap comes on top between bytes. Every byte whose moment has come goes in
+// one write, so a slow scheduler delays bytes but never stretches the whole reply.
 void TPtyModuleServer::Send(const QByteArray &bytes)
 {
-    if (!WaitForTheWire(bytes.size()))
-        return;
-    const std::chrono::milliseconds gap = FModule.Faults().TrickleGap;
-    if (gap.count() <= 0) {
-        FTerminal->Write(bytes);
+    if (bytes.isEmpty()) {
+        // A frame still arriving counts whole towards its reply; one left unanswered, not at all.
+        if (!FModule.HasPartialFrame())
+            FUnpacedBytes = 0;
         return;
     }
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (i > 0 && !WaitUnlessStopped(gap))
+    const qint64 requestBytes = std::exchange(FUnpacedBytes, 0);
+    const std::chrono::milliseconds gap = FModule.Faults().TrickleGap;
+    const Clock::time_point start = Clock::now();
+    const auto due = [&](qsizetype index) {
+        const qint64 wireBytes = LineSpeed > 0 ? requestBytes + index + 1 : 0;
+        return start + std::chrono::nanoseconds(wireBytes * 10 * 1'000'000'000 / qMax(LineSpeed, 1)) + index * gap;
+    };
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        if (due(sent) > Clock::now() && !WaitUntil(due(sent)))
             return;
-        FTerminal->Write(bytes.mid(i, 1));
+        const Clock::time_point now = Clock::now();
+        qsizetype ready = sent + 1;
+        while (ready < bytes.size() && due(ready) <= now)
+            ++ready;
+        if (!FTerminal->Write(bytes.mid(sent, ready - sent)))
+            return;
+        sent = ready;
     }
 }
 
@@ -100,11 +124,11 @@ bool TPtyModuleServer::StopRequested()
     return FStop;
 }
 
-// Sleeps for `pause` unless a stop comes first; false when stopping.
-bool TPtyModuleServer::WaitUnlessStopped(std::chrono::microseconds pause)
+// Sleeps until `moment` unless a stop comes first; false when stopping.
+bool TPtyModuleServer::WaitUntil(Clock::time_point moment)
 {
     std::unique_lock lock(FStopMutex);
-    return !FStopSignal.wait_for(lock, pause, [this] { return FStop; });
+    return !FStopSignal.wait_until(lock, moment, [this] { return FStop; });
 }
 
 void TPtyModuleServer::WaitForStop()

@@ -9,6 +9,8 @@
 #include "devicelink/Crc16.h"
 #include "devicelink/SegmentDescriptor.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint8 ErasedByte = 0xFF;
@@ -102,15 +104,18 @@ void TSimulatedModule::AbandonPartialFrame()
 // A module silenced by the fault plan is gone from the line: it neither answers nor acts.
 void TSimulatedModule::RecordFrame(TReceivedFrame frame)
 {
-    const int number = int(FFrames.size());
+    const int number = FFrameCount++;
     const bool silenced = Reached(number, FFaults.SilentFrom) || Reached(number, FFaults.GoneFrom);
     QByteArray reply;
     if (frame.LengthValid && frame.CrcValid && !silenced && Answer(frame, reply)) {
         frame.Answered = true;
         FOutput.append(ApplyReplyFaults(number, WithCrc16(reply)));
     }
+    frame.Number = number;
     frame.ModuleIndex = FSelected;
     FFrames.push_back(std::move(frame));
+    while (FFrames.size() > FFramesKept)
+        FFrames.pop_front();
 }
 
 bool TSimulatedModule::Answer(const TReceivedFrame &frame, QByteArray &reply)
@@ -149,8 +154,8 @@ bool TSimulatedModule::Answer(const TReceivedFrame &frame, QByteArray &reply)
 
 bool TSimulatedModule::Forgets() const
 {
-    // The frame being answered is recorded only after its answer, so it is the next one.
-    return Reached(int(FFrames.size()), FFaults.ForgetWritesFrom);
+    // The frame being answered is counted before its answer.
+    return Reached(FFrameCount - 1, FFaults.ForgetWritesFrom);
 }
 
 // The module index is the first data byte; an index no module has is not answered.
@@ -232,27 +237,36 @@ QByteArray TSimulatedModule::ApplyReplyFaults(int frameNumber, QByteArray reply)
 
 std::vector<TReceivedFrame> TSimulatedModule::Frames() const
 {
-    std::lock_guard lock(FMutex);
-    return FFrames;
+    return FramesFrom(0);
 }
 
 std::vector<TReceivedFrame> TSimulatedModule::FramesFrom(int first) const
 {
     std::lock_guard lock(FMutex);
-    const auto skipped = std::ptrdiff_t(qBound(0, first, int(FFrames.size())));
-    return std::vector<TReceivedFrame>(FFrames.begin() + skipped, FFrames.end());
+    const auto from = std::find_if(FFrames.begin(), FFrames.end(),
+                                   [first](const TReceivedFrame &frame) { return frame.Number >= first; });
+    return std::vector<TReceivedFrame>(from, FFrames.end());
 }
 
 int TSimulatedModule::FrameCount() const
 {
     std::lock_guard lock(FMutex);
-    return int(FFrames.size());
+    return FFrameCount;
 }
 
 void TSimulatedModule::ClearFrames()
 {
     std::lock_guard lock(FMutex);
     FFrames.clear();
+    FFrameCount = 0;
+}
+
+void TSimulatedModule::KeepRecentFrames(int count)
+{
+    std::lock_guard lock(FMutex);
+    FFramesKept = size_t(qMax(count, 0));
+    while (FFrames.size() > FFramesKept)
+        FFrames.pop_front();
 }
 
 int TSimulatedModule::SelectedIndex() const
@@ -302,7 +316,7 @@ void TSimulatedModule::SetFaults(const TFaultPlan &faults)
 bool TSimulatedModule::LineCut() const
 {
     std::lock_guard lock(FMutex);
-    return FFaults.GoneFrom != TFaultPlan::Never && int(FFrames.size()) > FFaults.GoneFrom;
+    return FFaults.GoneFrom != TFaultPlan::Never && FFrameCount > FFaults.GoneFrom;
 }
 
 bool TSimulatedModule::ConnectSelectsModule() const

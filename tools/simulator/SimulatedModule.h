@@ -4,8 +4,8 @@
 // a host sends, cuts them into request frames, checks LEN and CRC, answers every good frame as
 // a module would and records everything it received. Faults can be injected on request.
 //
-// Feed it from any transport: TSimulatedPortDriver (in-process) or TPtyModuleServer (behind a
-// real pseudo-terminal). All members are thread-safe; readers get copies.
+// Feed it from any transport: TSimulatedPortDriver (in-process) or TPtyModuleServer (on a real
+// terminal). All members are thread-safe; readers get copies.
 //
 //   TSimulatedModule module;
 //   module.SetFaults({.SilentFrom = 5});      // frames 5, 6, ... get no answer
@@ -16,12 +16,15 @@
 #include <QByteArray>
 #include <array>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <vector>
 
 // One request frame as received, in the order of arrival.
 struct TReceivedFrame {
+    int Number = 0;            // counted from 0 in the order of arrival, as the fault plan counts
     QByteArray Raw{};          // every byte taken for this frame
     quint8 Code = 0;           // CMD, 0 if the frame was too short to have one
     QByteArray Data{};         // the LEN data bytes (empty unless LengthValid)
@@ -77,10 +80,14 @@ public:
     bool HasPartialFrame() const;
     void AbandonPartialFrame();
 
+    // The frames received, as far as they are kept (all of them, unless KeepRecentFrames).
     std::vector<TReceivedFrame> Frames() const;
-    std::vector<TReceivedFrame> FramesFrom(int first) const;   // those after the first `first`
-    int FrameCount() const;
+    std::vector<TReceivedFrame> FramesFrom(int first) const;   // those numbered `first` and on
+    int FrameCount() const;   // frames received, kept or not
     void ClearFrames();   // also restarts the frame count the faults refer to
+    // Keeps only the last `count` frames received, so that a module serving for days holds
+    // as much as one serving for seconds; the count and the fault plan go on regardless.
+    void KeepRecentFrames(int count);
 
     int SelectedIndex() const;
     TModuleMemory Memory(int index) const;   // index 0 to 4
@@ -122,5 +129,7 @@ private:
     TFaultPlan FFaults;
     QByteArray FPending;
     QByteArray FOutput;
-    std::vector<TReceivedFrame> FFrames;
+    std::deque<TReceivedFrame> FFrames;
+    int FFrameCount = 0;
+    size_t FFramesKept = std::numeric_limits<size_t>::max();
 };

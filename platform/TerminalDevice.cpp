@@ -1,0 +1,91 @@
+// An existing terminal over the POSIX calls. The simulator's claim on the device is an flock:
+// it ends with the process however the process ends, and unlike the terminal's exclusive mode
+// it is never left set on the device for others to trip over.
+
+#include "platform/TerminalDevice.h"
+
+#include "platform/ComPortClaim.h"
+#include "platform/ComPortNames.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+TTerminalDevice::TTerminalDevice(const QString &path) : FPath(path)
+{
+    Open();
+}
+
+TTerminalDevice::~TTerminalDevice()
+{
+    Hangup();
+}
+
+bool TTerminalDevice::Open()
+{
+    const QByteArray name = QFile::encodeName(FPath);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0)
+        return errno == ENOENT ? Refuse(QStringLiteral("%1 does not exist").arg(FPath)) : Fail(FPath);
+    if (!S_ISCHR(status.st_mode))
+        return Refuse(QStringLiteral("%1 is not a terminal or serial device; name the far end of your line "
+                                     "(socat's second terminal, an emulator's /dev/pts/N, an adapter's /dev/ttyUSBN)")
+                          .arg(FPath));
+    if (IsControllingTerminalInUse(FPath))
+        return Refuse(QStringLiteral("%1 is the terminal of a running program (a shell or a terminal window); the "
+                                     "simulator would take its keystrokes for frames, so it is not served")
+                          .arg(FPath));
+    const int descriptor = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0 && errno == EACCES)
+        return Refuse(QStringLiteral("%1: this user may not open the device; %2").arg(FPath, DevicePermissionAdvice(FPath)));
+    if (descriptor < 0 && errno == EBUSY)
+        return Refuse(QStringLiteral("%1 is busy: another program holds it; close that program and try again").arg(FPath));
+    if (descriptor < 0)
+        return Fail(FPath);
+    if (!Serve(descriptor))
+        return false;
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0)
+        return Refuse(QStringLiteral("%1 is served by another simulator already; stop it first").arg(FPath));
+    if (!::isatty(descriptor))
+        return Refuse(QStringLiteral("%1 is not a terminal or serial device").arg(FPath));
+    return Configure(descriptor);
+}
+
+// Whatever waited on the line from before is no frame of this session: it is dropped.
+bool TTerminalDevice::Configure(int descriptor)
+{
+    termios settings {};
+    if (::tcgetattr(descriptor, &settings) != 0)
+        return Fail(FPath);
+    const termios earlier = settings;
+    ::cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;
+    settings.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
+    settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+    ::cfsetispeed(&settings, B19200);
+    ::cfsetospeed(&settings, B19200);
+    if (::tcsetattr(descriptor, TCSANOW, &settings) != 0)
+        return Fail(FPath);
+    FSavedSettings = std::make_unique<termios>(earlier);
+    FDescriptor = descriptor;
+    ::tcflush(descriptor, TCIOFLUSH);
+    return true;
+}
+
+void TTerminalDevice::Restore()
+{
+    if (FDescriptor >= 0 && FSavedSettings)
+        ::tcsetattr(FDescriptor, TCSANOW, FSavedSettings.get());
+    FDescriptor = -1;
+}
+
+void TTerminalDevice::Hangup()
+{
+    Restore();
+    TTerminalLine::Hangup();
+}

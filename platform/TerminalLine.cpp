@@ -1,0 +1,159 @@
+// The served end over the POSIX calls. A self-pipe lets another thread wake a blocked Read or
+// Write without closing anything under it.
+
+#include "platform/TerminalLine.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+void CloseDescriptor(int &descriptor)
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+}
+
+void MakeNonBlocking(int descriptor)
+{
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+}
+
+void CloseOnExec(int descriptor)
+{
+    ::fcntl(descriptor, F_SETFD, ::fcntl(descriptor, F_GETFD) | FD_CLOEXEC);
+}
+
+} // namespace
+
+TTerminalLine::TTerminalLine()
+{
+    int wake[2];
+    if (::pipe(wake) != 0)
+        return;
+    FWakeRead = wake[0];
+    FWakeWrite = wake[1];
+    for (int descriptor : wake) {
+        MakeNonBlocking(descriptor);
+        CloseOnExec(descriptor);
+    }
+}
+
+TTerminalLine::~TTerminalLine()
+{
+    CloseAll();
+}
+
+bool TTerminalLine::Serve(int descriptor)
+{
+    FServed = descriptor;
+    if (FWakeRead < 0)
+        return Fail(QStringLiteral("pipe"));
+    MakeNonBlocking(FServed);
+    return true;
+}
+
+bool TTerminalLine::Fail(const QString &what)
+{
+    return Refuse(what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool TTerminalLine::Refuse(const QString &sentence)
+{
+    FErrorString = sentence;
+    CloseAll();
+    return false;
+}
+
+void TTerminalLine::CloseAll()
+{
+    CloseDescriptor(FServed);
+    CloseDescriptor(FWakeRead);
+    CloseDescriptor(FWakeWrite);
+}
+
+// A terminal whose far end closed reads as end of file or fails with EIO.
+QByteArray TTerminalLine::Read(int timeoutMs)
+{
+    if (!IsOpen() || !WaitFor(POLLIN, timeoutMs))
+        return {};
+    char bytes[4096];
+    ssize_t count;
+    do {
+        count = ::read(FServed, bytes, sizeof bytes);
+    } while (count < 0 && errno == EINTR);
+    if (count > 0)
+        return QByteArray(bytes, count);
+    if (count == 0 || errno != EAGAIN)
+        FLost = true;
+    return {};
+}
+
+// True when the served end is ready for `events`; false on time-out, on Interrupt() and when
+// the line is lost (a hang-up or an error reported without the events asked for).
+bool TTerminalLine::WaitFor(short events, int timeoutMs)
+{
+    pollfd watched[] = {{FServed, events, 0}, {FWakeRead, POLLIN, 0}};
+    int ready;
+    do {
+        ready = ::poll(watched, 2, timeoutMs < 0 ? -1 : timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0)
+        return false;
+    if (watched[1].revents != 0) {
+        DrainWakeUps();
+        return false;
+    }
+    if ((watched[0].revents & events) != 0)
+        return true;
+    if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        FLost = true;
+    return false;
+}
+
+// The served end is non-blocking so that a client who stops reading can never wedge the
+// writer: it waits for room like Read waits for bytes, and Interrupt() ends the wait.
+bool TTerminalLine::Write(const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (IsOpen() && !FLost && written < bytes.size()) {
+        const ssize_t count = ::write(FServed, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count >= 0) {
+            written += count;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN) {
+            FLost = errno == EIO;
+            return false;
+        }
+        if (!WaitFor(POLLOUT, -1))
+            return false;
+    }
+    return IsOpen() && !FLost;
+}
+
+void TTerminalLine::Interrupt()
+{
+    if (FWakeWrite >= 0) {
+        const char wake = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(FWakeWrite, &wake, 1);
+    }
+}
+
+void TTerminalLine::Hangup()
+{
+    CloseDescriptor(FServed);
+}
+
+void TTerminalLine::DrainWakeUps()
+{
+    char wakes[64];
+    while (::read(FWakeRead, wakes, sizeof wakes) > 0) {
+    }
+}

@@ -1,0 +1,206 @@
+// korvex-sim as a user runs it, with korvex-cli as the host: serving a line someone else made
+// (the far end of socat's pair of terminals), the lines it refuses to serve, and replies paced
+// like a 19200-baud line that stream byte by byte.
+
+#include "platform/PseudoTerminal.h"
+#include "tests/support/SessionTerminal.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <grp.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+// What a program said by the time it ended.
+struct Said {
+    int ExitCode = -1;
+    QString Out, Err;
+};
+
+} // namespace
+
+class SimulatorProgramTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir FHome;   // XDG_CONFIG_HOME of every program started here
+
+    QString ports() const { return FHome.filePath("korvex/ports"); }
+
+    void prepare(QProcess &process, const std::function<void()> &childSetup = {}) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", FHome.path());
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(FHome.path());
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
+    }
+
+    Said run(const QString &program, const QStringList &arguments, const std::function<void()> &childSetup = {}) const
+    {
+        QProcess process;
+        prepare(process, childSetup);
+        process.start(program, arguments);
+        Said said;
+        if (!process.waitForFinished(60000))
+            return said;
+        said.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        said.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        said.Err = QString::fromLocal8Bit(process.readAllStandardError());
+        return said;
+    }
+
+    // Starts korvex-sim and waits until it serves (true) or has ended (false).
+    bool startSimulator(QProcess &simulator, const QStringList &arguments) const
+    {
+        prepare(simulator);
+        simulator.start(QStringLiteral(KORVEX_SIM_PATH), arguments);
+        QByteArray said;
+        while (!said.contains("stop with Ctrl+C") && simulator.waitForReadyRead(10000))
+            said += simulator.peek(1 << 20);
+        return said.contains("stop with Ctrl+C");
+    }
+
+    bool linkByHand(int port, const QString &device) const
+    {
+        QFile::remove(ports() + "/com" + QString::number(port));
+        return QDir().mkpath(ports()) && QFile::link(device, ports() + "/com" + QString::number(port));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(FHome.isValid()); }
+
+    // socat's pair of terminals: the simulator serves one end, korvex-cli reaches the other as
+    // COM5 through a link made by hand. When socat ends, the simulator says so and stops.
+    void servesTheFarEndOfAnotherProgramsLine()
+    {
+        if (QStandardPaths::findExecutable("socat").isEmpty())
+            QSKIP("socat is not installed (tools/install-deps.sh installs it)");
+        QTemporaryDir dir;
+        const QString hostEnd = dir.filePath("a"), moduleEnd = dir.filePath("b");
+        QProcess socat;
+        socat.start("socat", {"pty,raw,echo=0,link=" + hostEnd, "pty,raw,echo=0,link=" + moduleEnd});
+        for (int i = 0; i < 500 && !(QFileInfo::exists(hostEnd) && QFileInfo::exists(moduleEnd)); ++i)
+            QThread::msleep(10);
+        QVERIFY2(QFileInfo::exists(moduleEnd), qPrintable(QString::fromLocal8Bit(socat.readAllStandardError())));
+
+        QProcess simulator;
+        QVERIFY2(startSimulator(simulator, {"--device", moduleEnd, "--data-size", "100"}),
+                 qPrintable(QString::fromLocal8Bit(simulator.readAllStandardError())));
+        QVERIFY(linkByHand(5, hostEnd));
+        QByteArray data(100, Qt::Uninitialized);
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char(i * 7);
+        QFile input(dir.filePath("in.bin"));
+        QVERIFY(input.open(QIODevice::WriteOnly) && input.write(data) == data.size());
+        input.close();
+        const Said written = run(KORVEX_CLI_PATH, {"--port", "5", "write-data", dir.filePath("in.bin")});
+        QVERIFY2(written.ExitCode == 0, qPrintable(written.Err));
+        QVERIFY(written.Out.contains("Data segment written"));
+
+        socat.terminate();
+        QVERIFY(socat.waitForFinished(10000));
+        QVERIFY(simulator.waitForFinished(10000));
+        QCOMPARE(simulator.exitCode(), 1);
+        const QString out = QString::fromLocal8Bit(simulator.readAllStandardOutput());
+        QVERIFY2(out.startsWith("korvex-sim: simulated bootloader on " + moduleEnd + " (/dev/pts/"), qPrintable(out));
+        // Connect, descriptor read, data announcement, two data frames, the read-back, Disconnect.
+        QVERIFY2(out.contains(QRegularExpression(R"(#4 W \(57\) module 0, 50 byte\(s\) [0-9a-f ]+ -> answered)")),
+                 qPrintable(out));
+        QVERIFY(simulator.readAllStandardError().contains("the line " + moduleEnd.toLocal8Bit() + " went away"));
+        QFile::remove(ports() + "/com5");
+    }
+
+    void refusesLinesItMustNotServe_data()
+    {
+        QTest::addColumn<QString>("device");   // %pty: a terminal of the test's, %shell: a session's
+        QTest::addColumn<QStringList>("more");
+        QTest::addColumn<bool>("asNobody");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "/dev/korvex-none" << QStringList() << false << "/dev/korvex-none does not exist";
+        QTest::newRow("a folder") << "/tmp" << QStringList() << false
+                                  << "/tmp is not a terminal or serial device; name the far end of your line";
+        QTest::newRow("a character device that is no terminal") << "/dev/null" << QStringList() << false
+                                                                << "/dev/null is not a terminal or serial device";
+        QTest::newRow("someone's session") << "%shell" << QStringList() << false
+                                           << "is the terminal of a running program (a shell or a terminal window)";
+        QTest::newRow("forbidden to this user") << "%pty" << QStringList() << true
+                                                << "this user may not open the device; ";
+        QTest::newRow("with --com") << "%pty" << QStringList{"--com", "4"} << false
+                                    << "--com and --device do not go together";
+        QTest::newRow("no path") << "" << QStringList() << false << "--device wants the path of a terminal";
+    }
+
+    void refusesLinesItMustNotServe()
+    {
+        QFETCH(QString, device);
+        QFETCH(QStringList, more);
+        QFETCH(bool, asNobody);
+        QFETCH(QString, message);
+        if (asNobody && ::geteuid() != 0)
+            QSKIP("Becoming another user (nobody) needs root");
+        TPseudoTerminal terminal;
+        TSessionTerminal shell;
+        if (device == "%shell")
+            QVERIFY(shell.Start());
+        device.replace("%pty", terminal.SlavePath()).replace("%shell", shell.DevicePath());
+        const auto becomeNobody = [] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+                ::_exit(99);
+        };
+        const Said said = run(KORVEX_SIM_PATH, QStringList{"--device", device} + more,
+                              asNobody ? std::function<void()>(becomeNobody) : std::function<void()>());
+        QCOMPARE(said.ExitCode, 2);
+        QVERIFY2(said.Err.startsWith("korvex-sim: ") && said.Err.contains(message), qPrintable(said.Err));
+        QVERIFY(!QFileInfo::exists(ports() + "/com4"));
+    }
+
+    // Two simulators on one line would answer each frame twice.
+    void oneSimulatorPerLine()
+    {
+        TPseudoTerminal terminal;
+        QProcess first;
+        QVERIFY(startSimulator(first, {"--device", terminal.SlavePath(), "--quiet"}));
+        const Said second = run(KORVEX_SIM_PATH, {"--device", terminal.SlavePath()});
+        QCOMPARE(second.ExitCode, 2);
+        QVERIFY2(second.Err.contains(terminal.SlavePath() + " is served by another simulator already"), qPrintable(second.Err));
+        first.terminate();
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitCode(), 0);
+    }
+
+    // At 19200 baud a 4,096-byte segment takes over 2 s on the wire, more than the host's 1 s of
+    // silence: only a reply that streams, byte by byte, is read whole. The host sees it arrive.
+    void pacedRepliesStream()
+    {
+        QProcess simulator;
+        QVERIFY(startSimulator(simulator, {"--com", "6", "--pace", "19200", "--data-size", "4096", "--quiet"}));
+        QElapsedTimer clock;
+        clock.start();
+        const Said read = run(KORVEX_CLI_PATH, {"--port", "6", "read-data", FHome.filePath("segment.bin")});
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(read.ExitCode == 0, qPrintable(read.Err));
+        QCOMPARE(QFileInfo(FHome.filePath("segment.bin")).size(), 4096);
+        // Connect, descriptor read and segment read with their replies: 4,188 bytes of 10 bits.
+        QVERIFY2(elapsed >= 4188 * 10 * 1000 / 19200, qPrintable(QString::number(elapsed)));
+        const QStringList steps = read.Err.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(steps.size() > 10 && steps.last() == "100%", qPrintable(read.Err));
+        simulator.terminate();
+        QVERIFY(simulator.waitForFinished(10000));
+    }
+};
+
+QTEST_GUILESS_MAIN(SimulatorProgramTest)
+#include "tst_SimulatorProgram.moc"
