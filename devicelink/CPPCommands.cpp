@@ -26,7 +26,7 @@ bool TCPPCommandConnect::Execute()
     const quint8 index = ModuleIndex ? ModuleIndex() : 0;
     for (int i = 0; i < MaxDataLength; ++i)
         SetByte(i, quint8(i + index));
-    return Exchange(Code, MaxDataLength, 7);
+    return Exchange(Code, MaxDataLength, ReplyLength);
 }
 
 TCPPCommandSelectMCUIndex::TCPPCommandSelectMCUIndex(TCommPortDriver *portDriver) : TCPPCommand(portDriver)

@@ -15,6 +15,7 @@
 class TCPPCommandConnect : public TCPPCommand {
 public:
     static constexpr quint8 Code = 0x43;
+    static constexpr quint16 ReplyLength = 7;   // what a bootloader answers; kept for who asks
     explicit TCPPCommandConnect(TCommPortDriver *portDriver);
     bool Execute() override;
 

@@ -23,6 +23,10 @@ const char *const Description =
     "  read-data FILE    read the data segment into FILE (.bin); refuses to overwrite\n"
     "                    an existing FILE unless --force is given; - is standard output\n"
     "  write-data FILE   write FILE (.bin) into the data segment\n"
+    "  info [FILE]       say what the module holds: its segment descriptor (body length\n"
+    "                    and CRC, word 2, whether the descriptor's own CRC holds) and\n"
+    "                    what answered the Connect frame; with FILE, also whether the\n"
+    "                    module holds exactly that image (the same length and CRC-16)\n"
     "\n"
     "Each run opens the port, connects to the module's bootloader, runs the command,\n"
     "disconnects and closes the port. With --edition 2013 it connects as Korvex2013\n"
@@ -92,7 +96,7 @@ const QString ModulesUsage =
 
 std::optional<TCliCommand> parseCommand(const QString &name)
 {
-    for (TCliCommand c : {TCliCommand::WriteApplication, TCliCommand::ReadData, TCliCommand::WriteData})
+    for (TCliCommand c : {TCliCommand::WriteApplication, TCliCommand::ReadData, TCliCommand::WriteData, TCliCommand::Info})
         if (CliCommandName(c) == name)
             return c;
     return std::nullopt;
@@ -207,6 +211,7 @@ QString CliCommandName(TCliCommand command)
     case TCliCommand::WriteApplication: return QStringLiteral("write-app");
     case TCliCommand::ReadData: return QStringLiteral("read-data");
     case TCliCommand::WriteData: return QStringLiteral("write-data");
+    case TCliCommand::Info: return QStringLiteral("info");
     }
     return {};
 }
@@ -221,6 +226,8 @@ QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &
                           QStringLiteral("--attempts"), QString::number(options.Attempts)};
     if (options.Force)
         arguments << QStringLiteral("--force");
+    if (options.SkipSame)
+        arguments << QStringLiteral("--skip-same");
     if (options.Trace)
         arguments << QStringLiteral("--trace");
     // "--" keeps a file name that starts with a dash from being taken for an option.
@@ -245,6 +252,7 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     const QCommandLineOption target("target", "One line's modules, PORT:MODULES (7:0-2, COM8:4); repeat it for each line, in place of --port and --module.", "PORT:M");
     const QCommandLineOption verify("verify", "Read each write back (the default).");
     const QCommandLineOption noVerify("no-verify", "Do not read the writes back.");
+    const QCommandLineOption skipSame("skip-same", "write-app: read the module's descriptor first and leave a module that already holds the image as it is (the match is on the body's length and CRC-16, all the descriptor tells).");
     const QCommandLineOption attempts("attempts", "Try a target that fails at the module up to N times in all, each time from its start (default 1). A local problem (a file, a port that will not open) is not tried again.", "N");
     const QCommandLineOption jobs("jobs", "Run at most N lines at once, the others waiting their turn (default: every line, up to 16).", "N");
     const QCommandLineOption report("report", "Write the run's targets as JSON to FILE (replaced whole if it exists); - writes it alone on standard output and the summary on stderr.", "FILE");
@@ -255,10 +263,10 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     const QCommandLineOption force("force", "Let read-data replace an existing file.");
     const QCommandLineOption trace("trace", "Print every frame sent and every reply received, in hex, on stderr.");
     const QCommandLineOption edition("edition", "Connect as edition E does: 2022 (Korvex, the default) or 2013 (Korvex2013; see above for why a line of that edition needs it).", "E");
-    parser.addOptions({help, version, port, module, target, edition, force, trace, verify, noVerify, attempts, jobs,
-                       report, junit, retryFailed, lineWorker});
-    parser.addPositionalArgument("COMMAND", "write-app, read-data or write-data.");
-    parser.addPositionalArgument("FILE", "The file the command reads or creates.");
+    parser.addOptions({help, version, port, module, target, edition, force, trace, verify, noVerify, skipSame,
+                       attempts, jobs, report, junit, retryFailed, lineWorker});
+    parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data or info.");
+    parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -268,16 +276,19 @@ TCliParse ParseCliArguments(const QStringList &arguments)
         return {std::nullopt, QStringLiteral("korvex-cli %1").arg(QCoreApplication::applicationVersion()), false};
 
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 2)
+    if (positional.isEmpty())
         return usageError(QStringLiteral("Expected a command and a file."));
-
     TCliOptions options;
     options.Arguments = arguments;
     const auto command = parseCommand(positional[0]);
     if (!command)
         return usageError(QStringLiteral("Unknown command '%1'.").arg(positional[0]));
     options.Command = *command;
-    options.FileName = positional[1];
+    const bool fileOptional = options.Command == TCliCommand::Info;
+    if (positional.size() > 2 || (positional.size() < 2 && !fileOptional))
+        return usageError(fileOptional ? QStringLiteral("info takes at most one file, the image to compare with.")
+                                       : QStringLiteral("Expected a command and a file."));
+    options.FileName = positional.value(1);
     if (parser.isSet(port)) {
         const std::variant<QList<int>, QString> parsed = parsePorts(parser.value(port));
         if (const QString *problem = std::get_if<QString>(&parsed))
@@ -321,6 +332,9 @@ TCliParse ParseCliArguments(const QStringList &arguments)
         if (parser.isSet(*named) && parser.value(*named).isEmpty())
             return usageError(QStringLiteral("--%1 takes a file name, and was given an empty one.").arg(named->names().first()));
     options.Force = parser.isSet(force);
+    options.SkipSame = parser.isSet(skipSame);
+    if (options.SkipSame && options.Command != TCliCommand::WriteApplication)
+        return usageError(QStringLiteral("--skip-same goes with write-app."));
     options.Trace = parser.isSet(trace);
     options.ReportFile = parser.value(report);
     options.JUnitFile = parser.value(junit);

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-enum class TCliCommand { WriteApplication, ReadData, WriteData };
+enum class TCliCommand { WriteApplication, ReadData, WriteData, Info };
 
 // Which edition the run connects as, and whose settings file it reads (see CliEditionLink).
 enum class TCliEdition { Korvex, Korvex2013 };
@@ -29,7 +29,7 @@ struct TCliOptions {
     static constexpr int MaxDefaultJobs = 16;
 
     TCliCommand Command = TCliCommand::WriteApplication;
-    QString FileName{};              // may hold {port} and {module}
+    QString FileName{};              // may hold {port} and {module}; info: may be empty
     TCliEdition Edition = TCliEdition::Korvex;
     bool Force = false;
     bool Trace = false;
@@ -37,6 +37,7 @@ struct TCliOptions {
     QList<int> Modules{0};           // --module, in order, each once
     QList<TLineModules> Lines{};     // --target, each port once; set: these instead of Ports x Modules
     bool Verify = true;              // read every write back
+    bool SkipSame = false;           // write-app leaves a module that holds the image already
     int Attempts = 1;                // tries of a target that fails at the module
     int Jobs = 0;                    // line workers at once; 0: one per line, up to MaxDefaultJobs
     QString ReportFile{};            // the JSON report; empty: none; "-": standard output

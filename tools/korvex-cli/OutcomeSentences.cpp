@@ -4,11 +4,54 @@
 
 namespace {
 
+QString where(const TCliTarget &target)
+{
+    return QStringLiteral("module %1 on COM%2").arg(QString::number(target.Module), QString::number(target.Port));
+}
+
+// What the module holds, after "the module holds ".
+QString heldText(const TSegmentDescriptor &held)
+{
+    if (held.IsBlank())
+        return QStringLiteral("no application (its descriptor reads %1)").arg(held.WordsText());
+    if (!held.CrcHolds())
+        return QStringLiteral("%1, so what it holds cannot be told").arg(held.Summary());
+    return QStringLiteral("%1, and its descriptor's own CRC holds").arg(held.ImageSummary());
+}
+
+// The Connect frame's reply, quoted where it is text ("KVX-SIM"), else its bytes in hex.
+QString answerText(const QByteArray &reply)
+{
+    const bool printable = std::all_of(reply.begin(), reply.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    return printable ? QStringLiteral("\"%1\"").arg(QString::fromLatin1(reply))
+                     : QStringLiteral("with the bytes %1").arg(QString::fromLatin1(reply.toHex(' ').toUpper()));
+}
+
+// The bootloader's answer says what answered, the descriptor what that module holds: on a
+// line of the earlier edition the main module answers whatever module was asked for.
+QString infoSentences(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
+{
+    QString text = QStringLiteral("COM%1 module %2: the bootloader answered %3; the module holds %4.\n")
+                       .arg(QString::number(outcome.Target.Port), QString::number(outcome.Target.Module),
+                            answerText(attempt.Answer), heldText(*attempt.Held));
+    const QString &file = outcome.Target.FileName;
+    if (attempt.AlreadyThere)
+        text += QStringLiteral("%1 is what it holds: the same length and CRC-16.\n").arg(file);
+    else if (attempt.Class == TExitClass::Differs)
+        text += QStringLiteral("%1 is not what it holds: %1 is %2.\n").arg(file, outcome.Input.Image->Summary());
+    return text;
+}
+
 QString doneSentence(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
 {
     const QString &file = outcome.Target.FileName;
     const QString readBack = attempt.ReadBack ? QStringLiteral(" and read back") : QString();
+    if (attempt.AlreadyThere)
+        return QStringLiteral("%1 is already on %2 (%3): nothing was written.")
+            .arg(file, where(outcome.Target), attempt.Held->Summary());
     switch (outcome.Command) {
+    case TCliCommand::Info:
+        return {};
     case TCliCommand::WriteApplication:
         return QStringLiteral("Application %1 written%2.").arg(file, readBack);
     case TCliCommand::ReadData:
@@ -37,7 +80,9 @@ QString headline(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
     case TTargetStage::Command:
         if (attempt.Class == TExitClass::LocalProblem)
             return {};   // a file the module's data could not be written to
-        return outcome.Command == TCliCommand::ReadData ? QStringLiteral("Read error") : QStringLiteral("Write error");
+        return outcome.Command == TCliCommand::ReadData || outcome.Command == TCliCommand::Info
+                   ? QStringLiteral("Read error")
+                   : QStringLiteral("Write error");
     case TTargetStage::Verify:
         return QStringLiteral("Verify error");
     }
@@ -46,11 +91,9 @@ QString headline(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
 
 QString atStake(const TTargetOutcome &outcome)
 {
-    const QString where = QStringLiteral("module %1 on COM%2")
-                              .arg(QString::number(outcome.Target.Module), QString::number(outcome.Target.Port));
     return outcome.Command == TCliCommand::WriteApplication
-               ? QStringLiteral("The application of %1 is incomplete and must be written again.").arg(where)
-               : QStringLiteral("The data segment of %1 is partly written and must be written again.").arg(where);
+               ? QStringLiteral("The application of %1 is incomplete and must be written again.").arg(where(outcome.Target))
+               : QStringLiteral("The data segment of %1 is partly written and must be written again.").arg(where(outcome.Target));
 }
 
 QString failedSentences(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
@@ -71,6 +114,8 @@ QString failedSentences(const TTargetOutcome &outcome, const TAttemptOutcome &at
 
 TAttemptSentences AttemptSentences(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
 {
+    if (outcome.Command == TCliCommand::Info && attempt.Held)
+        return {infoSentences(outcome, attempt), {}};
     if (attempt.Class == TExitClass::Success)
         return {doneSentence(outcome, attempt) + QLatin1Char('\n'), {}};
     return {{}, failedSentences(outcome, attempt)};

@@ -21,8 +21,8 @@ QString countLine(const QList<TTargetOutcome> &outcomes)
     for (const TTargetOutcome &outcome : outcomes)
         ++counts[outcome.Result()];
     QStringList parts;
-    for (const char *result : {"verified", "written", "read", "already there", "failed", "incomplete", "interrupted",
-                               "not tried"})
+    for (const char *result : {"verified", "written", "read", "answered", "already there", "differs", "failed",
+                               "incomplete", "interrupted", "not tried"})
         if (const int count = counts.value(QLatin1String(result)); count > 0)
             parts << QStringLiteral("%1 %2").arg(QString::number(count), QLatin1String(result));
     return QStringLiteral("%1 targets: %2.").arg(QString::number(outcomes.size()), parts.join(QStringLiteral(", ")));
@@ -35,6 +35,8 @@ QString causeColumn(const TTargetOutcome &outcome)
     if (!outcome.Tried())
         return outcome.Cause();
     QString text;
+    if (outcome.Succeeded() && outcome.Last().Held)
+        text = QStringLiteral("holds %1").arg(outcome.Last().Held->Summary());
     if (!outcome.Succeeded()) {
         text = QStringLiteral("%1: %2").arg(outcome.StepName(), outcome.Cause());
         if (outcome.Last().Class == TExitClass::Interrupted && outcome.Last().Incomplete)

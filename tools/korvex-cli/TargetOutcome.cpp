@@ -105,6 +105,26 @@ double seconds(qint64 milliseconds)
     return double(milliseconds) / 1000.0;
 }
 
+QString hexWord(quint16 word)
+{
+    return QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QJsonObject descriptorToJson(const TSegmentDescriptor &descriptor)
+{
+    return {{"length", descriptor.BodyLength()}, {"crc", hexWord(descriptor.BodyCrc())}, {"word2", descriptor.Word2()},
+            {"descriptor", descriptor.WordsText()}};
+}
+
+TSegmentDescriptor descriptorFromJson(const QJsonObject &object)
+{
+    TSegmentDescriptor descriptor;
+    const QStringList words = object.value("descriptor").toString().split(QLatin1Char(' '));
+    for (qsizetype k = 0; k < words.size() && k < 4; ++k)
+        descriptor.Words[size_t(k)] = words[k].toUShort(nullptr, 16);
+    return descriptor;
+}
+
 QJsonObject attemptToJson(const TAttemptOutcome &attempt, TCliCommand command)
 {
     const bool failed = attempt.Class != TExitClass::Success;
@@ -118,6 +138,14 @@ QJsonObject attemptToJson(const TAttemptOutcome &attempt, TCliCommand command)
                        {"seconds", seconds(attempt.Milliseconds)}};
     if (attempt.Failure.IsFailure())
         object.insert("failure", failureToJson(attempt.Failure));
+    if (attempt.Held) {
+        QJsonObject held = descriptorToJson(*attempt.Held);
+        held.insert("crcHolds", attempt.Held->CrcHolds());
+        held.insert("summary", attempt.Held->Summary());
+        object.insert("held", held);
+    }
+    if (!attempt.Answer.isEmpty())
+        object.insert("answer", QString::fromLatin1(attempt.Answer.toHex(' ').toUpper()));
     return object;
 }
 
@@ -126,7 +154,7 @@ TAttemptOutcome attemptFromJson(const QJsonObject &object)
     TAttemptOutcome attempt;
     const int exit = object.value("exit").toInt();
     attempt.Class = exit == 0 ? TExitClass::Success : exit == 1 ? TExitClass::ModuleFailed
-                  : exit == 2 ? TExitClass::LocalProblem : TExitClass::Interrupted;
+                  : exit == 2 ? TExitClass::LocalProblem : exit == 3 ? TExitClass::Differs : TExitClass::Interrupted;
     if (attempt.Class == TExitClass::Interrupted)
         attempt.Signal = exit - ExitStatusForSignal(0);
     attempt.Stage = stageFromName(object.value("step").toString());
@@ -137,28 +165,13 @@ TAttemptOutcome attemptFromJson(const QJsonObject &object)
     attempt.ReadBack = object.value("verified").toBool();
     attempt.Incomplete = object.value("incomplete").toBool();
     attempt.Milliseconds = qRound64(object.value("seconds").toDouble() * 1000.0);
+    attempt.AlreadyThere = object.value("result").toString() == QLatin1String("already there");
+    if (object.contains("held"))
+        attempt.Held = descriptorFromJson(object.value("held").toObject());
+    attempt.Answer = QByteArray::fromHex(object.value("answer").toString().toLatin1());
     return attempt;
 }
 
-QString hexWord(quint16 word)
-{
-    return QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper();
-}
-
-QJsonObject imageToJson(const TSegmentDescriptor &image)
-{
-    return {{"length", image.BodyLength()}, {"crc", hexWord(image.BodyCrc())}, {"word2", image.Word2()},
-            {"descriptor", image.WordsText()}};
-}
-
-TSegmentDescriptor imageFromJson(const QJsonObject &object)
-{
-    TSegmentDescriptor image;
-    const QStringList words = object.value("descriptor").toString().split(QLatin1Char(' '));
-    for (qsizetype k = 0; k < words.size() && k < 4; ++k)
-        image.Words[size_t(k)] = words[k].toUShort(nullptr, 16);
-    return image;
-}
 
 } // namespace
 
@@ -179,9 +192,15 @@ QString AttemptResult(const TAttemptOutcome &attempt, TCliCommand command)
 {
     switch (attempt.Class) {
     case TExitClass::Success:
+        if (attempt.AlreadyThere)
+            return QStringLiteral("already there");
         if (command == TCliCommand::ReadData)
             return QStringLiteral("read");
+        if (command == TCliCommand::Info)
+            return QStringLiteral("answered");
         return attempt.ReadBack ? QStringLiteral("verified") : QStringLiteral("written");
+    case TExitClass::Differs:
+        return QStringLiteral("differs");
     case TExitClass::ModuleFailed:
     case TExitClass::LocalProblem:
         return attempt.Incomplete ? QStringLiteral("incomplete") : QStringLiteral("failed");
@@ -198,6 +217,7 @@ int ExitStatusOf(const TAttemptOutcome &attempt)
     case TExitClass::ModuleFailed: return 1;
     case TExitClass::LocalProblem: return 2;
     case TExitClass::Interrupted: return ExitStatusForSignal(attempt.Signal);
+    case TExitClass::Differs: return 3;
     }
     return 2;
 }
@@ -249,7 +269,7 @@ QJsonObject TTargetOutcome::ToJson() const
                        {"seconds", seconds(Milliseconds())},
                        {"attempts", attempts}};
     if (Input.Image)
-        object.insert("application", imageToJson(*Input.Image));
+        object.insert("application", descriptorToJson(*Input.Image));
     if (!Tried())
         object.insert("notTried", NotTriedBecause);
     return object;
@@ -263,7 +283,7 @@ TTargetOutcome TTargetOutcome::FromJson(const QJsonObject &object, TCliCommand c
     outcome.Input.Path = object.value("path").toString();
     outcome.Input.Sha256 = object.value("sha256").toString();
     if (object.contains("application"))
-        outcome.Input.Image = imageFromJson(object.value("application").toObject());
+        outcome.Input.Image = descriptorFromJson(object.value("application").toObject());
     for (const QJsonValue &attempt : object.value("attempts").toArray())
         outcome.Attempts << attemptFromJson(attempt.toObject());
     outcome.NotTriedBecause = object.value("notTried").toString();

@@ -20,6 +20,7 @@ enum class TExitClass {
     ModuleFailed,   // 1: the module did not answer, refused, or did not read back what was written
     LocalProblem,   // 2: a file, an image, a port that would not open: nothing the module did
     Interrupted,    // 128 + the signal: stopped by a signal after the exchange under way
+    Differs,        // 3: info with an image: the module answered, and holds another application
 };
 
 // Where an attempt stopped, as the user names the step ("write-app: ...").
@@ -42,6 +43,9 @@ struct TAttemptOutcome {
     qint64 BytesAcknowledged = 0;   // accepted by the module (written), or read from it
     bool ReadBack = false;          // what was written was read back and matched
     bool Incomplete = false;        // the module's application or data segment is now half-written
+    bool AlreadyThere = false;      // the module holds the image already: nothing was written
+    std::optional<TSegmentDescriptor> Held{};   // what the module holds, where it was asked (info, --skip-same)
+    QByteArray Answer{};            // info: the bootloader's reply to the Connect frame
     int Signal = 0;                 // Interrupted: the signal that stopped it
     qint64 Milliseconds = 0;
 
@@ -59,7 +63,9 @@ struct TTargetOutcome {
     const TAttemptOutcome &Last() const { return Attempts.last(); }   // Tried() only
     bool Succeeded() const { return Tried() && Last().Class == TExitClass::Success; }
 
-    QString Result() const;    // "verified", "written", "read", "failed", "incomplete", "interrupted", "not tried"
+    // "verified", "written", "read", "already there", "answered", "differs", "failed", "incomplete",
+    // "interrupted", "not tried"
+    QString Result() const;
     QString StepName() const;  // the step that failed as the user names it; empty on success or not tried
     QString Cause() const;     // what went wrong there, or why the target was not tried
     qint64 Milliseconds() const;   // of every attempt

@@ -104,6 +104,7 @@ private:
 bool runCommand(TCliCommand command, const QString &fileName, const TPreparedInput &input, TLoader &loader)
 {
     switch (command) {
+    case TCliCommand::Info: return true;   // the descriptor, read before, is all it asks
     case TCliCommand::WriteApplication: return loader.WriteApplicationImage(*input.Image, fileName);
     case TCliCommand::ReadData: return loader.ReadData(fileName);
     case TCliCommand::WriteData: return loader.WriteData(fileName);
@@ -121,9 +122,18 @@ bool leavesModuleIncomplete(TCliCommand command, TFailureStep step)
     case TCliCommand::WriteData:
         return step == TFailureStep::DataFrame;
     case TCliCommand::ReadData:
+    case TCliCommand::Info:
         return false;
     }
     return false;
+}
+
+QByteArray connectAnswer(const TComPortProgrammator &programmator)
+{
+    QByteArray reply;
+    for (int k = 0; k < TCPPCommandConnect::ReplyLength; ++k)
+        reply += char(programmator.ConnectCommand->GetByte(k));
+    return reply;
 }
 
 // The data segment a read left in the programmer: data positions 0 .. Size-1 from Buffer[2].
@@ -139,7 +149,7 @@ TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fil
 {
     TPreparedInput input;
     input.Facts.Path = fileName == QLatin1String(StandardOutputName) ? fileName : QFileInfo(fileName).absoluteFilePath();
-    if (options.Command == TCliCommand::ReadData)
+    if (options.Command == TCliCommand::ReadData || fileName.isEmpty())
         return input;
     try {
         input.Facts.Sha256 = sha256(ReadWholeFile(fileName));
@@ -147,7 +157,7 @@ TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fil
         input.Problem = e.message();
         return input;
     }
-    if (options.Command == TCliCommand::WriteApplication) {
+    if (options.Command == TCliCommand::WriteApplication || options.Command == TCliCommand::Info) {
         TKorvexFileConverter converter;
         const TImageFileCheck image = CheckApplicationImageFile(converter, fileName);
         if (!image.IsValid()) {
@@ -250,6 +260,11 @@ TAttemptOutcome TTargetRun::AttemptOnTheLine(const TCliTarget &target, TPrepared
 TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TPreparedInput &input, TLoader &loader)
 {
     const TCliCommand command = Options.Command;
+    if (command == TCliCommand::Info || Options.SkipSame) {
+        TAttemptOutcome held = AskWhatItHolds(input, loader);
+        if (held.Class != TExitClass::Success || command == TCliCommand::Info || held.AlreadyThere)
+            return held;
+    }
     TCommandWatch watch(loader, Programmator, Watcher);
     Programmator.VerifyWrites = Options.Verify;
     bool done = false;
@@ -278,4 +293,21 @@ TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TPreparedInput 
         return {.BytesAcknowledged = segment.size()};
     }
     return {.BytesAcknowledged = bytesSent, .ReadBack = Options.Verify};
+}
+
+TAttemptOutcome TTargetRun::AskWhatItHolds(const TPreparedInput &input, TLoader &loader)
+{
+    const std::optional<TSegmentDescriptor> held = loader.ReadSegmentDescriptor();
+    if (!held)
+        return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Command, .Failure = loader.LastFailure()};
+    TAttemptOutcome attempt{.Held = held, .Answer = connectAnswer(Programmator)};
+    if (input.Facts.Image) {
+        attempt.AlreadyThere = held->Holds(*input.Facts.Image);
+        if (!attempt.AlreadyThere && Options.Command == TCliCommand::Info) {
+            attempt.Class = TExitClass::Differs;
+            attempt.Problem = QStringLiteral("the module holds %1, not this image (%2)")
+                                  .arg(held->Summary(), input.Facts.Image->Summary());
+        }
+    }
+    return attempt;
 }

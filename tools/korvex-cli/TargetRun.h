@@ -47,6 +47,8 @@ private:
     TAttemptOutcome AttemptOnTheLine(const TCliTarget &target, TPreparedInput &input);
     // On a connected module; a read-data leaves the hash of what it read in `input`.
     TAttemptOutcome RunCommand(const TCliTarget &target, TPreparedInput &input, TLoader &loader);
+    // Reads the connected module's descriptor: what it holds and whether that is the input's image.
+    TAttemptOutcome AskWhatItHolds(const TPreparedInput &input, TLoader &loader);
 
     const TCliOptions &Options;
     const TEditionLink &Link;
