@@ -6,6 +6,7 @@
 #include "editions/Korvex2013/Link2013.h"
 #include "platform/ComPortClaim.h"
 #include "platform/CommPortDriver.h"
+#include "devicelink/SegmentDescriptor.h"
 #include "platform/FileIo.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/SessionTerminal.h"
@@ -181,6 +182,9 @@ private Q_SLOTS:
     void editionPauseBeforeConnect_data();
     void editionPauseBeforeConnect();
     void oneTargetTriesAgain();
+    void infoSaysWhatTheModuleHolds_data();
+    void infoSaysWhatTheModuleHolds();
+    void skipSameLeavesAModuleAsItIs();
 };
 
 void CliTest::argumentErrors_data()
@@ -946,6 +950,87 @@ void CliTest::oneTargetTriesAgain()
     missing.run({"--attempts", "3", "write-app", missing.file("none.xml")});
     QCOMPARE(missing.exitCode, int(ExitLocalProblem));
     QVERIFY(!missing.err.contains("Trying again"));
+}
+
+// What a module holds, read from its descriptor after the Connect frame (frames C P Q), and
+// whether that is the image given. The module's own reply says what answered: on a line of the
+// earlier edition, the main module answers a Connect that names module 3.
+void CliTest::infoSaysWhatTheModuleHolds_data()
+{
+    QTest::addColumn<QString>("held");    // "blank", "image", "other", "broken"
+    QTest::addColumn<bool>("earlierLine");
+    QTest::addColumn<QString>("file");    // the image given, or none
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("told");
+    const QString answered = "COM1 module 3: the bootloader answered \"KVX-SIM\"; the module holds ";
+    QTest::newRow("blank") << "blank" << false << "" << 0
+                           << answered + "no application (its descriptor reads FFFF FFFF FFFF FFFF).\n";
+    QTest::newRow("broken descriptor") << "broken" << false << "" << 0
+                                       << answered + "a descriptor whose own CRC does not hold (0064 8C4B 0200 0000), "
+                                                     "so what it holds cannot be told.\n";
+    QTest::newRow("the image") << "image" << false << "app.xml" << 0
+                               << answered + "an application of 100 bytes, CRC 8C4B, for a data segment of 512 bytes "
+                                             "(word 2), and its descriptor's own CRC holds.\n%dir/app.xml is what it "
+                                             "holds: the same length and CRC-16.\n";
+    QTest::newRow("another image") << "other" << false << "app.xml" << 3
+                                   << "%dir/app.xml is not what it holds: %dir/app.xml is an application of 100 bytes, "
+                                      "CRC 8C4B.\n";
+    QTest::newRow("earlier line") << "blank" << true << "" << 0
+                                  << answered + "an application of 100 bytes, CRC 8C4B, for a data segment of 512 bytes "
+                                                "(word 2), and its descriptor's own CRC holds.\n";
+}
+
+void CliTest::infoSaysWhatTheModuleHolds()
+{
+    QFETCH(QString, held);
+    QFETCH(bool, earlierLine);
+    QFETCH(QString, file);
+    QFETCH(int, exitCode);
+    QFETCH(QString, told);
+    CliRun cli;
+    const TApplicationImage image = BuildApplicationImage(SampleBody(100), 0x0200);
+    WriteImageFile(cli.file("app.xml"), image);
+    const std::array<quint16, 4> words{0x0064, 0x8C4B, 0x0200, 0};   // the image's, but for its CRC
+    TModuleMemory memory = cli.module.Memory(3);
+    memory.Descriptor = held == "blank" ? std::array<quint16, 4>{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}
+                      : held == "broken" ? words
+                      : held == "image" ? DescriptorOfImage(ImageBytes(image.Header)).Words
+                                        : cli.module.Memory(0).Descriptor;
+    cli.module.SetMemory(3, memory);
+    if (earlierLine) {
+        cli.module.SetConnectSelectsModule(false);
+        TModuleMemory main = cli.module.Memory(0);
+        main.Descriptor = DescriptorOfImage(ImageBytes(image.Header)).Words;
+        cli.module.SetMemory(0, main);
+    }
+    QStringList arguments{"--module", "3", "info"};
+    if (!file.isEmpty())
+        arguments << cli.file(file);
+    cli.run(arguments);
+    QCOMPARE(cli.exitCode, exitCode);
+    QVERIFY2(cli.out.endsWith(told.replace("%dir", cli.dir.path())), qPrintable(cli.out));
+    QCOMPARE(codesOf(cli.module.Frames()), QList<char>({'C', 'P', 'Q'}));
+}
+
+// --skip-same asks the module first (one P frame); a module that holds the image is left as it
+// is, any other is written exactly as without it.
+void CliTest::skipSameLeavesAModuleAsItIs()
+{
+    CliRun first;
+    const QString image = first.writeImage(120);
+    first.run({"--skip-same", "write-app", image});
+    QCOMPARE(first.exitCode, int(ExitSuccess));
+    QCOMPARE(codesOf(first.module.Frames()), QList<char>({'C', 'P', 'F', 'W', 'F', 'W', 'W', 'W', 'P', 'Q'}));
+    const TModuleMemory written = first.module.Memory(0);
+
+    first.module.ClearFrames();
+    first.out.clear();
+    first.run({"--skip-same", "write-app", image});
+    QCOMPARE(first.exitCode, int(ExitSuccess));
+    QCOMPARE(first.out, QStringLiteral("%1 is already on module 0 on COM1 (an application of 120 bytes, CRC %2): nothing "
+                                       "was written.\n")
+                            .arg(image, QStringLiteral("%1").arg(written.Descriptor[1], 4, 16, QChar('0')).toUpper()));
+    QCOMPARE(codesOf(first.module.Frames()), QList<char>({'C', 'P', 'Q'}));
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -206,6 +206,7 @@ private Q_SLOTS:
     void signalsEndTheRunWithItsRecord();
     void reportForTheRecords();
     void jobsLetLinesWaitTheirTurn();
+    void alreadyThereIsLeftAsItIs();
 };
 
 // Each case's lines as "7:0,2 8:4", modules in order; the stored port (no --port) as "stored:0,1".
@@ -823,6 +824,28 @@ void ProductionRunTest::jobsLetLinesWaitTheirTurn()
     const qsizetype lastOfFirst = run.Err.lastIndexOf("COM51 module");
     const qsizetype firstOfSecond = run.Err.indexOf("COM52 module");
     QVERIFY2(lastOfFirst >= 0 && firstOfSecond > lastOfFirst, qPrintable(run.Err));
+}
+
+// A line whose first two modules hold their images already: --skip-same leaves them as they are,
+// and the summary and the report say "already there".
+void ProductionRunTest::alreadyThereIsLeftAsItIs()
+{
+    Floor floor;
+    QVERIFY(floor.start(1));
+    floor.writeFirmware(100);
+    QCOMPARE(floor.cli({"--port", "51", "--module", "0,1", "write-app", "firmware-{module}.xml"}).ExitCode, 0);
+    const int frames = floor.lines[0]->module.FrameCount();
+    const ProgramRun run = floor.cli({"--port", "51", "--module", "0-2", "--skip-same", "--report", "run.json",
+                                      "write-app", "firmware-{module}.xml"});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(summaryRows(run.Out), QStringList({"COM51 0 already there holds an application of 100 bytes, CRC 00F7",
+                                                "COM51 1 already there holds an application of 100 bytes, CRC 8991",
+                                                "COM51 2 verified"}));
+    QVERIFY(run.Out.endsWith("3 targets: 1 verified, 2 already there.\n"));
+    QCOMPARE(floor.lines[0]->module.FrameCount() - frames, 3 + 3 + 9);   // C P Q twice, then C P F W F W W P Q
+    const QJsonArray targets = reportIn(floor.file("run.json")).value("targets").toArray();
+    QCOMPARE(targets[0].toObject().value("result").toString(), QStringLiteral("already there"));
+    QCOMPARE(targets[0].toObject().value("bytes").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(ProductionRunTest)

@@ -2,6 +2,8 @@
 
 #include "platform/FileIdentity.h"
 
+#include <algorithm>
+
 namespace {
 
 QString where(const TCliTarget &target)
