@@ -207,9 +207,9 @@ void FirmwareInputTest::refusalsSayWhy_data()
     QTest::newRow("odd number of digits") << QByteArray(":04FFF80011223344B\n") << none
                                           << "Intel HEX line 1: an odd number of hex digits (17)";
     QTest::newRow("byte count and line disagree") << QByteArray(":05FFF800112233445B\n") << none
-                                                  << "Intel HEX line 1: the byte count says 5 data bytes, the line holds 4";
+                                                  << "Intel HEX line 1: the byte count is 5, but the line holds 4 data bytes";
     QTest::newRow("S-record byte count") << QByteArray("S208010000A1A2A36C\n") << none
-                                         << "Motorola S-record line 1: the byte count says 8 bytes follow it, the line holds 7";
+                                         << "Motorola S-record line 1: the byte count is 8, but 7 bytes follow it";
     // :00 0000 06 FA: a checksummed record of a type Intel HEX does not have.
     QTest::newRow("unknown record type") << QByteArray(":00000006FA\n") << none
                                          << "Intel HEX line 1: record type 06 is not one of Intel HEX's (00 to 05)";

@@ -35,8 +35,8 @@ QString typeProblem(GElf_Half type)
 QString takeSegment(const QByteArray &content, const GElf_Phdr &header, size_t index, TMemoryImage &image)
 {
     if (header.p_offset > quint64(content.size()) || header.p_filesz > quint64(content.size()) - header.p_offset)
-        return QStringLiteral("an ELF executable cut short: segment %1's bytes end at offset %2, past the file's %3 bytes")
-            .arg(QString::number(index), CountText(qint64(header.p_offset + header.p_filesz)), CountText(content.size()));
+        return QStringLiteral("an ELF executable cut short: segment %1's bytes end at offset %2, past the file's %3")
+            .arg(QString::number(index), CountText(qint64(header.p_offset + header.p_filesz)), ByteCountText(content.size()));
     const QByteArrayView bytes = QByteArrayView(content).sliced(qsizetype(header.p_offset), qsizetype(header.p_filesz));
     if (!image.Add(header.p_paddr, bytes))
         return QStringLiteral("an ELF executable whose segment %1 at physical address 0x%2 runs past the last 32-bit address")

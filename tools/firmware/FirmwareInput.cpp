@@ -42,6 +42,14 @@ std::optional<TFirmwareFormat> ParseFirmwareFormat(const QString &name)
     return std::nullopt;
 }
 
+std::optional<quint32> ParseFirmwareNumber(const QString &text, quint32 max)
+{
+    const bool isHex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    bool ok = false;
+    const qulonglong value = (isHex ? text.mid(2) : text).toULongLong(&ok, isHex ? 16 : 10);
+    return ok && value <= max ? std::optional<quint32>(quint32(value)) : std::nullopt;
+}
+
 // A first line that begins like a record settles the format: a file with a broken record is then
 // refused with the first broken line, never taken as a binary.
 TFirmwareFormat DetectFirmwareFormat(const QByteArray &content)

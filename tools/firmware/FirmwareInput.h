@@ -21,6 +21,9 @@ inline constexpr qint64 FirmwareInputReadLimit = 64 * 1024 * 1024;
 
 QString FirmwareFormatName(TFirmwareFormat format);   // "Intel HEX", "Motorola S-record", ...
 std::optional<TFirmwareFormat> ParseFirmwareFormat(const QString &name);   // "hex", "srec", "elf", "bin"
+// A number the user gives with the firmware (base, fill byte, word 2): decimal, or hex after
+// "0x". Leading zeros are decimal, never octal: "0512" is 512. Empty when not a number up to max.
+std::optional<quint32> ParseFirmwareNumber(const QString &text, quint32 max);
 
 struct TFirmwareOptions {
     std::optional<quint32> Base;             // unset: the lowest address holding data

@@ -22,6 +22,11 @@ QString CountText(qint64 count)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(count);
 }
 
+QString ByteCountText(qint64 count)
+{
+    return CountText(count) + (count == 1 ? QLatin1String(" byte") : QLatin1String(" bytes"));
+}
+
 QString HexByteText(quint8 byte)
 {
     return QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));

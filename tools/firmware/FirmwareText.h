@@ -8,6 +8,7 @@
 
 QString AddressText(quint32 address);   // "0x0800"; eight digits where four do not suffice
 QString CountText(qint64 count);        // "65,535"
+QString ByteCountText(qint64 count);    // "1 byte", "65,535 bytes"
 QString HexByteText(quint8 byte);       // "3F"
 QString RangeText(const TAddressRange &range);   // "0x0000-0x0FFF"
 // The ranges in order, the first few of a long list and how many more there are.

@@ -63,11 +63,11 @@ private:
             return decoded.Problem;
         const QByteArray &bytes = decoded.Bytes;
         if (bytes.size() < RecordOverhead)
-            return problem(line, QStringLiteral("%1 bytes are too few for a record, which has at least %2")
-                                     .arg(QString::number(bytes.size()), QString::number(RecordOverhead)));
+            return problem(line, QStringLiteral("a record has at least %1 bytes, this line holds %2")
+                                     .arg(QString::number(RecordOverhead), QString::number(bytes.size())));
         const int count = quint8(bytes[0]);
         if (bytes.size() != count + RecordOverhead)
-            return problem(line, QStringLiteral("the byte count says %1 data bytes, the line holds %2")
+            return problem(line, QStringLiteral("the byte count is %1, but the line holds %2 data bytes")
                                      .arg(QString::number(count), QString::number(bytes.size() - RecordOverhead)));
         const quint8 stated = quint8(bytes.back());
         const quint8 computed = quint8(-ByteSum(QByteArrayView(bytes).chopped(1)));

@@ -47,7 +47,7 @@ private:
             return problem(line, QStringLiteral("the record has no byte count"));
         const int count = quint8(bytes[0]);
         if (bytes.size() != count + 1)
-            return problem(line, QStringLiteral("the byte count says %1 bytes follow it, the line holds %2")
+            return problem(line, QStringLiteral("the byte count is %1, but %2 bytes follow it")
                                      .arg(QString::number(count), QString::number(bytes.size() - 1)));
         const int addressLength = AddressLength[type];
         if (count < addressLength + 1)
