@@ -224,7 +224,7 @@ void FirmwareInputTest::refusalsSayWhy_data()
                                     << "Motorola S-record line 4: the count record says 3 data records, the file has 2 before it";
     // :01 0010 00 AA 45 and :01 0010 00 BB 34: 01+10+AA = BB, 100-BB = 45; 01+10+BB = CC, 100-CC = 34.
     QTest::newRow("one address, two bytes") << QByteArray(":01001000AA45\n:01001000BB34\n:00000001FF\n") << none
-                                            << "Intel HEX gives address 0x0010 two different bytes, AA and BB";
+                                            << "Intel HEX gives address 0x0010 two different bytes, AA and then BB";
     // :01 0000 00 AA 55 at 0; :02 0000 04 0030 CA (02+04+30 = 36, 100-36 = CA); :01 0001 00 BB 43 at
     // 00300001 (01+01+BB = BD, 100-BD = 43). Span 0 to 300001 is 300002 (3,145,730) bytes; the gap
     // 0001-300000 is 300000 (3,145,728) bytes.

@@ -56,7 +56,7 @@ TFirmwareFormat DetectFirmwareFormat(const QByteArray &content)
 {
     if (QByteArrayView(content).startsWith(ElfMagic))
         return TFirmwareFormat::Elf;
-    const QByteArrayView first = FirstRecordLine(content);
+    const QByteArrayView first = TRecordLines(content).Next().value_or(TRecordLine{}).Text;
     if (first.startsWith(':') && BeginsLikeRecord(first, 1))
         return TFirmwareFormat::IntelHex;
     if (isSRecordMark(first) && BeginsLikeRecord(first, 2))

@@ -32,7 +32,7 @@ constexpr int fixedDataLength(quint8 type)
 struct THexRecord {
     quint8 Type = 0;
     quint16 Offset = 0;
-    QByteArray Data;
+    QByteArrayView Data;
 };
 
 class THexFile {
@@ -41,8 +41,9 @@ public:
 
     QString Read(const QByteArray &content)
     {
-        for (const TRecordLine &line : RecordLines(content)) {
-            if (const QString problem = ReadLine(line); !problem.isEmpty())
+        TRecordLines lines(content);
+        while (const std::optional<TRecordLine> line = lines.Next()) {
+            if (const QString problem = ReadLine(*line); !problem.isEmpty())
                 return problem;
         }
         if (FEndLine == 0)
@@ -58,10 +59,9 @@ private:
             return problem(line, QStringLiteral("a record after the end-of-file record of line %1").arg(FEndLine));
         if (!line.Text.startsWith(':'))
             return problem(line, QStringLiteral("does not begin with ':' as a record does"));
-        const TRecordBytes decoded = RecordBytes(TFirmwareFormat::IntelHex, line, 1);
-        if (!decoded.Problem.isEmpty())
-            return decoded.Problem;
-        const QByteArray &bytes = decoded.Bytes;
+        if (const QString problem = RecordBytes(TFirmwareFormat::IntelHex, line, 1, FBytes); !problem.isEmpty())
+            return problem;
+        const QByteArray &bytes = FBytes;
         if (bytes.size() < RecordOverhead)
             return problem(line, QStringLiteral("a record has at least %1 bytes, this line holds %2")
                                      .arg(QString::number(RecordOverhead), QString::number(bytes.size())));
@@ -73,7 +73,7 @@ private:
         const quint8 computed = quint8(-ByteSum(QByteArrayView(bytes).chopped(1)));
         if (stated != computed)
             return problem(line, ChecksumProblem(stated, computed));
-        return Take(line, {quint8(bytes[3]), quint16(quint8(bytes[1]) << 8 | quint8(bytes[2])), bytes.mid(4, count)});
+        return Take(line, {quint8(bytes[3]), quint16(quint8(bytes[1]) << 8 | quint8(bytes[2])), QByteArrayView(bytes).sliced(4, count)});
     }
 
     QString Take(const TRecordLine &line, const THexRecord &record)
@@ -99,7 +99,7 @@ private:
     // Segment addresses wrap within their 64 KiB segment; linear ones run on.
     QString TakeData(const TRecordLine &line, const THexRecord &record)
     {
-        QByteArrayView data(record.Data);
+        const QByteArrayView data = record.Data;
         if (FSegmented && record.Offset + data.size() > 0x10000) {
             const qsizetype first = 0x10000 - record.Offset;
             FImage.Add(quint64(FUpper) + record.Offset, data.first(first));
@@ -116,6 +116,7 @@ private:
     }
 
     TMemoryImage &FImage;
+    QByteArray FBytes;   // the current record's
     quint32 FUpper = 0;        // from the last 02 or 04 record
     bool FSegmented = false;   // the last of them was 02
     int FEndLine = 0;          // the end-of-file record's line, once seen

@@ -3,26 +3,11 @@
 #include "tools/firmware/FirmwareText.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 constexpr quint64 AddressSpaceEnd = 0x1'0000'0000ull;
-
-struct TGap {
-    quint32 First = 0;
-    qint64 Size = 0;
-};
-
-QString spanProblem(TFirmwareFormat format, quint32 base, quint32 highest, const TGap &largestGap)
-{
-    const QString span = QStringLiteral("%1 spans %2 bytes from %3 to %4; an image body holds at most %5")
-                             .arg(FirmwareFormatName(format), CountText(qint64(highest) - base + 1), AddressText(base),
-                                  AddressText(highest), CountText(MaxFirmwareBodySize));
-    if (largestGap.Size == 0)
-        return span + QStringLiteral(", and the data has no gap");
-    const TAddressRange gap{largestGap.First, quint32(largestGap.First + largestGap.Size - 1)};
-    return span + QStringLiteral("; the largest gap is %1, %2 bytes").arg(RangeText(gap), CountText(largestGap.Size));
-}
 
 } // namespace
 
@@ -32,42 +17,81 @@ bool TMemoryImage::Add(quint64 address, QByteArrayView bytes)
         return true;
     if (address + quint64(bytes.size()) > AddressSpaceEnd)
         return false;
+    const quint32 last = quint32(address + quint64(bytes.size()) - 1);
     // Records usually continue where the last one stopped: one chunk for a whole run of them.
-    if (!FChunks.empty() && quint64(FChunks.back().Last()) + 1 == address)
-        FChunks.back().Bytes.append(bytes);
+    if (!FChunks.empty() && quint64(FChunks.back().Last) + 1 == address)
+        FChunks.back().Last = last;
     else
-        FChunks.push_back({quint32(address), bytes.toByteArray()});
+        FChunks.push_back({quint32(address), last, FBytes.size()});
+    FBytes.append(bytes);
     return true;
 }
 
-TMemoryImage::TMerged TMemoryImage::Merged() const
+QList<TAddressRange> TMemoryImage::MergedRanges() const
 {
-    std::vector<const TChunk *> ordered;
+    std::vector<TAddressRange> ordered;
+    ordered.reserve(FChunks.size());
     for (const TChunk &chunk : FChunks)
-        ordered.push_back(&chunk);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const TChunk *a, const TChunk *b) { return a->First < b->First; });
-
-    TMerged merged;
-    for (const TChunk *chunk : ordered) {
-        if (merged.Chunks.empty() || quint64(merged.Chunks.back().Last()) + 1 < chunk->First) {
-            merged.Chunks.push_back(*chunk);
-            continue;
-        }
-        // The chunk starts inside or right after the last merged one: what they share must
-        // agree, and what lies beyond extends it.
-        TChunk &last = merged.Chunks.back();
-        const qsizetype shared = std::min<qint64>(qint64(last.Last()) - chunk->First + 1, chunk->Bytes.size());
-        const qsizetype at = chunk->First - last.First;
-        for (qsizetype i = 0; i < shared; ++i) {
-            if (last.Bytes[at + i] != chunk->Bytes[i]) {
-                merged.Conflict = TConflict{quint32(chunk->First + i), quint8(last.Bytes[at + i]), quint8(chunk->Bytes[i])};
-                return merged;
-            }
-        }
-        if (shared < chunk->Bytes.size())
-            last.Bytes.append(QByteArrayView(chunk->Bytes).sliced(shared));
+        ordered.push_back({chunk.First, chunk.Last});
+    std::sort(ordered.begin(), ordered.end(), [](const TAddressRange &a, const TAddressRange &b) { return a.First < b.First; });
+    QList<TAddressRange> merged;
+    for (const TAddressRange &range : ordered) {
+        if (!merged.isEmpty() && quint64(merged.back().Last) + 1 >= range.First)
+            merged.back().Last = std::max(merged.back().Last, range.Last);
+        else
+            merged.append(range);
     }
     return merged;
+}
+
+QString TMemoryImage::SpanProblem(TFirmwareFormat format, const QList<TAddressRange> &ranges, quint32 base) const
+{
+    // A gap from the base up to the data counts too: a --base far below the data is as likely
+    // a mistake as a stray record far above it.
+    std::optional<TAddressRange> largest;
+    const auto consider = [&largest](TAddressRange gap) {
+        if (!largest || gap.Size() > largest->Size())
+            largest = gap;
+    };
+    if (base < ranges.front().First)
+        consider({base, ranges.front().First - 1});
+    for (qsizetype i = 0; i + 1 < ranges.size(); ++i)
+        consider({ranges[i].Last + 1, ranges[i + 1].First - 1});
+
+    const quint32 highest = ranges.back().Last;
+    const QString span = QStringLiteral("%1 spans %2 from %3 to %4; an image body holds at most %5")
+                             .arg(FirmwareFormatName(format), ByteCountText(qint64(highest) - base + 1), AddressText(base),
+                                  AddressText(highest), CountText(MaxFirmwareBodySize));
+    if (!largest)
+        return span + QStringLiteral(", and the data has no gap");
+    return span + QStringLiteral("; the largest gap is %1, %2").arg(RangeText(*largest), ByteCountText(largest->Size()));
+}
+
+// Writes every chunk in input order, so that a clash names the byte given first and the one
+// given after it.
+QString TMemoryImage::FillBody(TFirmwareFormat format, TFirmwareBody &body) const
+{
+    std::vector<bool> written(size_t(body.Body.size()), false);
+    qint64 dataBytes = 0;
+    for (const TChunk &chunk : FChunks) {
+        for (quint32 address = chunk.First;; ++address) {
+            const qsizetype at = address - body.Base;
+            const char byte = FBytes[chunk.At + (address - chunk.First)];
+            if (!written[size_t(at)]) {
+                body.Body[at] = byte;
+                written[size_t(at)] = true;
+                ++dataBytes;
+            } else if (body.Body[at] != byte) {
+                return QStringLiteral("%1 gives address %2 two different bytes, %3 and then %4")
+                    .arg(FirmwareFormatName(format), AddressText(address), HexByteText(quint8(body.Body[at])),
+                         HexByteText(quint8(byte)));
+            }
+            if (address == chunk.Last)
+                break;
+        }
+    }
+    body.FilledBytes = body.Body.size() - dataBytes;
+    return {};
 }
 
 TFirmwareRead TMemoryImage::Layout(TFirmwareFormat format, const TFirmwareOptions &options) const
@@ -75,33 +99,18 @@ TFirmwareRead TMemoryImage::Layout(TFirmwareFormat format, const TFirmwareOption
     const QString name = FirmwareFormatName(format);
     if (FChunks.empty())
         return {{}, QStringLiteral("%1 holds no data").arg(name)};
-    const TMerged merged = Merged();
-    if (const std::optional<TConflict> conflict = merged.Conflict)
-        return {{}, QStringLiteral("%1 gives address %2 two different bytes, %3 and %4")
-                        .arg(name, AddressText(conflict->Address), HexByteText(conflict->Earlier), HexByteText(conflict->Later))};
-
-    const quint32 lowest = merged.Chunks.front().First;
-    const quint32 highest = merged.Chunks.back().Last();
+    const QList<TAddressRange> ranges = MergedRanges();
+    const quint32 lowest = ranges.front().First;
+    const quint32 highest = ranges.back().Last;
     const quint32 base = options.Base.value_or(lowest);
     if (lowest < base)
         return {{}, QStringLiteral("%1 holds data at %2, below the base address %3")
                         .arg(name, AddressText(lowest), AddressText(base))};
-
-    TGap largestGap{base, qint64(lowest) - base};
-    for (size_t i = 0; i + 1 < merged.Chunks.size(); ++i) {
-        const qint64 size = qint64(merged.Chunks[i + 1].First) - merged.Chunks[i].Last() - 1;
-        if (size > largestGap.Size)
-            largestGap = {merged.Chunks[i].Last() + 1, size};
-    }
     if (qint64(highest) - base + 1 > MaxFirmwareBodySize)
-        return {{}, spanProblem(format, base, highest, largestGap)};
+        return {{}, SpanProblem(format, ranges, base)};
 
-    TFirmwareBody body{format, {}, base, 0, QByteArray(qsizetype(highest - base + 1), char(options.Fill))};
-    body.FilledBytes = body.Body.size();
-    for (const TChunk &chunk : merged.Chunks) {
-        body.Ranges.append({chunk.First, chunk.Last()});
-        body.Body.replace(chunk.First - base, chunk.Bytes.size(), chunk.Bytes);
-        body.FilledBytes -= chunk.Bytes.size();
-    }
+    TFirmwareBody body{format, ranges, base, 0, QByteArray(qsizetype(highest - base + 1), char(options.Fill))};
+    if (const QString clash = FillBody(format, body); !clash.isEmpty())
+        return {{}, clash};
     return {body, {}};
 }

@@ -49,43 +49,23 @@ QString characterText(char c)
     return QStringLiteral("byte %1").arg(HexByteText(quint8(c)));
 }
 
-// Calls `visit(number, text)` for each line that is not blank until it returns false.
-template <typename Visit>
-void forEachLine(const QByteArray &content, Visit visit)
-{
-    const QByteArrayView text = recordText(content);
-    qsizetype start = 0;
-    for (int number = 1; start < text.size(); ++number) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0)
-            end = text.size();
-        const QByteArrayView line = withoutTrailingBlanks(text.sliced(start, end - start));
-        if (!line.isEmpty() && !visit(number, line))
-            return;
-        start = end + 1;
-    }
-}
-
 } // namespace
 
-QList<TRecordLine> RecordLines(const QByteArray &content)
-{
-    QList<TRecordLine> lines;
-    forEachLine(content, [&lines](int number, QByteArrayView text) {
-        lines.append({number, text});
-        return true;
-    });
-    return lines;
-}
+TRecordLines::TRecordLines(const QByteArray &content) : FText(recordText(content)) {}
 
-QByteArrayView FirstRecordLine(const QByteArray &content)
+std::optional<TRecordLine> TRecordLines::Next()
 {
-    QByteArrayView first;
-    forEachLine(content, [&first](int, QByteArrayView text) {
-        first = text;
-        return false;
-    });
-    return first;
+    while (FAt < FText.size()) {
+        qsizetype end = FText.indexOf('\n', FAt);
+        if (end < 0)
+            end = FText.size();
+        const QByteArrayView line = withoutTrailingBlanks(FText.sliced(FAt, end - FAt));
+        FAt = end + 1;
+        ++FNumber;
+        if (!line.isEmpty())
+            return TRecordLine{FNumber, line};
+    }
+    return std::nullopt;
 }
 
 bool BeginsLikeRecord(QByteArrayView text, qsizetype markLength)
@@ -93,20 +73,20 @@ bool BeginsLikeRecord(QByteArrayView text, qsizetype markLength)
     return text.size() >= markLength + 2 && isHexDigit(text[markLength]) && isHexDigit(text[markLength + 1]);
 }
 
-TRecordBytes RecordBytes(TFirmwareFormat format, const TRecordLine &line, qsizetype markLength)
+QString RecordBytes(TFirmwareFormat format, const TRecordLine &line, qsizetype markLength, QByteArray &bytes)
 {
     const QByteArrayView digits = line.Text.sliced(markLength);
     for (qsizetype i = 0; i < digits.size(); ++i) {
         if (!isHexDigit(digits[i]))
-            return {{}, LineProblem(format, line.Number, QStringLiteral("%1 in column %2 is not a hex digit")
-                                                              .arg(characterText(digits[i]), QString::number(markLength + i + 1)))};
+            return LineProblem(format, line.Number, QStringLiteral("%1 in column %2 is not a hex digit")
+                                                        .arg(characterText(digits[i]), QString::number(markLength + i + 1)));
     }
     if (digits.size() % 2 != 0)
-        return {{}, LineProblem(format, line.Number, QStringLiteral("an odd number of hex digits (%1)").arg(digits.size()))};
-    QByteArray bytes(digits.size() / 2, Qt::Uninitialized);
+        return LineProblem(format, line.Number, QStringLiteral("an odd number of hex digits (%1)").arg(digits.size()));
+    bytes.resize(digits.size() / 2);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(hexValue(digits[2 * i]) << 4 | hexValue(digits[2 * i + 1]));
-    return {bytes, {}};
+    return {};
 }
 
 quint8 ByteSum(QByteArrayView bytes)

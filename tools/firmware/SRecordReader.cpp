@@ -19,8 +19,9 @@ public:
 
     QString Read(const QByteArray &content)
     {
-        for (const TRecordLine &line : RecordLines(content)) {
-            if (const QString problem = ReadLine(line); !problem.isEmpty())
+        TRecordLines lines(content);
+        while (const std::optional<TRecordLine> line = lines.Next()) {
+            if (const QString problem = ReadLine(*line); !problem.isEmpty())
                 return problem;
         }
         if (FEndLine == 0)
@@ -39,10 +40,9 @@ private:
         const int type = line.Text[1] - '0';
         if (type == 4)
             return problem(line, QStringLiteral("record type S4 is reserved and never holds data"));
-        const TRecordBytes decoded = RecordBytes(TFirmwareFormat::SRecord, line, MarkLength);
-        if (!decoded.Problem.isEmpty())
-            return decoded.Problem;
-        const QByteArray &bytes = decoded.Bytes;
+        if (const QString problem = RecordBytes(TFirmwareFormat::SRecord, line, MarkLength, FBytes); !problem.isEmpty())
+            return problem;
+        const QByteArray &bytes = FBytes;
         if (bytes.isEmpty())
             return problem(line, QStringLiteral("the record has no byte count"));
         const int count = quint8(bytes[0]);
@@ -86,6 +86,7 @@ private:
     }
 
     TMemoryImage &FImage;
+    QByteArray FBytes;   // the current record's
     quint32 FDataRecords = 0;
     quint32 FCountedBefore = 0;   // data records up to the previous count record
     int FEndLine = 0;             // the termination record's line, once seen
