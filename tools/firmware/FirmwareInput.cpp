@@ -4,7 +4,7 @@
 #include "tools/firmware/IntelHexReader.h"
 #include "tools/firmware/MemoryImage.h"
 #include "tools/firmware/RawBinary.h"
-#include "tools/firmware/RecordLines.h"
+#include "tools/firmware/RecordFile.h"
 #include "tools/firmware/SRecordReader.h"
 
 namespace {

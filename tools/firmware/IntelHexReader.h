@@ -6,9 +6,7 @@
 //
 // Refused with the line's number: a line that is not a sound record (not hex, odd digits, a
 // byte count that disagrees with the line, a wrong checksum, an unknown type, a type with the
-// wrong byte count), and any record after the end-of-file record, which would otherwise be
-// dropped unseen (two files joined into one). A file without an end-of-file record is refused
-// too: it may have been cut short.
+// wrong byte count), and what TRecordReader refuses of every record file.
 
 #include "tools/firmware/MemoryImage.h"
 

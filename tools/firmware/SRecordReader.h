@@ -6,8 +6,7 @@
 // decides itself and is set aside. S4 is reserved.
 //
 // Refused with the line's number: a line that is not a sound record, a count that disagrees,
-// and any record after the termination record. A file without a termination record is refused
-// too: it may have been cut short.
+// and what TRecordReader refuses of every record file.
 
 #include "tools/firmware/MemoryImage.h"
 

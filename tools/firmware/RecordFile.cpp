@@ -1,4 +1,4 @@
-#include "tools/firmware/RecordLines.h"
+#include "tools/firmware/RecordFile.h"
 
 #include "tools/firmware/FirmwareText.h"
 
@@ -73,33 +73,54 @@ bool BeginsLikeRecord(QByteArrayView text, qsizetype markLength)
     return text.size() >= markLength + 2 && isHexDigit(text[markLength]) && isHexDigit(text[markLength + 1]);
 }
 
-QString RecordBytes(TFirmwareFormat format, const TRecordLine &line, qsizetype markLength, QByteArray &bytes)
-{
-    const QByteArrayView digits = line.Text.sliced(markLength);
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (!isHexDigit(digits[i]))
-            return LineProblem(format, line.Number, QStringLiteral("%1 in column %2 is not a hex digit")
-                                                        .arg(characterText(digits[i]), QString::number(markLength + i + 1)));
-    }
-    if (digits.size() % 2 != 0)
-        return LineProblem(format, line.Number, QStringLiteral("an odd number of hex digits (%1)").arg(digits.size()));
-    bytes.resize(digits.size() / 2);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(hexValue(digits[2 * i]) << 4 | hexValue(digits[2 * i + 1]));
-    return {};
-}
-
 quint8 ByteSum(QByteArrayView bytes)
 {
     return quint8(std::accumulate(bytes.begin(), bytes.end(), 0u, [](unsigned sum, char b) { return sum + quint8(b); }));
 }
 
-QString LineProblem(TFirmwareFormat format, int lineNumber, const QString &problem)
+TRecordReader::TRecordReader(TFirmwareFormat format, TEndRecord endRecord, TMemoryImage &image)
+    : FImage(image), FFormat(format), FEndRecord(std::move(endRecord))
 {
-    return QStringLiteral("%1 line %2: %3").arg(FirmwareFormatName(format), QString::number(lineNumber), problem);
 }
 
-QString ChecksumProblem(quint8 stated, quint8 computed)
+QString TRecordReader::Read(const QByteArray &content)
 {
-    return QStringLiteral("the checksum is %1, the record's bytes give %2").arg(HexByteText(stated), HexByteText(computed));
+    TRecordLines lines(content);
+    while (const std::optional<TRecordLine> line = lines.Next()) {
+        if (FEndLine != 0)
+            return Problem(*line, QStringLiteral("a record after the %1 of line %2").arg(FEndRecord.Name, QString::number(FEndLine)));
+        if (const QString problem = ReadRecord(*line); !problem.isEmpty())
+            return problem;
+    }
+    if (FEndLine == 0)
+        return QStringLiteral("%1 without %2: the file may be cut short").arg(FirmwareFormatName(FFormat), FEndRecord.Missing);
+    return {};
+}
+
+QString TRecordReader::Decode(const TRecordLine &line, qsizetype markLength)
+{
+    const QByteArrayView digits = line.Text.sliced(markLength);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (!isHexDigit(digits[i]))
+            return Problem(line, QStringLiteral("%1 in column %2 is not a hex digit")
+                                     .arg(characterText(digits[i]), QString::number(markLength + i + 1)));
+    }
+    if (digits.size() % 2 != 0)
+        return Problem(line, QStringLiteral("an odd number of hex digits (%1)").arg(digits.size()));
+    FBytes.resize(digits.size() / 2);
+    for (qsizetype i = 0; i < FBytes.size(); ++i)
+        FBytes[i] = char(hexValue(digits[2 * i]) << 4 | hexValue(digits[2 * i + 1]));
+    return {};
+}
+
+QString TRecordReader::ChecksumProblem(const TRecordLine &line, quint8 stated, quint8 computed) const
+{
+    if (stated == computed)
+        return {};
+    return Problem(line, QStringLiteral("the checksum is %1, the record's bytes give %2").arg(HexByteText(stated), HexByteText(computed)));
+}
+
+QString TRecordReader::Problem(const TRecordLine &line, const QString &what) const
+{
+    return QStringLiteral("%1 line %2: %3").arg(FirmwareFormatName(FFormat), QString::number(line.Number), what);
 }
