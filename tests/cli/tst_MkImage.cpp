@@ -88,8 +88,8 @@ void MkImageTest::hexBecomesTheHandMadeImage()
 void MkImageTest::eachFormatIsMadeAndReported_data()
 {
     QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QString>("report");   // the lines after the first
+    QTest::addColumn<QStringList>("options");   // after --word2 512
+    QTest::addColumn<QString>("report");        // the lines after the first
     QTest::addColumn<QByteArray>("body");   // the plain body
     QTest::newRow("S28, gaps filled with 00")
         << S28 << QStringList{"--fill", "0"}
@@ -105,6 +105,7 @@ void MkImageTest::eachFormatIsMadeAndReported_data()
     QTest::newRow("text, told it is a binary") << QByteArray("HELLO") << QStringList{"--format", "bin"}
                                                << "  data:    0x0000-0x0004\n  body:    5 bytes from 0x0000, CRC "
                                                << QByteArray("HELLO");
+    QTest::newRow("a leading zero is no octal") << S37 << QStringList{"--word2", "0512"} << "  word 2:  512 (0x0200)\n" << S37Body;
 }
 
 void MkImageTest::eachFormatIsMadeAndReported()
@@ -115,7 +116,7 @@ void MkImageTest::eachFormatIsMadeAndReported()
     QFETCH(QByteArray, body);
     const MkImageFolder folder;
     ReplaceFileContent(folder.file("fw.input"), input);
-    const MkImageRun run = folder.run(options + QStringList{"--word2", "512", "fw.input", "out.xml"});
+    const MkImageRun run = folder.run(QStringList{"--word2", "512"} + options + QStringList{"fw.input", "out.xml"});
     QCOMPARE(run.ExitCode, 0);
     QVERIFY2(run.Err.contains(report), qPrintable(run.Err));
 

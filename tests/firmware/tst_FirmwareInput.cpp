@@ -233,13 +233,14 @@ void FirmwareInputTest::refusalsSayWhy_data()
                                        "at most 65,535; the largest gap is 0x0001-0x00300000, 3,145,728 bytes";
     QTest::newRow("data below the base") << LinearHex << withBase(0x08010000)
                                          << "Intel HEX holds data at 0x0800FFF8, below the base address 0x08010000";
-    QTest::newRow("object file") << built("fw.o") << none << "an ELF object file, not a linked program";
+    QTest::newRow("object file") << built("fw.o") << none << "an object file, not a linked program (ELF type REL)";
     QByteArray noSegments = BigEndianElf32;
     noSegments[45] = 0;   // e_phnum 0001 -> 0000
     QTest::newRow("ELF without loadable bytes") << noSegments << none
                                                 << "an ELF executable with no loadable bytes: no PT_LOAD segment holds file bytes";
     QTest::newRow("ELF cut short") << BigEndianElf32.chopped(1) << none
                                    << "an ELF executable cut short: segment 0's bytes end at offset 87, past the file's 86 bytes";
+    QTest::newRow("ELF header cut short") << BigEndianElf32.first(20) << none << "an ELF file that is damaged or cut short: ";
     QTest::newRow("told ELF, given HEX") << LinearHex << withFormat(TFirmwareFormat::Elf)
                                          << "not an ELF file: it does not begin with the ELF magic bytes";
     QTest::newRow("empty") << QByteArray() << none << "empty: there is no firmware in it";

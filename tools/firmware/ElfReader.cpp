@@ -14,9 +14,12 @@ struct TElfEnd {
 };
 using TElfHandle = std::unique_ptr<Elf, TElfEnd>;
 
+// libelf says why where it knows; a file too short for the identification bytes it only declines.
 QString libelfProblem()
 {
-    return QStringLiteral("an ELF file libelf cannot read: %1").arg(QString::fromLocal8Bit(elf_errmsg(-1)));
+    const int error = elf_errno();
+    return QStringLiteral("an ELF file that is damaged or cut short: %1")
+        .arg(error != 0 ? QString::fromLocal8Bit(elf_errmsg(error)) : QStringLiteral("it holds no whole ELF header"));
 }
 
 // Why a file of this type is no firmware, or empty for an executable.
@@ -24,10 +27,11 @@ QString typeProblem(GElf_Half type)
 {
     switch (type) {
     case ET_EXEC: return {};
-    case ET_REL: return QStringLiteral("an ELF object file, not a linked program: give the executable the linker makes of it");
-    case ET_DYN: return QStringLiteral("an ELF shared object or position-independent executable, not a program linked to fixed "
-                                       "addresses: link the firmware without -pie");
-    case ET_CORE: return QStringLiteral("an ELF core dump, not a linked program");
+    case ET_REL: return QStringLiteral("an object file, not a linked program (ELF type REL): give the executable the linker "
+                                       "makes of it");
+    case ET_DYN: return QStringLiteral("a shared object or position-independent executable, not a program linked to fixed "
+                                       "addresses (ELF type DYN): link the firmware without -pie");
+    case ET_CORE: return QStringLiteral("a core dump, not a linked program (ELF type CORE)");
     default: return QStringLiteral("an ELF file of type %1, not a linked program").arg(type);
     }
 }
