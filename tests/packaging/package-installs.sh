@@ -42,7 +42,7 @@ package=${packages[0]}
 
 # Its dependencies come from the libraries the programs link.
 depends=$(dpkg-deb --field "$package" Depends)
-for library in libc6 libqt6core6 libqt6serialport6 libqt6widgets6; do
+for library in libc6 libqt6core6 libqt6serialport6 libqt6widgets6 libelf1; do
   [[ $depends =~ (^|, )$library( |,|$) ]] || fail "Depends lacks $library: $depends"
 done
 
