@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // Past this many, a list of ranges says only how many more there are: a scattered input must
