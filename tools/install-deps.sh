@@ -6,6 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libxcb1-dev
+  # ELF firmware input (korvex-mkimage); pkg-config finds it
+  libelf-dev pkgconf
+  # the firmware tests build a small ELF executable and object with as and ld
+  binutils
   fonts-inconsolata fonts-dejavu-core
   # make package: dpkg-shlibdeps (dpkg-dev, which needs file), the manual pages, the launchers' checks
   dpkg-dev file help2man desktop-file-utils appstream

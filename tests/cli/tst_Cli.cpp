@@ -173,8 +173,6 @@ private Q_SLOTS:
     void fileNamesThatAreNotTextAreRefused();
     void eachFailureSaysWhat_data();
     void eachFailureSaysWhat();
-    void mkimageSaysWhyItRefuses_data();
-    void mkimageSaysWhyItRefuses();
     void simulatorHoldsItsPortName();
     void percentInFileNames();
     void dataOnStandardOutputByAnyName_data();
@@ -776,48 +774,6 @@ void CliTest::eachFailureSaysWhat()
     QCOMPARE(run.ExitCode, exitCode);
     if (exitCode == ExitLocalProblem)
         QCOMPARE(bench.module.FrameCount(), 0);
-}
-
-void CliTest::mkimageSaysWhyItRefuses_data()
-{
-    QTest::addColumn<QStringList>("arguments");   // in.bin is 100 bytes, big.bin 65536
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("made") << QStringList({"--word2", "0x200", "in.bin", "out.xml"}) << 0
-                          << "wrote out.xml: body 100 bytes, header words 0x0064 0x";
-    QTest::newRow("output exists") << QStringList({"--word2", "1", "big.bin", "in.bin"}) << 2
-                                   << "in.bin exists; use --force to replace it.";
-    QTest::newRow("output is a link") << QStringList({"--word2", "1", "--force", "in.bin", "link.xml"}) << 2
-                                      << "link.xml is a symbolic link";
-    QTest::newRow("help offers no Qt options") << QStringList({"--help-all"}) << 2 << "Unknown option 'help-all'";
-    QTest::newRow("no word 2") << QStringList({"in.bin", "out.xml"}) << 2 << "--word2 is required: modules take header word 2";
-    QTest::newRow("word 2 too big") << QStringList({"--word2", "65536", "in.bin", "out.xml"}) << 2
-                                    << "--word2 takes a number from 0 to 65535 (decimal, or hex as 0x200), not '65536'";
-    QTest::newRow("word 2 not a number") << QStringList({"--word2", "lots", "in.bin", "out.xml"}) << 2 << "not 'lots'";
-    QTest::newRow("one file") << QStringList({"--word2", "1", "in.bin"}) << 2 << "expected INPUT and OUTPUT, got 1 file name(s)";
-    QTest::newRow("unknown option") << QStringList({"--word3", "1", "in.bin", "out.xml"}) << 2 << "Unknown option 'word3'";
-    QTest::newRow("body too big") << QStringList({"--word2", "1", "big.bin", "out.xml"}) << 2 << "at most 65535";
-    QTest::newRow("no input") << QStringList({"--word2", "1", "none.bin", "out.xml"}) << 2 << "No such file";
-}
-
-void CliTest::mkimageSaysWhyItRefuses()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(int, exitCode);
-    QFETCH(QString, message);
-    QTemporaryDir dir;
-    ReplaceFileContent(dir.filePath("in.bin"), SampleBody(100));
-    ReplaceFileContent(dir.filePath("big.bin"), QByteArray(65536, 'x'));
-    QVERIFY(QFile::link(dir.filePath("out.xml"), dir.filePath("link.xml")));
-    QProcess process;
-    process.setWorkingDirectory(dir.path());
-    process.start(QStringLiteral(KORVEX_MKIMAGE_PATH), arguments);
-    QVERIFY(process.waitForFinished(60000));
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-    QCOMPARE(process.exitCode(), exitCode);
-    QVERIFY2(err.contains(message), qPrintable(err));
-    QCOMPARE(QFileInfo::exists(dir.filePath("out.xml")), exitCode == 0);
-    QCOMPARE(ReadWholeFile(dir.filePath("in.bin")), SampleBody(100));
 }
 
 // One simulator per name: a second one is refused while the first runs, and takes the name

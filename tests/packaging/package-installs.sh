@@ -42,7 +42,7 @@ package=${packages[0]}
 
 # Its dependencies come from the libraries the programs link.
 depends=$(dpkg-deb --field "$package" Depends)
-for library in libc6 libqt6core6 libqt6serialport6 libqt6widgets6; do
+for library in libc6 libqt6core6 libqt6serialport6 libqt6widgets6 libelf1; do
   [[ $depends =~ (^|, )$library( |,|$) ]] || fail "Depends lacks $library: $depends"
 done
 
@@ -100,7 +100,8 @@ done
 # Cut from files, not pipes: under pipefail, seq killed by head's early exit would end the test.
 seq 1 400 > numbers.txt
 head -c 1000 numbers.txt > firmware.bin
-"$bin/korvex-mkimage" --word2 512 firmware.bin firmware.xml
+# Digits are text, which mkimage takes as a binary only when told.
+"$bin/korvex-mkimage" --word2 512 --format bin firmware.bin firmware.xml
 "$bin/korvex-cli" --port 7 --module 2 write-app firmware.xml 2> write-app.err ||
   fail "write-app: $(cat write-app.err)"
 grep -q "100" write-app.err || fail "write-app did not reach 100 %: $(cat write-app.err)"

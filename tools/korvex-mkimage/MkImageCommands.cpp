@@ -1,0 +1,113 @@
+#include "tools/korvex-mkimage/MkImageCommands.h"
+
+#include "devicelink/ApplicationImage.h"
+#include "devicelink/ApplicationImageFile.h"
+#include "devicelink/Crc16.h"
+#include "platform/FileIo.h"
+#include "storage/KorvexFileConverter.h"
+#include "tools/firmware/FirmwareText.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "tools/korvex-mkimage/ImageHeaderText.h"
+
+namespace {
+
+std::span<const quint8> bytesOf(const QByteArray &bytes)
+{
+    return {reinterpret_cast<const quint8 *>(bytes.constData()), size_t(bytes.size())};
+}
+
+void reportMade(const TMakeImageRequest &request, const TFirmwareBody &firmware, const TApplicationImage &image,
+                QTextStream &err)
+{
+    const std::span<const quint8> header = bytesOf(image.Header);
+    QString data = RangesText(firmware.Ranges);
+    if (firmware.FilledBytes > 0)
+        data += QStringLiteral("; gaps: %1 filled with %2").arg(ByteCountText(firmware.FilledBytes), HexByteText(request.Firmware.Fill));
+    const QString output = request.Output == QLatin1String(StandardOutputName) ? QStringLiteral("the image to standard output")
+                                                                                : request.Output;
+    err << QStringLiteral("korvex-mkimage: wrote %1 from %2 (%3)\n")
+               .arg(output, request.Input, FirmwareFormatName(firmware.Format))
+        << QStringLiteral("  data:    %1\n").arg(data)
+        << QStringLiteral("  body:    %1 from %2, CRC %3\n")
+               .arg(ByteCountText(firmware.Body.size()), AddressText(firmware.Base), Crc16Text(ImageHeaderWord(header, 1)))
+        << QStringLiteral("  word 2:  %1\n").arg(Word2Text(request.Word2))
+        << QStringLiteral("  header:  %1\n").arg(HeaderWordsText(header));
+}
+
+// What a file that did not load as an image is, for the formats that can be told by content.
+QString notAnImage(const QString &fileName, const QString &loadProblem)
+{
+    const QByteArray content = ReadWholeFile(fileName, FirmwareInputReadLimit);
+    if (content.isEmpty())
+        return QStringLiteral("%1 is empty, not an application image").arg(fileName);
+    const QString advice = QStringLiteral("make one with korvex-mkimage --word2 N %1 IMAGE.xml").arg(fileName);
+    switch (DetectFirmwareFormat(content)) {
+    case TFirmwareFormat::IntelHex: return QStringLiteral("%1 is an Intel HEX file, not an application image; %2").arg(fileName, advice);
+    case TFirmwareFormat::SRecord: return QStringLiteral("%1 is a Motorola S-record file, not an application image; %2").arg(fileName, advice);
+    case TFirmwareFormat::Elf: return QStringLiteral("%1 is an ELF file, not an application image; %2").arg(fileName, advice);
+    case TFirmwareFormat::Binary: break;
+    }
+    return QStringLiteral("%1 is not an application image: %2").arg(fileName, loadProblem);
+}
+
+void reportHeader(const TKorvexFileConverter &converter, QTextStream &out)
+{
+    const std::span<const quint8> header = converter.Header.View();
+    if (header.size() != ImageHeaderSize)
+        return;
+    QString body = QStringLiteral("%1, CRC %2")
+                       .arg(ByteCountText(ImageHeaderWord(header, 0)), Crc16Text(ImageHeaderWord(header, 1)));
+    if (converter.Body.Length() != ImageHeaderWord(header, 0))
+        body += QStringLiteral(" (the file holds %1)").arg(CountText(converter.Body.Length()));
+    const quint16 headerCrc = Crc16(header.first(ImageHeaderSize - 2));
+    const QString crcVerdict = headerCrc == ImageHeaderWord(header, 3)
+                                   ? QStringLiteral("its CRC holds")
+                                   : QStringLiteral("its CRC fails: bytes 0 to 5 give %1").arg(Crc16Text(headerCrc));
+    out << QStringLiteral("  body:    %1\n").arg(body) << QStringLiteral("  word 2:  %1\n").arg(Word2Text(ImageHeaderWord(header, 2)))
+        << QStringLiteral("  header:  %1, %2\n").arg(HeaderWordsText(header), crcVerdict);
+}
+
+} // namespace
+
+int MakeImage(const TMakeImageRequest &request, QTextStream &err)
+{
+    if (const QString problem = WriteDestinationProblem(request.Output, request.Force,
+                                                        {true, QStringLiteral("use --force to replace it")});
+        !problem.isEmpty()) {
+        err << "korvex-mkimage: " << problem << '\n';
+        return ExitRefused;
+    }
+    try {
+        const TFirmwareRead read = ReadFirmware(ReadWholeFile(request.Input, FirmwareInputReadLimit), request.Firmware);
+        if (!read.Body) {
+            err << QStringLiteral("korvex-mkimage: %1: %2\n").arg(request.Input, read.Problem);
+            return ExitRefused;
+        }
+        const TApplicationImage image = BuildApplicationImage(read.Body->Body, request.Word2);
+        ReplaceFileContent(request.Output, ApplicationImageXml(image.Header, image.StoredBody));
+        reportMade(request, *read.Body, image, err);
+    } catch (const EInOutError &e) {
+        err << "korvex-mkimage: " << e.message() << '\n';
+        return ExitRefused;
+    }
+    return ExitDone;
+}
+
+int ShowImageInfo(const QString &fileName, QTextStream &out, QTextStream &err)
+{
+    try {
+        TKorvexFileConverter converter;
+        if (!converter.LoadFromFile(fileName)) {
+            const QString problem = notAnImage(fileName, converter.ErrorString());
+            err << "korvex-mkimage: " << problem << '\n';
+            return ExitRefused;
+        }
+        const TImageFileCheck check = CheckApplicationImageFile(converter, fileName);
+        out << (check.IsValid() ? QStringLiteral("%1: a sound application image").arg(fileName) : check.Problem) << '\n';
+        reportHeader(converter, out);
+        return check.IsValid() ? ExitDone : ExitUnsoundImage;
+    } catch (const EInOutError &e) {
+        err << "korvex-mkimage: " << e.message() << '\n';
+        return ExitRefused;
+    }
+}
