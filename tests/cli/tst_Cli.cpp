@@ -183,6 +183,9 @@ private Q_SLOTS:
     void infoSaysWhatTheModuleHolds_data();
     void infoSaysWhatTheModuleHolds();
     void skipSameLeavesAModuleAsItIs();
+    void firmwareStraightToTheModule();
+    void firmwareThatCannotBeWritten_data();
+    void firmwareThatCannotBeWritten();
 };
 
 void CliTest::argumentErrors_data()
@@ -201,6 +204,12 @@ void CliTest::argumentErrors_data()
     QTest::newRow("unknown option") << QStringList({"--baud", "9600", "read-data", "x"});
     QTest::newRow("extra argument") << QStringList({"read-data", "x", "y"});
     QTest::newRow("edition 2020") << QStringList({"--edition", "2020", "read-data", "x"});
+    QTest::newRow("word 2 for a data file") << QStringList({"--word2", "512", "write-data", "x"});
+    QTest::newRow("word 2 not a number") << QStringList({"--word2", "lots", "write-app", "x"});
+    QTest::newRow("fill past a byte") << QStringList({"--word2", "1", "--fill", "0x100", "write-app", "x"});
+    QTest::newRow("unknown format") << QStringList({"--word2", "1", "--format", "ihex", "write-app", "x"});
+    QTest::newRow("skip-same for a read") << QStringList({"--skip-same", "read-data", "x"});
+    QTest::newRow("info with two files") << QStringList({"info", "a.xml", "b.xml"});
 }
 
 void CliTest::argumentErrors()
@@ -987,6 +996,93 @@ void CliTest::skipSameLeavesAModuleAsItIs()
                                        "was written.\n")
                             .arg(image, QStringLiteral("%1").arg(written.Descriptor[1], 4, 16, QChar('0')).toUpper()));
     QCOMPARE(codesOf(first.module.Frames()), QList<char>({'C', 'P', 'Q'}));
+}
+
+namespace {
+
+// 20 bytes at 0x0100: 00 11 22 ... FF, then DE AD BE EF. Each record's last byte makes the sum of
+// its bytes 0 mod 256: 10+01+00+00 + (00+11+...+FF = 0x7F8) = 0x809 -> F7; 04+01+10+00 + DE+AD+BE+EF
+// = 0x34D -> B3; the end-of-file record 00 00 00 01 -> FF.
+const QByteArray HandWrittenHex = ":1001000000112233445566778899AABBCCDDEEFFF7\n"
+                                  ":04011000DEADBEEFB3\n"
+                                  ":00000001FF\n";
+
+QByteArray handWrittenBody()
+{
+    return QByteArray::fromHex("00112233445566778899AABBCCDDEEFF") + QByteArray::fromHex("DEADBEEF");
+}
+
+// The frames as the module takes them: a FlashInit's filler varies from run to run, and only its
+// mode and offset bytes (positions 5 and 7) carry anything.
+QList<QByteArray> framesThatCount(const std::vector<TReceivedFrame> &frames)
+{
+    QList<QByteArray> shown;
+    for (const TReceivedFrame &frame : frames)
+        shown << (frame.Code == 'F' ? QByteArray("F") + frame.Data.at(5) + frame.Data.at(7) : frame.Raw);
+    return shown;
+}
+
+} // namespace
+
+// A HEX file from the build goes to the module as the image korvex-mkimage would make of it:
+// the same body and header, and the same frames as that image file sends.
+void CliTest::firmwareStraightToTheModule()
+{
+    CliRun fromHex;
+    ReplaceFileContent(fromHex.file("fw.hex"), HandWrittenHex);
+    fromHex.run({"--word2", "512", "write-app", fromHex.file("fw.hex")});
+    QCOMPARE(fromHex.exitCode, int(ExitSuccess));
+    QCOMPARE(fromHex.out, QStringLiteral("Application %1 written and read back.\n").arg(fromHex.file("fw.hex")));
+    const TApplicationImage image = BuildApplicationImage(handWrittenBody(), 512);
+    QCOMPARE(fromHex.module.Memory(0).Application, image.StoredBody);
+    QCOMPARE(fromHex.module.Memory(0).Descriptor, DescriptorOfImage(ImageBytes(image.Header)).Words);
+
+    CliRun fromImage;
+    fromImage.run({"write-app", WriteImageFile(fromImage.file("fw.xml"), image)});
+    QCOMPARE(fromImage.exitCode, int(ExitSuccess));
+    QCOMPARE(framesThatCount(fromHex.module.Frames()), framesThatCount(fromImage.module.Frames()));
+}
+
+// What cannot be written says what it is and what to do, before the port is opened.
+void CliTest::firmwareThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");   // "image": a sound image file
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+    const QString advice = " is an Intel HEX file, not an application image. To write it as it is, give --word2 N: word "
+                           "2 of the image header, the size of the data segment the application expects (for example "
+                           "--word2 512); or make an image of it with korvex-mkimage.\n";
+    QTest::newRow("HEX without word 2") << "fw.hex" << HandWrittenHex << QStringList() << "%file" + advice;
+    QTest::newRow("HEX named as an image") << "fw.xml" << HandWrittenHex << QStringList() << "%file" + advice;
+    QTest::newRow("image with word 2") << "fw.xml" << QByteArray("image") << QStringList({"--word2", "512"})
+                                       << "%file is an application image, whose header gives word 2 already; --word2, "
+                                          "--base, --fill and --format are for firmware";
+    QTest::newRow("a HEX record's checksum") << "fw.hex" << QByteArray(":04011000DEADBEEFB4\n:00000001FF\n")
+                                             << QStringList({"--word2", "512"})
+                                             << "%file: Intel HEX line 1: the checksum is B4, the record's bytes give B3.\n";
+    QTest::newRow("data below the base") << "fw.hex" << HandWrittenHex << QStringList({"--word2", "512", "--base", "0x200"})
+                                         << "%file: Intel HEX holds data at 0x0100, below the base address 0x0200.\n";
+    QTest::newRow("empty") << "fw.bin" << QByteArray("") << QStringList({"--word2", "512"})
+                           << "%file: empty: there is no firmware in it.\n";
+}
+
+void CliTest::firmwareThatCannotBeWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    CliRun cli;
+    const QString file = cli.file(name);
+    if (content == "image")
+        WriteSampleImageFile(file, 10, 0x0200);
+    else
+        ReplaceFileContent(file, content);
+    cli.run(options << "write-app" << file);
+    QCOMPARE(cli.exitCode, int(ExitLocalProblem));
+    QVERIFY2(cli.err.startsWith(message.replace("%file", file)), qPrintable(cli.err));
+    QCOMPARE(cli.module.FrameCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -19,7 +19,12 @@ const char *const Description =
     "Flashes the modules on Korvex serial bootloader lines.\n"
     "\n"
     "Commands:\n"
-    "  write-app FILE    write the application image FILE (.xml) into the program segment\n"
+    "  write-app FILE    write FILE into the program segment: an application image\n"
+    "                    (.xml, as korvex-mkimage makes it), or firmware as a build makes\n"
+    "                    it (Intel HEX, S-records, an ELF executable or a raw binary),\n"
+    "                    made into an image on the way with --word2 (and --base, --fill,\n"
+    "                    --format) as korvex-mkimage does; the frames are those of the\n"
+    "                    image file korvex-mkimage would make\n"
     "  read-data FILE    read the data segment into FILE (.bin); refuses to overwrite\n"
     "                    an existing FILE unless --force is given; - is standard output\n"
     "  write-data FILE   write FILE (.bin) into the data segment\n"
@@ -228,6 +233,11 @@ QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &
         arguments << QStringLiteral("--force");
     if (options.SkipSame)
         arguments << QStringLiteral("--skip-same");
+    const TFirmwareArgumentTexts &firmware = options.FirmwareTexts;
+    for (const auto &[name, text] : {std::pair{"--word2", firmware.Word2}, std::pair{"--base", firmware.Base},
+                                     std::pair{"--fill", firmware.Fill}, std::pair{"--format", firmware.Format}})
+        if (text)
+            arguments << QLatin1String(name) << *text;
     if (options.Trace)
         arguments << QStringLiteral("--trace");
     // "--" keeps a file name that starts with a dash from being taken for an option.
@@ -252,6 +262,10 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     const QCommandLineOption target("target", "One line's modules, PORT:MODULES (7:0-2, COM8:4); repeat it for each line, in place of --port and --module.", "PORT:M");
     const QCommandLineOption verify("verify", "Read each write back (the default).");
     const QCommandLineOption noVerify("no-verify", "Do not read the writes back.");
+    const QCommandLineOption word2("word2", "Firmware that is no image: header word 2, which the module takes as the size of its data segment (the size the application expects). Required for such firmware: 0 to 65535, decimal or 0x hex.", "N");
+    const QCommandLineOption base("base", "Firmware: the address of the body's first byte, where the program segment starts (default: the lowest address holding data).", "ADDR");
+    const QCommandLineOption fill("fill", "Firmware: the byte that fills the gaps between the data (default 0xFF).", "BYTE");
+    const QCommandLineOption format("format", "Take FILE as hex, srec, elf or bin firmware (default: an image, or firmware told from its content).", "FORMAT");
     const QCommandLineOption skipSame("skip-same", "write-app: read the module's descriptor first and leave a module that already holds the image as it is (the match is on the body's length and CRC-16, all the descriptor tells).");
     const QCommandLineOption attempts("attempts", "Try a target that fails at the module up to N times in all, each time from its start (default 1). A local problem (a file, a port that will not open) is not tried again.", "N");
     const QCommandLineOption jobs("jobs", "Run at most N lines at once, the others waiting their turn (default: every line, up to 16).", "N");
@@ -263,8 +277,8 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     const QCommandLineOption force("force", "Let read-data replace an existing file.");
     const QCommandLineOption trace("trace", "Print every frame sent and every reply received, in hex, on stderr.");
     const QCommandLineOption edition("edition", "Connect as edition E does: 2022 (Korvex, the default) or 2013 (Korvex2013; see above for why a line of that edition needs it).", "E");
-    parser.addOptions({help, version, port, module, target, edition, force, trace, verify, noVerify, skipSame,
-                       attempts, jobs, report, junit, retryFailed, lineWorker});
+    parser.addOptions({help, version, port, module, target, edition, force, trace, verify, noVerify, word2, base, fill,
+                       format, skipSame, attempts, jobs, report, junit, retryFailed, lineWorker});
     parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data or info.");
     parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
 
@@ -333,6 +347,18 @@ TCliParse ParseCliArguments(const QStringList &arguments)
             return usageError(QStringLiteral("--%1 takes a file name, and was given an empty one.").arg(named->names().first()));
     options.Force = parser.isSet(force);
     options.SkipSame = parser.isSet(skipSame);
+    const auto valueOf = [&parser](const QCommandLineOption &option) {
+        return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
+    };
+    options.FirmwareTexts = {valueOf(word2), valueOf(base), valueOf(fill), valueOf(format)};
+    const TFirmwareArguments firmware = ParseFirmwareArguments(options.FirmwareTexts);
+    if (!firmware.Problem.isEmpty())
+        return usageError(firmware.Problem + QLatin1Char('.'));
+    options.Word2 = firmware.Word2;
+    options.Firmware = firmware.Firmware;
+    const bool firmwareOptions = parser.isSet(word2) || parser.isSet(base) || parser.isSet(fill) || parser.isSet(format);
+    if (firmwareOptions && options.Command != TCliCommand::WriteApplication && options.Command != TCliCommand::Info)
+        return usageError(QStringLiteral("--word2, --base, --fill and --format make firmware into an image: they go with write-app and info."));
     if (options.SkipSame && options.Command != TCliCommand::WriteApplication)
         return usageError(QStringLiteral("--skip-same goes with write-app."));
     options.Trace = parser.isSet(trace);

@@ -2,6 +2,7 @@
 // The command line of korvex-cli, parsed and checked before anything touches a port or a file.
 
 #include "editions/EditionLink.h"
+#include "tools/firmware/FirmwareArguments.h"
 
 #include <QList>
 #include <QString>
@@ -38,6 +39,9 @@ struct TCliOptions {
     QList<TLineModules> Lines{};     // --target, each port once; set: these instead of Ports x Modules
     bool Verify = true;              // read every write back
     bool SkipSame = false;           // write-app leaves a module that holds the image already
+    TFirmwareArgumentTexts FirmwareTexts{};   // --word2, --base, --fill, --format as given
+    std::optional<quint16> Word2{};           // ... and their values, for firmware that is no image
+    TFirmwareOptions Firmware{};
     int Attempts = 1;                // tries of a target that fails at the module
     int Jobs = 0;                    // line workers at once; 0: one per line, up to MaxDefaultJobs
     QString ReportFile{};            // the JSON report; empty: none; "-": standard output

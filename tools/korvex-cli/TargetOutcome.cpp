@@ -270,6 +270,8 @@ QJsonObject TTargetOutcome::ToJson() const
                        {"attempts", attempts}};
     if (Input.Image)
         object.insert("application", descriptorToJson(*Input.Image));
+    if (!Input.Format.isEmpty())
+        object.insert("format", Input.Format);
     if (!Tried())
         object.insert("notTried", NotTriedBecause);
     return object;
@@ -282,6 +284,7 @@ TTargetOutcome TTargetOutcome::FromJson(const QJsonObject &object, TCliCommand c
     outcome.Target = {object.value("port").toInt(), object.value("module").toInt(), object.value("file").toString()};
     outcome.Input.Path = object.value("path").toString();
     outcome.Input.Sha256 = object.value("sha256").toString();
+    outcome.Input.Format = object.value("format").toString();
     if (object.contains("application"))
         outcome.Input.Image = descriptorFromJson(object.value("application").toObject());
     for (const QJsonValue &attempt : object.value("attempts").toArray())

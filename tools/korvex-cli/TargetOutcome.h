@@ -30,6 +30,7 @@ enum class TTargetStage { File, Open, Connect, Command, Verify, Line };
 struct TTargetInput {
     QString Path;     // absolute
     QString Sha256;   // of the content, in hex; empty when there is none (yet)
+    QString Format{};  // write-app, info: "application image", or the firmware's format ("Intel HEX")
     std::optional<TSegmentDescriptor> Image;   // write-app: what the image leaves in the module
 
     friend bool operator==(const TTargetInput &, const TTargetInput &) = default;

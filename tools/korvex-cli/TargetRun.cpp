@@ -10,6 +10,8 @@
 #include "platform/FileIo.h"
 #include "platform/StopSignals.h"
 #include "storage/KorvexFileConverter.h"
+#include "tools/firmware/FirmwareInput.h"
+#include "tools/korvex-mkimage/ApplicationImageWriter.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -145,28 +147,99 @@ QByteArray segmentRead(const TComPortProgrammator &programmator)
 
 } // namespace
 
+namespace {
+
+// An image file is XML; what a build makes (HEX, S-records, ELF, a binary) never starts so.
+bool looksLikeImage(const QByteArray &content)
+{
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    const QByteArray text = content.startsWith(byteOrderMark) ? content.mid(byteOrderMark.size()) : content;
+    return text.trimmed().startsWith('<');
+}
+
+QString firmwareKind(TFirmwareFormat format)
+{
+    switch (format) {
+    case TFirmwareFormat::IntelHex: return QStringLiteral("an Intel HEX file");
+    case TFirmwareFormat::SRecord: return QStringLiteral("a Motorola S-record file");
+    case TFirmwareFormat::Elf: return QStringLiteral("an ELF executable");
+    case TFirmwareFormat::Binary: return QStringLiteral("a raw binary, as far as its content tells");
+    }
+    return {};
+}
+
+bool firmwareOptionsGiven(const TFirmwareArgumentTexts &texts)
+{
+    return texts.Word2 || texts.Base || texts.Fill || texts.Format;
+}
+
+void readImageFile(const TCliOptions &options, const QString &fileName, TPreparedInput &input)
+{
+    if (firmwareOptionsGiven(options.FirmwareTexts)) {
+        input.Problem = QStringLiteral("%1 is an application image, whose header gives word 2 already; --word2, --base, "
+                                       "--fill and --format are for firmware (Intel HEX, S-records, ELF, a raw binary).")
+                            .arg(fileName);
+        return;
+    }
+    TKorvexFileConverter converter;
+    const TImageFileCheck image = CheckApplicationImageFile(converter, fileName);
+    if (!image.IsValid()) {
+        input.Problem = image.Problem;
+        return;
+    }
+    input.Image = image.Image;
+    input.Facts.Format = QStringLiteral("application image");
+}
+
+// Firmware as a build makes it, made into the image korvex-mkimage would make of it.
+void readFirmware(const TCliOptions &options, const QString &fileName, const QByteArray &content, TPreparedInput &input)
+{
+    if (!options.Word2) {
+        const TFirmwareFormat format = options.Firmware.Format.value_or(DetectFirmwareFormat(content));
+        input.Problem = QStringLiteral("%1 is %2, not an application image. To write it as it is, give --word2 N: word 2 "
+                                       "of the image header, the size of the data segment the application expects (for "
+                                       "example --word2 512); or make an image of it with korvex-mkimage.")
+                            .arg(fileName, firmwareKind(format));
+        return;
+    }
+    const TFirmwareRead read = ReadFirmware(content, options.Firmware);
+    if (!read.Body) {
+        input.Problem = QStringLiteral("%1: %2.").arg(fileName, read.Problem);
+        return;
+    }
+    input.Image = BuildApplicationImage(read.Body->Body, *options.Word2);
+    input.Facts.Format = FirmwareFormatName(read.Body->Format);
+}
+
+void readApplication(const TCliOptions &options, const QString &fileName, const QByteArray &content, TPreparedInput &input)
+{
+    if (!options.Firmware.Format && looksLikeImage(content))
+        readImageFile(options, fileName, input);
+    else
+        readFirmware(options, fileName, content, input);
+    if (input.Image)
+        input.Facts.Image = DescriptorOfImage(ImageBytes(input.Image->Header));
+}
+
+} // namespace
+
 TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fileName)
 {
     TPreparedInput input;
     input.Facts.Path = fileName == QLatin1String(StandardOutputName) ? fileName : QFileInfo(fileName).absoluteFilePath();
     if (options.Command == TCliCommand::ReadData || fileName.isEmpty())
         return input;
+    const bool application = options.Command == TCliCommand::WriteApplication || options.Command == TCliCommand::Info;
+    QByteArray content;
     try {
-        input.Facts.Sha256 = sha256(ReadWholeFile(fileName));
+        content = ReadWholeFile(fileName, application ? FirmwareInputReadLimit : DefaultReadLimit);
     } catch (const EInOutError &e) {
         input.Problem = e.message();
         return input;
     }
-    if (options.Command == TCliCommand::WriteApplication || options.Command == TCliCommand::Info) {
-        TKorvexFileConverter converter;
-        const TImageFileCheck image = CheckApplicationImageFile(converter, fileName);
-        if (!image.IsValid()) {
-            input.Problem = image.Problem;
-            return input;
-        }
-        input.Image = image.Image;
-        input.Facts.Image = DescriptorOfImage(ImageBytes(image.Image.Header));
-    }
+    input.Facts.Sha256 = sha256(content);
+    if (application)
+        readApplication(options, fileName, content, input);
     return input;
 }
 

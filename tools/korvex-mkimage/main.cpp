@@ -4,7 +4,7 @@
 // image holds.
 
 #include "platform/Console.h"
-#include "tools/firmware/FirmwareInput.h"
+#include "tools/firmware/FirmwareArguments.h"
 #include "tools/korvex-mkimage/MkImageCommands.h"
 
 #include <QCommandLineParser>
@@ -51,40 +51,22 @@ struct TParsedRequest {
     QString Problem;
 };
 
+std::optional<QString> valueOf(const QCommandLineParser &parser, const QCommandLineOption &option)
+{
+    return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
+}
+
 TParsedRequest makeRequest(const QCommandLineParser &parser, const TMkImageOptions &options, const QStringList &files)
 {
     if (files.size() != 2)
         return {{}, QStringLiteral("expected INPUT and OUTPUT, got %1 file name(s)").arg(files.size())};
-    // A silent default would be wrong for most firmware: a module that reads word 2 as its data
-    // segment's size would be left with none.
     if (!parser.isSet(options.Word2))
-        return {{}, QStringLiteral("--word2 is required: modules take header word 2 as the size of their data segment, "
-                                   "so give the size the firmware expects (for example --word2 512)")};
-    TMakeImageRequest request{files[0], files[1], parser.isSet(options.Force), 0, {}};
-    const std::optional<quint32> word2 = ParseFirmwareNumber(parser.value(options.Word2), 0xFFFF);
-    if (!word2)
-        return {{}, QStringLiteral("--word2 takes a number from 0 to 65535 (decimal, or hex as 0x200), not '%1'")
-                        .arg(parser.value(options.Word2))};
-    request.Word2 = quint16(*word2);
-    if (parser.isSet(options.Base)) {
-        request.Firmware.Base = ParseFirmwareNumber(parser.value(options.Base), 0xFFFFFFFF);
-        if (!request.Firmware.Base)
-            return {{}, QStringLiteral("--base takes an address from 0 to 0xFFFFFFFF (decimal, or hex as 0x8000), not '%1'")
-                            .arg(parser.value(options.Base))};
-    }
-    if (parser.isSet(options.Fill)) {
-        const std::optional<quint32> fill = ParseFirmwareNumber(parser.value(options.Fill), 0xFF);
-        if (!fill)
-            return {{}, QStringLiteral("--fill takes a byte from 0 to 255 (decimal, or hex as 0xFF), not '%1'")
-                            .arg(parser.value(options.Fill))};
-        request.Firmware.Fill = quint8(*fill);
-    }
-    if (parser.isSet(options.Format)) {
-        request.Firmware.Format = ParseFirmwareFormat(parser.value(options.Format));
-        if (!request.Firmware.Format)
-            return {{}, QStringLiteral("--format takes hex, srec, elf or bin, not '%1'").arg(parser.value(options.Format))};
-    }
-    return {request, {}};
+        return {{}, Word2RequiredText()};
+    const TFirmwareArguments firmware = ParseFirmwareArguments({valueOf(parser, options.Word2), valueOf(parser, options.Base),
+                                                                valueOf(parser, options.Fill), valueOf(parser, options.Format)});
+    if (!firmware.Problem.isEmpty())
+        return {{}, firmware.Problem};
+    return {TMakeImageRequest{files[0], files[1], parser.isSet(options.Force), *firmware.Word2, firmware.Firmware}, {}};
 }
 
 int showInfo(const QCommandLineParser &parser, const TMkImageOptions &options, const QStringList &files)
