@@ -230,7 +230,8 @@ void CliTest::helpAndVersionAreNotErrors()
     QVERIFY(help.Output.contains("write-data FILE"));
     QVERIFY(help.Output.contains("Exit status"));
     QVERIFY(help.Output.contains("exits with 130 (SIGINT,\nCtrl+C), 143 (SIGTERM) or 129 (SIGHUP)"));
-    QVERIFY(help.Output.contains("answers a current-edition Connect as the main module, whatever module was\nasked for"));
+    QVERIFY(help.Output.contains("answers a current-edition Connect as\nthe main module, whatever module was asked for"));
+    QVERIFY(help.Output.contains("3 info\nFILE: the module answered, and holds something other than FILE."));
     const TCliParse version = ParseCliArguments({"korvex-cli", "--version"});
     QVERIFY(!version.Options);
     QVERIFY(!version.IsError);
