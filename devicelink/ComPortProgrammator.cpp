@@ -81,10 +81,12 @@ TComPortProgrammator::~TComPortProgrammator()
 
 bool TComPortProgrammator::Fail(TFailureStep step, TFailureCause cause, const QString &reason)
 {
-    LastFailure = {};
-    LastFailure.Step = step;
-    LastFailure.Cause = cause;
-    LastFailure.Reason = reason;
+    return Record({.Step = step, .Cause = cause, .Reason = reason});
+}
+
+bool TComPortProgrammator::Record(TDeviceFailure failure)
+{
+    LastFailure = std::move(failure);
     LastFailure.Text = DescribeDeviceFailure(LastFailure, PortDriver->InputTimeout());
     return false;
 }
@@ -99,6 +101,14 @@ bool TComPortProgrammator::FailedExchange(TFailureStep step, const TCPPCommand &
     if (LastFailure.Cause == TFailureCause::PortGone)
         DropVanishedPort();
     return false;
+}
+
+// The one place a frame of an operation goes out, so that a stop request is heard before each.
+bool TComPortProgrammator::Exchange(TFailureStep step, TCPPCommand &command, int frame, int frames)
+{
+    if (StopRequested())
+        return Record({.Step = step, .Cause = TFailureCause::Interrupted, .Frame = frame, .Frames = frames});
+    return command.Execute() || FailedExchange(step, command, frame, frames);
 }
 
 // A device that went away carries nothing more, and a port left "open" on it would keep every
@@ -165,8 +175,8 @@ bool TComPortProgrammator::Connect(int)
         return Fail(TFailureStep::ConnectFrame, TFailureCause::PortNotOpen);
     if (Connected)
         return true;
-    if (!ConnectCommand->Execute())
-        return FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
+    if (!Exchange(TFailureStep::ConnectFrame, *ConnectCommand))
+        return false;
     Connected = true;
     return true;
 }
@@ -200,10 +210,9 @@ bool TComPortProgrammator::SelectMcuIndex(int portNumber, quint8 index)
         return false;
     Connected = false;
     SelectMcuIndexCommand->Index = index;
-    if (!SelectMcuIndexCommand->Execute())
-        return FailedExchange(TFailureStep::SelectFrame, *SelectMcuIndexCommand);
-    if (!ConnectCommand->Execute())
-        return FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
+    if (!Exchange(TFailureStep::SelectFrame, *SelectMcuIndexCommand)
+        || !Exchange(TFailureStep::ConnectFrame, *ConnectCommand))
+        return false;
     Connected = true;
     return true;
 }
@@ -219,8 +228,8 @@ bool TComPortProgrammator::sendInFrames(TFailureStep step, const quint8 *content
             FlashWriteCommand->SetByte(i, content[sent + i]);
         FlashWriteCommand->Count = quint8(count);
         ++frame;
-        if (!FlashWriteCommand->Execute())
-            return FailedExchange(step, *FlashWriteCommand, frame, frames);
+        if (!Exchange(step, *FlashWriteCommand, frame, frames))
+            return false;
         sent += count;
         if (accepted)
             accepted(sent);
@@ -248,13 +257,13 @@ bool TComPortProgrammator::WriteApplication(const QString &fileName)
     const TByteDinamicalArray &body = Converter->Body;
     for (int k = 0; k < 4; ++k)
         WritePSEGCommand->Header[k] = ImageHeaderWord(header.View(), k);
-    if (!WritePSEGCommand->Execute())
-        return FailedExchange(TFailureStep::ImageDescriptor, *WritePSEGCommand);
+    if (!Exchange(TFailureStep::ImageDescriptor, *WritePSEGCommand))
+        return false;
 
     FlashInitCommand->Offset = image.Offset;
     FlashInitCommand->SetMode(TCPPCommandFlashInit::ModeApplication);
-    if (!FlashInitCommand->Execute())
-        return FailedExchange(TFailureStep::FlashInit, *FlashInitCommand);
+    if (!Exchange(TFailureStep::FlashInit, *FlashInitCommand))
+        return false;
 
     Progress = 0;
     const qsizetype total = body.Length();
@@ -271,16 +280,16 @@ bool TComPortProgrammator::ReadData(const QString &fileName)
     LastFailure = {};
     if (!Connected)
         return Fail(TFailureStep::NotStarted, TFailureCause::NotConnected);
-    if (!ReadPSEGCommand->Execute())
-        return FailedExchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand);
+    if (!Exchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand))
+        return false;
     const quint16 size = ReadPSEGCommand->Info[TCPPCommandReadPSEG::DataSegmentSizeWord];
     ReadDSEGCommand->SetSize(size);
     // The segment comes as one long reply (over half a minute for 64 KiB): report it as it comes.
     PortDriver->OnReceive = [this, size](int received, int) { reportTransfer(qMin<qint64>(received, size), size); };
-    const bool read = ReadDSEGCommand->Execute();
+    const bool read = Exchange(TFailureStep::DataSegmentRead, *ReadDSEGCommand);
     PortDriver->OnReceive = nullptr;
     if (!read)
-        return FailedExchange(TFailureStep::DataSegmentRead, *ReadDSEGCommand);
+        return false;
     // Only now, with the module's answer in hand, is the user's file touched.
     // The segment is data positions 0 .. Size-1, which start at Buffer[2].
     const auto *segment = reinterpret_cast<const char *>(ReadDSEGCommand->Buffer.data() + 2);
@@ -311,8 +320,8 @@ bool TComPortProgrammator::WriteData(const QString &fileName)
     }
     // A file bigger than the segment would run past its end in the module's memory, and the
     // module would still accept every frame: ask the module for its size before sending a byte.
-    if (!ReadPSEGCommand->Execute())
-        return FailedExchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand);
+    if (!Exchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand))
+        return false;
     const quint16 segmentSize = ReadPSEGCommand->Info[TCPPCommandReadPSEG::DataSegmentSizeWord];
     if (content.size() > segmentSize)
         return Fail(TFailureStep::DataFile, TFailureCause::FileTooLarge,
@@ -323,8 +332,8 @@ bool TComPortProgrammator::WriteData(const QString &fileName)
                         .arg(segmentSize));
     FlashInitCommand->Offset = 0;
     FlashInitCommand->SetMode(TCPPCommandFlashInit::ModeDataSegment);
-    if (!FlashInitCommand->Execute())
-        return FailedExchange(TFailureStep::FlashInit, *FlashInitCommand);
+    if (!Exchange(TFailureStep::FlashInit, *FlashInitCommand))
+        return false;
     const qsizetype total = content.size();
     return sendInFrames(TFailureStep::DataFrame, reinterpret_cast<const quint8 *>(content.constData()), total,
                         [this, total](qsizetype sent) { reportTransfer(sent, total); });

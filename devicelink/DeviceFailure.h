@@ -41,12 +41,13 @@ enum class TFailureCause {
     BadImage,        // the image file is missing, unreadable or breaks a rule of the format
     FileError,       // the data-segment file could not be read or written
     FileTooLarge,    // the data file holds more than the module's data segment; nothing was sent
+    Interrupted,     // asked to stop (RequestStop): ended before the step or frame named, which was not sent
 };
 
 struct TDeviceFailure {
     TFailureStep Step = TFailureStep::None;
     TFailureCause Cause = TFailureCause::None;
-    int Frame = 0;    // 1-based frame number for BodyFrame and DataFrame
+    int Frame = 0;    // 1-based frame number for BodyFrame and DataFrame (Interrupted: the first not sent)
     int Frames = 0;   // how many frames the transfer has
     int ReplyExpected = 0;   // bytes of the reply block (reply and CRC) the exchange waited for
     int ReplyReceived = 0;   // ... and how many of them came

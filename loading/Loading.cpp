@@ -179,7 +179,6 @@ void TdlgLoading::CreateControls(const TLoadingPanelDesign &design)
     lbStatus->setWordWrap(true);
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbStatus->setTextFormat(Qt::PlainText);
-    lbStatus->setAccessibleName(QStringLiteral("Status"));
     QPalette statusPalette = lbStatus->palette();
     statusPalette.setColor(QPalette::WindowText, CaptionColour);
     lbStatus->setPalette(statusPalette);
@@ -257,12 +256,22 @@ void TdlgLoading::SetDataFileName(const QString &value)
 }
 
 // A long outcome (a failure with its advice) may not fit the line; the tool tip and the
-// accessible description always carry it whole.
+// accessible name always carry it whole.
+//
+// The outcome is announced as the panel's accessible description. Screen readers speak a
+// changed name or text only for the control that has the focus, which the status line never
+// has; a changed description they also speak for a control that holds the focus, which the
+// panel does while its buttons are used (Orca over AT-SPI; Qt before 6.8 has no announcement
+// event). A reader says nothing when the description comes again unchanged, so it is emptied
+// first: an outcome that repeats the last one (a second "Connected to MAIN on COM7") is
+// announced all the same.
 void TdlgLoading::SetStatusText(const QString &value)
 {
     lbStatus->setText(value);
     lbStatus->setToolTip(value);
-    lbStatus->setAccessibleDescription(value);
+    lbStatus->setAccessibleName(value);
+    setAccessibleDescription(QString());
+    setAccessibleDescription(value);
 }
 
 void TdlgLoading::SetPortHeld(bool held)

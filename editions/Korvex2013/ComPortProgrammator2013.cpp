@@ -23,8 +23,8 @@ bool TComPortProgrammator2013::Connect(int portNumber)
     if (!PortDriver->Connect())
         return FailedOpen();
     // A device that went away is closed by FailedExchange: the next Connect opens it anew.
-    if (!ConnectCommand->Execute())
-        return FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
+    if (!Exchange(TFailureStep::ConnectFrame, *ConnectCommand))
+        return false;
     Connected = true;
     return true;
 }

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void placesAndSizes();
     void fontsAndPictures();
     void statusLineSitsBelowTheControls();
+    void statusLineIsReadAndAnnounced();
     void portHeldFollowsThePresenter();
 };
 
@@ -409,12 +410,23 @@ void LoadingPanelTest::statusLineSitsBelowTheControls()
             && control->parentWidget() == panel.Panel3)
             QVERIFY2(!control->geometry().intersects(line), qPrintable(control->objectName()));
     }
-    QCOMPARE(panel.lbStatus->accessibleName(), QStringLiteral("Status"));
-    const QString told = QStringLiteral("Connected to ID #2 on COM7");
-    panel.SetStatusText(told);
-    QCOMPARE(panel.lbStatus->text(), told);
-    QCOMPARE(panel.lbStatus->toolTip(), told);
-    QCOMPARE(panel.lbStatus->accessibleDescription(), told);
+}
+
+// A screen reader reads the sentence itself as the line's name, and hears each new one as the
+// panel's description (Qt sends the change to the screen reader as it is made).
+void LoadingPanelTest::statusLineIsReadAndAnnounced()
+{
+    TdlgLoading panel;
+    const QStringList outcomes{QStringLiteral("COM7 is open; choose the module and press Connect"),
+                               QStringLiteral("Connected to ID #2 on COM7"), QStringLiteral("Connected to ID #2 on COM7"),
+                               QStringLiteral("Disconnected from ID #2 on COM7")};
+    for (const QString &told : outcomes) {
+        panel.SetStatusText(told);
+        QCOMPARE(panel.lbStatus->text(), told);
+        QCOMPARE(panel.lbStatus->toolTip(), told);
+        QCOMPARE(QAccessible::queryAccessibleInterface(panel.lbStatus)->text(QAccessible::Name), told);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&panel)->text(QAccessible::Description), told);
+    }
 }
 
 // A port that closed by itself (its device went away) unticks the box, and the buttons follow.
