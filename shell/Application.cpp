@@ -12,7 +12,6 @@
 #include "shell/Main.h"
 #include "shell/ModelU.h"
 
-#include <QIcon>
 #include <QTextStream>
 
 #include <atomic>
@@ -38,16 +37,6 @@ void CloseTheWindow()
         dlgMain->close();
 }
 
-// The drawing at the sizes title bars, task bars and task switchers ask for, each drawn for its
-// size rather than scaled from one.
-QIcon ApplicationIcon()
-{
-    QIcon icon;
-    for (const int side : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(IconPixmap(QStringLiteral("korvex"), QSize(side, side)));
-    return icon;
-}
-
 } // namespace
 
 TKorvexApplication::TKorvexApplication(int &argc, char **argv, const QString &program)
@@ -58,7 +47,7 @@ TKorvexApplication::TKorvexApplication(int &argc, char **argv, const QString &pr
     setApplicationName(program);
     setApplicationDisplayName(QStringLiteral("Korvex"));
     setDesktopFileName(QStringLiteral("org.korvex.") + program);
-    setWindowIcon(ApplicationIcon());
+    setWindowIcon(IconDrawing(QStringLiteral("korvex")));
 }
 
 // Qt cannot carry an exception through its event loop, so it stops here, where the message

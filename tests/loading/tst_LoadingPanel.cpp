@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -371,12 +372,17 @@ void LoadingPanelTest::fontsAndPictures()
     QVERIFY(!panel.jvShape3->Gradient());
     QCOMPARE(panel.jvShape3->BrushColor(), QColor(Qt::white));
 
-    QCOMPARE(panel.font().families().value(0), QStringLiteral("Consolas"));
+    // Consolas and Tahoma where installed; otherwise the first free face of the list stands in.
+    const auto firstInstalled = [](const QStringList &families) {
+        for (const QString &family : families) {
+            if (QFontDatabase::hasFamily(family))
+                return family;
+        }
+        return QString();
+    };
+    const QString monospaced = firstInstalled({"Consolas", "Inconsolata", "DejaVu Sans Mono"});
+    QCOMPARE(QFontInfo(panel.font()).family(), monospaced);
     QCOMPARE(panel.font().pixelSize(), 12);
-    // Without Consolas a free monospaced face stands in.
-    const QStringList monospaced{"Consolas", "Inconsolata", "DejaVu Sans Mono"};
-    QVERIFY2(monospaced.contains(QFontInfo(panel.font()).family()),
-             qPrintable(QFontInfo(panel.font()).family()));
     for (QLabel *caption : {panel.Label1, panel.Label2, panel.Label3}) {
         QCOMPARE(caption->font().pixelSize(), 19);
         QVERIFY(caption->font().bold());
@@ -385,7 +391,7 @@ void LoadingPanelTest::fontsAndPictures()
     }
     for (QPushButton *choose : {panel.btnOpenAppFile, panel.btnOpenDataFile}) {
         QCOMPARE(choose->text(), QStringLiteral("..."));
-        QCOMPARE(choose->font().families().value(0), QStringLiteral("Tahoma"));
+        QCOMPARE(QFontInfo(choose->font()).family(), firstInstalled({"Tahoma", "DejaVu Sans"}));
         QCOMPARE(choose->font().pixelSize(), 12);
     }
 

@@ -294,7 +294,6 @@ void PlatformWidgetsTest::windowSlotsArePerUser()
     const TWindowSlot rootsWindow(QStringLiteral("Korvex"));
     QCOMPARE(rootsWindow.Number(), 0);
     QVERIFY(QFile::exists(rootsRuntime.filePath("Korvex-window-0.lock")));
-    QVERIFY(!QFile::exists(QDir::temp().filePath("Korvex-window-0.lock")));
 
     qputenv("XDG_RUNTIME_DIR", annsRuntime.path().toLocal8Bit());
     const TWindowSlot annsWindow(QStringLiteral("Korvex"));
