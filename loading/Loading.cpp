@@ -3,6 +3,7 @@
 #include "devicelink/McuIndex.h"
 #include "platform/Fonts.h"
 #include "platform/GradientShape.h"
+#include "platform/StatusLine.h"
 #include "resources/Icons.h"
 
 #include <QCheckBox>
@@ -174,11 +175,10 @@ void TdlgLoading::CreateControls(const TLoadingPanelDesign &design)
         QStringLiteral("Write the data file to the module's data segment"));
 
     // Three short lines below the last buttons, inside the part of the panel the window shows.
-    lbStatus = Placed(new QLabel(Panel3), "lbStatus", QRect(20, 291, 570, 32));
+    lbStatus = Placed(new TStatusLine(Panel3), "lbStatus", QRect(20, 291, 570, 32));
     lbStatus->setFont(SansFont(10));
     lbStatus->setWordWrap(true);
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lbStatus->setTextFormat(Qt::PlainText);
     QPalette statusPalette = lbStatus->palette();
     statusPalette.setColor(QPalette::WindowText, CaptionColour);
     lbStatus->setPalette(statusPalette);
@@ -255,23 +255,9 @@ void TdlgLoading::SetDataFileName(const QString &value)
     edtDataFileName->setText(value);
 }
 
-// A long outcome (a failure with its advice) may not fit the line; the tool tip and the
-// accessible name always carry it whole.
-//
-// The outcome is announced as the panel's accessible description. Screen readers speak a
-// changed name or text only for the control that has the focus, which the status line never
-// has; a changed description they also speak for a control that holds the focus, which the
-// panel does while its buttons are used (Orca over AT-SPI; Qt before 6.8 has no announcement
-// event). A reader says nothing when the description comes again unchanged, so it is emptied
-// first: an outcome that repeats the last one (a second "Connected to MAIN on COM7") is
-// announced all the same.
 void TdlgLoading::SetStatusText(const QString &value)
 {
-    lbStatus->setText(value);
-    lbStatus->setToolTip(value);
-    lbStatus->setAccessibleName(value);
-    setAccessibleDescription(QString());
-    setAccessibleDescription(value);
+    lbStatus->Say(value);
 }
 
 void TdlgLoading::SetPortHeld(bool held)

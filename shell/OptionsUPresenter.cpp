@@ -41,11 +41,14 @@ void TOptionsUPresenter::Save()
     const QFileInfo file(Configuration->FilePath());
     const QString path = QDir::toNativeSeparators(file.absoluteFilePath());
     if (!Configuration->Save()) {
+        QString reason = Configuration->ErrorString();
+        if (!reason.endsWith(QLatin1Char('.')))
+            reason += QLatin1Char('.');
         UserDialogs()->ShowMessage(
             QStringLiteral("The port could not be saved; the file keeps the port saved before."),
-            QStringLiteral("%1.\nKorvex keeps the port in %2 in the folder it was started from, %3. Start Korvex "
+            QStringLiteral("%1\nKorvex keeps the port in %2 in the folder it was started from, %3. Start Korvex "
                            "from a folder you may write to (the menu entry starts it in your home folder).")
-                .arg(Configuration->ErrorString(), file.fileName(), QDir::toNativeSeparators(file.absolutePath())));
+                .arg(reason, file.fileName(), QDir::toNativeSeparators(file.absolutePath())));
         FNotice = QStringLiteral("Not saved to %1").arg(path);
     } else {
         FNotice = QStringLiteral("Saved to %1").arg(path);

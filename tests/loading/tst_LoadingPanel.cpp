@@ -418,20 +418,24 @@ void LoadingPanelTest::statusLineSitsBelowTheControls()
     }
 }
 
-// A screen reader reads the sentence itself as the line's name, and hears each new one as the
-// panel's description (Qt sends the change to the screen reader as it is made).
+// A screen reader reads the sentence itself as the line's name; the line is a notification,
+// which the reader presents whenever it comes into view, and each outcome shows it anew.
 void LoadingPanelTest::statusLineIsReadAndAnnounced()
 {
     TdlgLoading panel;
+    panel.show();
+    QVERIFY(!panel.lbStatus->isVisible());   // nothing to say yet
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(panel.lbStatus);
+    QCOMPARE(line->role(), QAccessible::Notification);
     const QStringList outcomes{QStringLiteral("COM7 is open; choose the module and press Connect"),
                                QStringLiteral("Connected to ID #2 on COM7"), QStringLiteral("Connected to ID #2 on COM7"),
                                QStringLiteral("Disconnected from ID #2 on COM7")};
     for (const QString &told : outcomes) {
         panel.SetStatusText(told);
+        QVERIFY(panel.lbStatus->isVisible());
         QCOMPARE(panel.lbStatus->text(), told);
         QCOMPARE(panel.lbStatus->toolTip(), told);
-        QCOMPARE(QAccessible::queryAccessibleInterface(panel.lbStatus)->text(QAccessible::Name), told);
-        QCOMPARE(QAccessible::queryAccessibleInterface(&panel)->text(QAccessible::Description), told);
+        QCOMPARE(line->text(QAccessible::Name), told);
     }
 }
 

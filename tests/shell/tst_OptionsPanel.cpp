@@ -182,7 +182,8 @@ void OptionsPanelTest::failedSaveSaysWhyAndKeepsTheFile()
     const QString message = dialogs->Messages.first();
     QVERIFY2(message.startsWith("The port could not be saved; the file keeps the port saved before. | "),
              qPrintable(message));
-    QVERIFY2(message.contains("Config.xml") && message.contains("File too large"), qPrintable(message));
+    QVERIFY2(message.contains("Config.xml") && message.contains("File too large") && !message.contains(".."),
+             qPrintable(message));
     QVERIFY2(message.endsWith("Korvex keeps the port in Config.xml in the folder it was started from, "
                               + QDir::toNativeSeparators(QDir::currentPath()) + ". Start Korvex from a folder you may "
                               "write to (the menu entry starts it in your home folder)."),

@@ -34,13 +34,14 @@ namespace {
 
 constexpr int Patience = 10000;   // ms an event loop may need on a busy machine
 
-// A screen reader reads the status line's sentence as its name, and was told it as the panel's
-// description when it came.
+// A screen reader reads the status line's sentence as its name, and was told it as a
+// notification when it came.
 bool SpeaksItsStatus(TdlgLoading *load)
 {
+    const QAccessibleInterface *line = QAccessible::queryAccessibleInterface(load->lbStatus);
     const QString told = load->lbStatus->text();
-    return !told.isEmpty() && QAccessible::queryAccessibleInterface(load->lbStatus)->text(QAccessible::Name) == told
-           && QAccessible::queryAccessibleInterface(load)->text(QAccessible::Description) == told;
+    return !told.isEmpty() && load->lbStatus->isVisible() && line->role() == QAccessible::Notification
+           && line->text(QAccessible::Name) == told;
 }
 
 } // namespace
