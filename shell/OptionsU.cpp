@@ -116,8 +116,7 @@ void TdlgOptions::CreateControls()
     panelLayout->addWidget(Bevel1);
     panelLayout->addWidget(jvShape3, 1);
 
-    Image4 = Placed(new QLabel(Panel1), "Image4", QRect(20, 32, 48, 48));
-    Image4->setPixmap(IconPixmap(QStringLiteral("network-computer"), Image4->size(), qGuiApp->devicePixelRatio()));
+    Image4 = Placed(new QLabel(Panel1), "Image4", QRect(20, 32, 48, 48));   // drawn when first shown
     Image4->setAccessibleName(QStringLiteral("Computer linked to network nodes"));
     Image4->setAccessibleDescription(QStringLiteral("Decorative picture"));
 
@@ -157,8 +156,10 @@ void TdlgOptions::FormCreate()
 {
     Presenter.reset();
     cbPort->clear();
+    QStringList ports;
     for (int port = 1; port <= PortCount; ++port)
-        cbPort->addItem(QStringLiteral("COM%1").arg(port));
+        ports << QStringLiteral("COM") + QString::number(port);
+    cbPort->addItems(ports);
     cbPort->setCurrentIndex(0);
 }
 
@@ -197,9 +198,13 @@ void TdlgOptions::MarkPresentPorts(const QList<TPresentComPort> &ports)
     }
 }
 
+// The window starts on another panel: what only this one shows is made when it first comes
+// into view.
 void TdlgOptions::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (Image4->pixmap().isNull())
+        Image4->setPixmap(IconPixmap(QStringLiteral("network-computer"), Image4->size(), qGuiApp->devicePixelRatio()));
     if (Presenter)
         Presenter->Refresh();
     FRefresh->start();

@@ -39,12 +39,15 @@ constexpr double GoalMemoryRatio = 1.1;
 constexpr double GoalMs = 300;
 constexpr double GoalMiB = 60;
 
-// The most memory the process has held so far, in KiB on Linux.
-long peakMemoryKiB()
+// The most memory the process has held so far (in KiB on Linux), and the processor time it has
+// used (user and system, in microseconds): the time a busy machine's other work does not inflate.
+QString UsageSoFar()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    const qint64 cpuUs = (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec
+                         + usage.ru_stime.tv_usec;
+    return QStringLiteral("%1 %2").arg(QString::number(usage.ru_maxrss), QString::number(cpuUs));
 }
 
 // Reports once, after the first paint of the window has been handled, then closes it.
@@ -58,7 +61,7 @@ protected:
         if (watched == Window && event->type() == QEvent::Paint && !Reported) {
             Reported = true;
             QTimer::singleShot(0, Window, [this] {
-                QTextStream(stdout) << "shown " << peakMemoryKiB() << Qt::endl;
+                QTextStream(stdout) << "shown " << UsageSoFar() << Qt::endl;
                 Window->close();
             });
         }
@@ -100,6 +103,7 @@ int RunBareChild(int argc, char *argv[])
 
 struct TRun {
     double Ms = 0;
+    double CpuMs = 0;
     double MiB = 0;
 };
 
@@ -119,7 +123,9 @@ bool RunOnce(const QString &kind, const QString &folder, TRun &run, QTextStream 
         err << "The " << kind << " window was not reported: " << child.readAllStandardError() << '\n';
         return false;
     }
-    run.MiB = double(line.mid(6).toLong()) / 1024.0;
+    const QList<QByteArray> figures = line.mid(6).split(' ');
+    run.MiB = double(figures.value(0).toLong()) / 1024.0;
+    run.CpuMs = double(figures.value(1).toLongLong()) / 1000.0;
     return true;
 }
 
@@ -131,20 +137,23 @@ double Median(std::vector<double> values)
 
 struct TFigures {
     std::vector<double> Times;
+    std::vector<double> CpuTimes;
     std::vector<double> Memory;
 
     void Add(const TRun &run)
     {
         Times.push_back(run.Ms);
+        CpuTimes.push_back(run.CpuMs);
         Memory.push_back(run.MiB);
     }
     QString Summary() const
     {
-        return QStringLiteral("median %1 ms (fastest %2, slowest %3), resident median %4 MiB")
+        return QStringLiteral("median %1 ms (fastest %2, slowest %3), processor time median %4 ms, resident "
+                              "median %5 MiB")
             .arg(QString::number(Median(Times), 'f', 1),
                  QString::number(*std::min_element(Times.begin(), Times.end()), 'f', 1),
                  QString::number(*std::max_element(Times.begin(), Times.end()), 'f', 1),
-                 QString::number(Median(Memory), 'f', 1));
+                 QString::number(Median(CpuTimes), 'f', 1), QString::number(Median(Memory), 'f', 1));
     }
 };
 
@@ -171,18 +180,21 @@ int main(int argc, char *argv[])
         if (!RunOnce(QStringLiteral("korvex"), folder.path(), korvexRun, err)
             || !RunOnce(QStringLiteral("bare"), folder.path(), bareRun, err))
             return 1;
-        out << QStringLiteral("  start %1: Korvex %2 ms, %3 MiB; bare window %4 ms, %5 MiB\n")
+        out << QStringLiteral("  start %1: Korvex %2 ms (processor %3 ms), %4 MiB; bare window %5 ms (processor %6 "
+                              "ms), %7 MiB\n")
                    .arg(QString::number(i + 1), QString::number(korvexRun.Ms, 'f', 1),
-                        QString::number(korvexRun.MiB, 'f', 1), QString::number(bareRun.Ms, 'f', 1),
+                        QString::number(korvexRun.CpuMs, 'f', 1), QString::number(korvexRun.MiB, 'f', 1),
+                        QString::number(bareRun.Ms, 'f', 1), QString::number(bareRun.CpuMs, 'f', 1),
                         QString::number(bareRun.MiB, 'f', 1));
         korvex.Add(korvexRun);
         bare.Add(bareRun);
     }
     out << "Korvex:       " << korvex.Summary() << '\n';
     out << "bare window:  " << bare.Summary() << '\n';
-    out << QStringLiteral("ratio: time %1 (goal at most %2), memory %3 (goal at most %4); Korvex goals < %5 ms, "
-                          "< %6 MB\n")
+    out << QStringLiteral("ratio: time %1, processor time %2 (goal at most %3), memory %4 (goal at most %5); "
+                          "Korvex goals < %6 ms, < %7 MB\n")
                .arg(QString::number(Median(korvex.Times) / Median(bare.Times), 'f', 2),
+                    QString::number(Median(korvex.CpuTimes) / Median(bare.CpuTimes), 'f', 2),
                     QString::number(GoalTimeRatio, 'f', 1),
                     QString::number(Median(korvex.Memory) / Median(bare.Memory), 'f', 2),
                     QString::number(GoalMemoryRatio, 'f', 1), QString::number(GoalMs),
