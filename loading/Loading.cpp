@@ -3,7 +3,6 @@
 #include "devicelink/McuIndex.h"
 #include "platform/Fonts.h"
 #include "platform/GradientShape.h"
-#include "platform/StatusLine.h"
 #include "resources/Icons.h"
 
 #include <QCheckBox>
