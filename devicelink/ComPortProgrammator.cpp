@@ -84,10 +84,12 @@ TComPortProgrammator::~TComPortProgrammator()
 
 bool TComPortProgrammator::Fail(TFailureStep step, TFailureCause cause, const QString &reason)
 {
-    LastFailure = {};
-    LastFailure.Step = step;
-    LastFailure.Cause = cause;
-    LastFailure.Reason = reason;
+    return Record({.Step = step, .Cause = cause, .Reason = reason});
+}
+
+bool TComPortProgrammator::Record(TDeviceFailure failure)
+{
+    LastFailure = std::move(failure);
     LastFailure.Text = DescribeDeviceFailure(LastFailure, PortDriver->InputTimeout());
     return false;
 }
@@ -102,6 +104,14 @@ bool TComPortProgrammator::FailedExchange(TFailureStep step, const TCPPCommand &
     if (LastFailure.Cause == TFailureCause::PortGone)
         DropVanishedPort();
     return false;
+}
+
+// The one place a frame of an operation goes out, so that a stop request is heard before each.
+bool TComPortProgrammator::Exchange(TFailureStep step, TCPPCommand &command, int frame, int frames)
+{
+    if (StopRequested())
+        return Record({.Step = step, .Cause = TFailureCause::Interrupted, .Frame = frame, .Frames = frames});
+    return command.Execute() || FailedExchange(step, command, frame, frames);
 }
 
 // A device that went away carries nothing more, and a port left "open" on it would keep every
@@ -169,7 +179,7 @@ bool TComPortProgrammator::Connect(int)
     if (Connected)
         return true;
     if (!ExchangeConnect())
-        return FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
+        return false;
     Connected = true;
     return true;
 }
@@ -179,7 +189,7 @@ bool TComPortProgrammator::Connect(int)
 bool TComPortProgrammator::ExchangeConnect()
 {
     PortDriver->DiscardInput();
-    return ConnectCommand->Execute();
+    return Exchange(TFailureStep::ConnectFrame, *ConnectCommand);
 }
 
 bool TComPortProgrammator::Disconnect()
@@ -211,10 +221,8 @@ bool TComPortProgrammator::SelectMcuIndex(int portNumber, quint8 index)
         return false;
     Connected = false;
     SelectMcuIndexCommand->Index = index;
-    if (!SelectMcuIndexCommand->Execute())
-        return FailedExchange(TFailureStep::SelectFrame, *SelectMcuIndexCommand);
-    if (!ExchangeConnect())
-        return FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
+    if (!Exchange(TFailureStep::SelectFrame, *SelectMcuIndexCommand) || !ExchangeConnect())
+        return false;
     Connected = true;
     return true;
 }
@@ -230,8 +238,8 @@ bool TComPortProgrammator::sendInFrames(TFailureStep step, const quint8 *content
             FlashWriteCommand->SetByte(i, content[sent + i]);
         FlashWriteCommand->Count = quint8(count);
         ++frame;
-        if (!FlashWriteCommand->Execute())
-            return FailedExchange(step, *FlashWriteCommand, frame, frames);
+        if (!Exchange(step, *FlashWriteCommand, frame, frames))
+            return false;
         sent += count;
         if (accepted)
             accepted(sent);
@@ -266,13 +274,13 @@ bool TComPortProgrammator::WriteApplicationImage(const TApplicationImage &image,
         return Fail(TFailureStep::NotStarted, TFailureCause::NotConnected);
 
     WritePSEGCommand->Header = DescriptorOfImage(ImageBytes(image.Header)).Words;
-    if (!WritePSEGCommand->Execute())
-        return FailedExchange(TFailureStep::ImageDescriptor, *WritePSEGCommand);
+    if (!Exchange(TFailureStep::ImageDescriptor, *WritePSEGCommand))
+        return false;
 
     FlashInitCommand->Offset = check.Offset;
     FlashInitCommand->SetMode(TCPPCommandFlashInit::ModeApplication);
-    if (!FlashInitCommand->Execute())
-        return FailedExchange(TFailureStep::FlashInit, *FlashInitCommand);
+    if (!Exchange(TFailureStep::FlashInit, *FlashInitCommand))
+        return false;
 
     Progress = 0;
     const QByteArray &body = image.StoredBody;
@@ -293,8 +301,8 @@ bool TComPortProgrammator::WriteApplicationImage(const TApplicationImage &image,
 // can be compared: a module that keeps it but drops body frames is not caught.
 bool TComPortProgrammator::ReadBackDescriptor(const TSegmentDescriptor &written)
 {
-    if (!ReadPSEGCommand->Execute())
-        return FailedExchange(TFailureStep::Verify, *ReadPSEGCommand);
+    if (!Exchange(TFailureStep::Verify, *ReadPSEGCommand))
+        return false;
     const TSegmentDescriptor stored{ReadPSEGCommand->Info};
     if (stored == written)
         return true;
@@ -309,8 +317,8 @@ bool TComPortProgrammator::ReadBackDataSegment(const QByteArray &written, quint1
     if (written.isEmpty())
         return true;   // nothing to compare, and a whole segment to wait for
     ReadDSEGCommand->SetSize(segmentSize);
-    if (!ReadDSEGCommand->Execute())
-        return FailedExchange(TFailureStep::Verify, *ReadDSEGCommand);
+    if (!Exchange(TFailureStep::Verify, *ReadDSEGCommand))
+        return false;
     for (qsizetype i = 0; i < written.size(); ++i) {
         const quint8 stored = ReadDSEGCommand->GetByte(int(i));
         const auto sent = quint8(written.at(i));
@@ -329,10 +337,8 @@ std::optional<TSegmentDescriptor> TComPortProgrammator::ReadSegmentDescriptor()
         Fail(TFailureStep::NotStarted, TFailureCause::NotConnected);
         return std::nullopt;
     }
-    if (!ReadPSEGCommand->Execute()) {
-        FailedExchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand);
+    if (!Exchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand))
         return std::nullopt;
-    }
     return TSegmentDescriptor{ReadPSEGCommand->Info};
 }
 
@@ -342,16 +348,16 @@ bool TComPortProgrammator::ReadData(const QString &fileName)
     LastFailure = {};
     if (!Connected)
         return Fail(TFailureStep::NotStarted, TFailureCause::NotConnected);
-    if (!ReadPSEGCommand->Execute())
-        return FailedExchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand);
+    if (!Exchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand))
+        return false;
     const quint16 size = ReadPSEGCommand->Info[TCPPCommandReadPSEG::DataSegmentSizeWord];
     ReadDSEGCommand->SetSize(size);
     // The segment comes as one long reply (over half a minute for 64 KiB): report it as it comes.
     PortDriver->OnReceive = [this, size](int received, int) { reportTransfer(qMin<qint64>(received, size), size); };
-    const bool read = ReadDSEGCommand->Execute();
+    const bool read = Exchange(TFailureStep::DataSegmentRead, *ReadDSEGCommand);
     PortDriver->OnReceive = nullptr;
     if (!read)
-        return FailedExchange(TFailureStep::DataSegmentRead, *ReadDSEGCommand);
+        return false;
     // Only now, with the module's answer in hand, is the user's file touched.
     // The segment is data positions 0 .. Size-1, which start at Buffer[2].
     const auto *segment = reinterpret_cast<const char *>(ReadDSEGCommand->Buffer.data() + 2);
@@ -382,8 +388,8 @@ bool TComPortProgrammator::WriteData(const QString &fileName)
     }
     // A file bigger than the segment would run past its end in the module's memory, and the
     // module would still accept every frame: ask the module for its size before sending a byte.
-    if (!ReadPSEGCommand->Execute())
-        return FailedExchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand);
+    if (!Exchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand))
+        return false;
     const quint16 segmentSize = ReadPSEGCommand->Info[TCPPCommandReadPSEG::DataSegmentSizeWord];
     if (content.size() > segmentSize)
         return Fail(TFailureStep::DataFile, TFailureCause::FileTooLarge,
@@ -393,8 +399,8 @@ bool TComPortProgrammator::WriteData(const QString &fileName)
                              QString::number(segmentSize)));
     FlashInitCommand->Offset = 0;
     FlashInitCommand->SetMode(TCPPCommandFlashInit::ModeDataSegment);
-    if (!FlashInitCommand->Execute())
-        return FailedExchange(TFailureStep::FlashInit, *FlashInitCommand);
+    if (!Exchange(TFailureStep::FlashInit, *FlashInitCommand))
+        return false;
     const qsizetype total = content.size();
     if (!sendInFrames(TFailureStep::DataFrame, reinterpret_cast<const quint8 *>(content.constData()), total,
                       [this, total](qsizetype sent) { reportTransfer(sent, total); }))

@@ -52,9 +52,13 @@ public:
     std::unique_ptr<TKorvexFileConverter> Converter;
 
 protected:
-    // Record LastFailure and give false.
+    // Record LastFailure (with its sentence) and give false.
     bool Fail(TFailureStep step, TFailureCause cause, const QString &reason = {});
+    bool Record(TDeviceFailure failure);
     bool FailedExchange(TFailureStep step, const TCPPCommand &command, int frame = 0, int frames = 0);
+    // Sends the frame of `command` and checks its reply, unless a stop was requested; false
+    // with LastFailure at `step` (frame k of n) when it was not sent or not answered.
+    bool Exchange(TFailureStep step, TCPPCommand &command, int frame = 0, int frames = 0);
     // The port component's refusal to open, as LastFailure; gives false.
     bool FailedOpen();
     // Ends the bootloader session; `moduleWasSilent`: the last operation failed on a time-out.

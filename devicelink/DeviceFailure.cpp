@@ -111,6 +111,8 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
             .arg(step);
     case TFailureCause::InvalidFrame:
         return QStringLiteral("%1 does not fit a bootloader frame, so nothing was sent").arg(step);
+    case TFailureCause::Interrupted:
+        return QStringLiteral("stopped before %1, because the program was asked to end").arg(step);
     }
     return {};
 }

@@ -43,12 +43,13 @@ enum class TFailureCause {
     FileError,       // the data-segment file could not be read or written
     FileTooLarge,    // the data file holds more than the module's data segment; nothing was sent
     ReadBackDiffers, // the module reads back otherwise than written; Reason says where first
+    Interrupted,     // asked to stop (RequestStop): ended before the step or frame named, which was not sent
 };
 
 struct TDeviceFailure {
     TFailureStep Step = TFailureStep::None;
     TFailureCause Cause = TFailureCause::None;
-    int Frame = 0;    // 1-based frame number for BodyFrame and DataFrame
+    int Frame = 0;    // 1-based frame number for BodyFrame and DataFrame (Interrupted: the first not sent)
     int Frames = 0;   // how many frames the transfer has
     int ReplyExpected = 0;   // bytes of the reply block (reply and CRC) the exchange waited for
     int ReplyReceived = 0;   // ... and how many of them came

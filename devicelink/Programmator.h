@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -45,6 +46,16 @@ public:
     virtual bool ClosePort();
     virtual bool IsPortOpened() const { return PortOpened; }
 
+    // Asks the operation running now, and every later one, to end before its next frame: it
+    // then answers false with the cause Interrupted at the step (and frame k of n) it had
+    // reached, and nothing more is sent. A frame under way is finished, reply and all, so the
+    // module is never cut off mid-frame. Disconnect, OpenPort and ClosePort still work, so that
+    // the caller can end the session cleanly; the request is never withdrawn, as it serves a
+    // program on its way out. Safe from a signal handler or another thread: it only sets a
+    // lock-free flag.
+    void RequestStop() { FStopRequested.store(true, std::memory_order_relaxed); }
+    bool StopRequested() const { return FStopRequested.load(std::memory_order_relaxed); }
+
     bool Connected = false;
     qint32 Progress = 0;    // percentage of the image body written by the current or last write
     TProgressEvent OnProgress;
@@ -54,4 +65,8 @@ public:
     // Reads every completed write back and fails it, at step Verify, when the module holds
     // something else: the bootloader acknowledges frames without storing them for certain.
     bool VerifyWrites = true;
+
+private:
+    static_assert(std::atomic<bool>::is_always_lock_free, "RequestStop must be safe in a signal handler");
+    std::atomic<bool> FStopRequested{false};
 };

@@ -75,19 +75,26 @@ QPushButton *ChooseButton(QWidget *parent, const char *name, const QPoint &at,
     return button;
 }
 
-// A few lines of plain text in small print; the whole text is also the tool tip and the
-// accessible description (see ShowWhole), for when it is longer than the lines.
-QLabel *SmallPrint(QWidget *parent, const char *name, const QRect &geometry, const QString &accessibleName)
+// A few lines of plain text in small print, in the captions' colour.
+template <typename TLabel>
+TLabel *InSmallPrint(TLabel *label)
 {
-    auto *label = Placed(new QLabel(parent), name, geometry);
     label->setFont(SansFont(10));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
-    label->setAccessibleName(accessibleName);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, CaptionColour);
     label->setPalette(palette);
+    return label;
+}
+
+// Small print whose whole text is also the tool tip and the accessible description (see
+// ShowWhole), for when it is longer than the lines.
+QLabel *SmallPrint(QWidget *parent, const char *name, const QRect &geometry, const QString &accessibleName)
+{
+    auto *label = InSmallPrint(Placed(new QLabel(parent), name, geometry));
+    label->setAccessibleName(accessibleName);
     return label;
 }
 
@@ -200,7 +207,7 @@ void TdlgLoading::CreateControls(const TLoadingPanelDesign &design)
     lbAppSummary = SmallPrint(Panel3, "lbAppSummary", QRect(96, 178, 360, 34),
                               QStringLiteral("Application file content"));
     // Three short lines below the last buttons, inside the part of the panel the window shows.
-    lbStatus = SmallPrint(Panel3, "lbStatus", QRect(20, 291, 570, 32), QStringLiteral("Status"));
+    lbStatus = InSmallPrint(Placed(new TStatusLine(Panel3), "lbStatus", QRect(20, 291, 570, 32)));
 
     QList<QWidget *> tabOrder = {cbMCU, btnConnect, btnDisconnect, btnOpenAppFile, edtAppFileName,
                                  btnOpenDataFile, edtDataFileName, btnWriteApp, btnReadData,
@@ -279,11 +286,9 @@ void TdlgLoading::SetAppFileSummary(const QString &value)
     ShowWhole(lbAppSummary, value);
 }
 
-// A long outcome (a failure with its advice) may not fit the line; the tool tip and the
-// accessible description always carry it whole.
 void TdlgLoading::SetStatusText(const QString &value)
 {
-    ShowWhole(lbStatus, value);
+    lbStatus->Say(value);
 }
 
 void TdlgLoading::SetPortHeld(bool held)

@@ -6,6 +6,7 @@
 
 #include "loading/LoadingViewIntf.h"
 #include "loading/LoadingViewPresenterIntf.h"
+#include "platform/StatusLine.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -79,7 +80,7 @@ public:
     QPushButton *btnOpenDataFile = nullptr;
     QPushButton *btnReadData = nullptr;
     QPushButton *btnWriteData = nullptr;
-    QLabel *lbStatus = nullptr;   // the last outcome, at the foot of the panel
+    TStatusLine *lbStatus = nullptr;   // the last outcome, at the foot of the panel
 
 protected:
     // Builds the controls of `design`: the base of an edition's own panel.

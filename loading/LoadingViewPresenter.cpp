@@ -157,29 +157,42 @@ void TLoadingViewPresenter::AsOneAction(const std::function<void()> &action)
     if (FBusy)
         return;
     FBusy = true;
+    FActing = true;
     const auto done = qScopeGuard([this] {
+        FActing = false;
         // Clicks and keys that queued up while the device worked arrive now, while we are
         // still busy, and so start nothing.
         QCoreApplication::processEvents();
         FBusy = false;
         if (FCloseWhenIdle) {
             // The user closed the window meanwhile: end the session cleanly, then let it go.
-            Loader->Disconnect();
-            if (PortHeld())
-                Loader->ClosePort();
-            ShowDeviceState();
+            EndSession();
             std::exchange(FCloseWhenIdle, nullptr)();
         }
     });
     action();
 }
 
+// A module left connected stays in its bootloader, and a port left open stays held (for a
+// pseudo-terminal: exclusive, so that no other user may open it) until the process is gone.
+void TLoadingViewPresenter::EndSession()
+{
+    Loader->Disconnect();
+    if (PortHeld())
+        Loader->ClosePort();
+    ShowDeviceState();
+}
+
 bool TLoadingViewPresenter::CloseWhenIdle(const std::function<void()> &close)
 {
-    if (!FBusy)
+    if (!FBusy) {
+        EndSession();
         return false;
+    }
     FCloseWhenIdle = close;
-    Tell(QStringLiteral("The window closes when the module has finished this operation."));
+    // Once the action has ended, its outcome stays on the line to the end.
+    if (FActing)
+        Tell(QStringLiteral("The window closes when the module has finished this operation."));
     return true;
 }
 
@@ -316,8 +329,11 @@ void TLoadingViewPresenter::ReadData()
 {
     AsOneAction([this] {
         const QString file = FStatus->DataFileName;
-        if (QFileInfo::exists(file) && !UserDialogs()->Confirm(QStringLiteral("File exists.  Overwrite?")))
+        if (QFileInfo::exists(file)
+            && !UserDialogs()->Confirm(QStringLiteral("%1: File exists.  Overwrite?").arg(FileNameOf(file)))) {
+            Tell(QStringLiteral("Nothing was read from %1: %2 is kept as it was.").arg(Target(), FileNameOf(file)));
             return;
+        }
         // The whole segment would be read for nothing if the file could not take it.
         if (const QString problem = WriteDestinationProblem(file, true); !problem.isEmpty()) {
             const QString advice = QStringLiteral("%1 Nothing was read from the module. Choose another data file "
@@ -397,8 +413,10 @@ bool TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
     } else {
         Tell(QStringLiteral("%1: %2").arg(failureMessage, told));
     }
-    // Shown over the dimmed screen, with the overlay still up, as the action's own outcome.
-    UserDialogs()->ShowMessage(failureMessage, told);
+    // Shown over the dimmed screen, with the overlay still up, as the action's own outcome;
+    // but a program on its way out asks nobody to press OK.
+    if (failure.Cause != TFailureCause::Interrupted)
+        UserDialogs()->ShowMessage(failureMessage, told);
     return false;
 }
 

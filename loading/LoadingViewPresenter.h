@@ -103,6 +103,8 @@ private:
     // left the module's memory half written.
     bool CallLoader(const std::function<bool()> &operation, const QString &failureMessage,
                     const std::function<void()> &takeDown, const TAtStake &atStake);
+    // Disconnects and closes a held port, as the window goes.
+    void EndSession();
     // Shows the connection and port states the loader reports, after any device call.
     void ShowDeviceState();
     void Tell(const QString &text);
@@ -117,6 +119,7 @@ private:
     std::shared_ptr<ILoaderInterface> Loader;
     const TEditionLink FLink;
     bool FBusy = false;
+    bool FActing = false;         // the action itself runs (FBusy also covers the input after it)
     std::unique_ptr<QTimer> FPortWatch;
     bool FPortShownOpen = false;
     QString FConnectedModule;     // the module and port of the connection, while connected

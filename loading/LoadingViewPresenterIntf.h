@@ -24,8 +24,8 @@ public:
     virtual bool ClosePort() = 0;
     virtual bool IsPortOpened() = 0;
     virtual int GetPortNumber() = 0;            // the configured port index plus one
-    // The window is being closed. False when no device action runs (close at once); otherwise
-    // the status line says the window closes when the action ends, and `close` is called then,
-    // after the connection has been ended and the port closed.
+    // The window is being closed. The connection is ended and a held port closed: at once when
+    // no device action runs (false: close now), otherwise when the action ends, after which
+    // `close` is called; meanwhile the status line says the window closes then.
     virtual bool CloseWhenIdle(const std::function<void()> &close) = 0;
 };

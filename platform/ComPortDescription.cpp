@@ -10,14 +10,36 @@
 #include <QHash>
 #include <QSerialPortInfo>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 namespace {
 
 QString Presence(const QString &path)
 {
-    return QFileInfo::exists(path) ? QString() : QStringLiteral(": not present");
+    if (!QFileInfo::exists(path))
+        return QStringLiteral(": not present");
+    const QString refusal = ComPortAccessRefusal(path);
+    return refusal.isEmpty() ? QString() : QStringLiteral(", but %1").arg(refusal);
 }
 
 } // namespace
+
+// Only the device's own access rights say whether this user may open it: the serial port
+// reports a busy device (locked or held exclusively by another program) as a permission error
+// too. Windows has no such rights on COM ports.
+QString ComPortAccessRefusal(const QString &device)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(device);
+    return {};
+#else
+    if (!QFileInfo::exists(device) || ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0)
+        return {};
+    return QStringLiteral("this user may not open the device; %1").arg(DevicePermissionAdvice(device));
+#endif
+}
 
 QString ComPortDescription(int portNumber)
 {
@@ -83,10 +105,11 @@ QList<TPresentComPort> PresentComPorts(int lastPort)
         if (device.Path.isEmpty() || !device.Refusal.isEmpty() || !QFileInfo::exists(device.Path))
             continue;
         const QString canonical = QFileInfo(device.Path).canonicalFilePath();
+        const QString refusal = ComPortAccessRefusal(canonical);
         if (hardware.contains(canonical))
-            present.append({number, hardware.value(canonical)});
+            present.append({number, hardware.value(canonical), refusal});
         else if (canonical.startsWith(QLatin1String("/dev/pts/")))
-            present.append({number, QStringLiteral("pseudo-terminal %1 (a simulated module)").arg(canonical)});
+            present.append({number, QStringLiteral("pseudo-terminal %1 (a simulated module)").arg(canonical), refusal});
 #endif
     }
     return present;

@@ -15,7 +15,13 @@ QString ComPortDescription(int portNumber);
 struct TPresentComPort {
     int Number = 0;
     QString Description;
+    QString Refusal;   // why this user may not open it, and what to do; empty when they may
 };
+
+// "this user may not open the device; join its group dialout with `sudo usermod -aG dialout
+// $USER`, then log in again" for a device whose access rights keep this user out; empty when
+// the user may open it, or it is not there.
+QString ComPortAccessRefusal(const QString &device);
 
 // The ports from COM1 to COM`lastPort` that lead to a device present now, in number order.
 // Serial devices count only where the system sees hardware behind them (most machines have

@@ -4,6 +4,7 @@
 
 #include "platform/CommPortDriver.h"
 
+#include "platform/ComPortDescription.h"
 #include "platform/ComPortNames.h"
 
 #include <QCoreApplication>
@@ -13,23 +14,7 @@
 #include <QScopedValueRollback>
 #include <QSerialPort>
 
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
-
 namespace {
-
-// The serial port reports a busy device (locked or held exclusively by another program) and a
-// forbidden one alike as a permission error; only the device's own access rights tell them apart.
-bool MayOpenDevice(const QString &device)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(device);
-    return true;
-#else
-    return ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0;
-#endif
-}
 
 QString WhereToLook(const QString &portName)
 {
@@ -230,9 +215,10 @@ bool TCommPortDriver::ReportOpenFailure(const QString &device, const QString &de
     if (error == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(device))
         return ReportError(TPortError::Missing,
                            QStringLiteral("%1 does not exist; %2").arg(described, WhereToLook(FPortName)));
-    if (error == QSerialPort::PermissionError && !MayOpenDevice(device))
-        return ReportError(TPortError::NoPermission, QStringLiteral("%1: this user may not open the device; %2")
-                                                         .arg(described, DevicePermissionAdvice(device)));
+    // A busy device and a forbidden one come alike as a permission error.
+    const QString refusal = error == QSerialPort::PermissionError ? ComPortAccessRefusal(device) : QString();
+    if (!refusal.isEmpty())
+        return ReportError(TPortError::NoPermission, QStringLiteral("%1: %2").arg(described, refusal));
     if (error == QSerialPort::PermissionError)
         return ReportError(TPortError::Busy, QStringLiteral("%1 is busy: another program holds it; close that "
                                                             "program (or its connection) and try again")

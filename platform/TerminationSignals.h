@@ -1,7 +1,44 @@
 #pragma once
-// Lets a program that runs until stopped (Ctrl+C, kill) leave its event loop normally and
-// clean up after itself, instead of dying with its links and devices left behind. POSIX only.
+// Lets a program that runs until stopped (Ctrl+C, kill, a closed terminal or session) end
+// normally and clean up after itself, instead of dying with its links, devices and ports left
+// behind. POSIX only: SIGINT, SIGTERM and SIGHUP.
+
+#include <QString>
+
+#include <functional>
+
+class QProcess;
+
+// Work that blocks the event loop (a long transfer) learns of the signal from `atOnce`, which
+// runs inside the signal handler and so may do nothing but async-signal-safe things, such as
+// setting a lock-free atomic flag. `inEventLoop` runs later, from the event loop, with the
+// signal's number. Either may be empty. Call once, after the QCoreApplication exists; later
+// signals run both again.
+void OnTerminationSignals(void (*atOnce)(), std::function<void(int signalNumber)> inEventLoop);
 
 // After this call SIGINT, SIGTERM and SIGHUP make QCoreApplication::exec() return.
 // Call it once, after the QCoreApplication exists.
 void QuitOnTerminationSignals();
+
+// The exit status of a program that ended cleanly on `signalNumber`: 128 plus the number, as a
+// shell reports a program the signal ended (130 for Ctrl+C, 143 for kill).
+int ExitStatusAfterSignal(int signalNumber);
+
+// For work that cannot look at its event loop while it runs (a command-line transfer): the first
+// signal caught since OnTerminationSignals (0: none), and how many so far. Cheap, and safe to ask
+// at any time.
+int FirstTerminationSignal();
+int TerminationSignalsCaught();
+
+// From the first signal on, a second one ends the process at once by its default action, for a
+// program whose first signal already asks all that can be asked.
+void EndAtOnceOnSecondSignal();
+
+// "SIGTERM", or "signal 42" for one without a common name.
+QString SignalName(int signalNumber);
+
+// Starts the child in a process group of its own, so that a Ctrl+C on the terminal reaches only
+// this program, which then tells each child to stop exactly once.
+void KeepFromTerminalSignals(QProcess &child);
+// Sends the child the signal this program was stopped by, so that it stops as this program does.
+void PassSignalOn(const QProcess &child, int signalNumber);

@@ -34,6 +34,21 @@ QWidget *DialogParent()
     return Owner() ? Owner().data() : QApplication::activeWindow();
 }
 
+QList<QPointer<QDialog>> &OpenDialogs()
+{
+    static QList<QPointer<QDialog>> dialogs;
+    return dialogs;
+}
+
+// Runs `dialog` modally, known to CancelOpenDialogs while it waits.
+int Answer(QDialog &dialog)
+{
+    OpenDialogs().append(&dialog);
+    const int answer = dialog.exec();
+    OpenDialogs().removeAll(&dialog);
+    return answer;
+}
+
 class TQtUserDialogs : public IUserDialogs {
 public:
     std::optional<QString> OpenFileName(const QString &filter, const QString &defaultSuffix) override
@@ -45,7 +60,7 @@ public:
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setNameFilter(QtNameFilters(filter));
         dialog.setDefaultSuffix(defaultSuffix);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        if (Answer(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();
     }
@@ -55,7 +70,7 @@ public:
         QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
                         QMessageBox::Ok, DialogParent());
         box.setInformativeText(informativeText);
-        box.exec();
+        Answer(box);
     }
 
     bool Confirm(const QString &question) override
@@ -64,7 +79,7 @@ public:
         QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), question,
                         QMessageBox::Yes | QMessageBox::No, DialogParent());
         box.setDefaultButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
+        return Answer(box) == QMessageBox::Yes;
     }
 };
 
@@ -89,4 +104,13 @@ void SetDialogOwner(QWidget *owner) { Owner() = owner; }
 void SetUserDialogs(std::shared_ptr<IUserDialogs> dialogs)
 {
     Installed() = std::move(dialogs);
+}
+
+void CancelOpenDialogs()
+{
+    const QList<QPointer<QDialog>> waiting = OpenDialogs();
+    for (const QPointer<QDialog> &dialog : waiting) {
+        if (dialog)
+            dialog->reject();
+    }
 }

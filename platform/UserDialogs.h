@@ -23,3 +23,6 @@ std::shared_ptr<IUserDialogs> UserDialogs();              // the Qt dialogs unle
 // there may be none, and a dialog without an owner lands wherever the desktop puts it.
 void SetDialogOwner(QWidget *owner);
 void SetUserDialogs(std::shared_ptr<IUserDialogs> dialogs); // tests script answers; nullptr restores the Qt ones
+// Closes the Qt dialogs now waiting for the user as if cancelled (a question answered No), so
+// that a program told to end does not wait for someone who may not be there.
+void CancelOpenDialogs();

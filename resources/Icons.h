@@ -1,8 +1,10 @@
 #pragma once
 // The program's pictures are SVG drawings compiled into the binary (resources.qrc). They are
 // rendered at the size a control shows them, at the screen's pixel density, so they stay sharp
-// at any scaling.
+// at any scaling. Each drawing is read once and each size drawn once: the arrows, for one, are
+// asked for again at every slide.
 
+#include <QIcon>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -10,3 +12,7 @@
 // name is the drawing's file name without ".svg", e.g. "chip". A name that is not in the
 // resources gives a null pixmap.
 QPixmap IconPixmap(const QString &name, const QSize &size, qreal devicePixelRatio = 1.0);
+
+// The drawing as an icon that is drawn for each size when that size is first asked for (a
+// title bar wants 16 pixels, a task switcher 256), not for every size up front.
+QIcon IconDrawing(const QString &name);

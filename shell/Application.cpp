@@ -1,28 +1,40 @@
 #include "shell/Application.h"
 
+#include "devicelink/ComPortProgrammator.h"
 #include "editions/Edition.h"
 #include "loading/CountDown.h"
 #include "loading/ProgressU.h"
+#include "platform/Desktop.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UserDialogs.h"
 #include "platform/WindowSlot.h"
 #include "resources/Icons.h"
 #include "shell/Main.h"
 #include "shell/ModelU.h"
 
-#include <QIcon>
+#include <QTextStream>
 
+#include <atomic>
 #include <exception>
 
 namespace {
 
-// The drawing at the sizes title bars, task bars and task switchers ask for, each drawn for its
-// size rather than scaled from one.
-QIcon ApplicationIcon()
+// The programmer a termination signal stops, read inside the signal handler.
+std::atomic<TProgrammator *> SignalledProgrammator{nullptr};
+
+void StopTheDeviceLink()
 {
-    QIcon icon;
-    for (const int side : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(IconPixmap(QStringLiteral("korvex"), QSize(side, side)));
-    return icon;
+    if (TProgrammator *programmator = SignalledProgrammator.load())
+        programmator->RequestStop();
+}
+
+// From the event loop, after the device link was told to stop: nothing may wait for an answer
+// now, and the window closes as its close button closes it (after the operation, if one runs).
+void CloseTheWindow()
+{
+    CancelOpenDialogs();
+    if (dlgMain)
+        dlgMain->close();
 }
 
 } // namespace
@@ -35,7 +47,7 @@ TKorvexApplication::TKorvexApplication(int &argc, char **argv, const QString &pr
     setApplicationName(program);
     setApplicationDisplayName(QStringLiteral("Korvex"));
     setDesktopFileName(QStringLiteral("org.korvex.") + program);
-    setWindowIcon(ApplicationIcon());
+    setWindowIcon(IconDrawing(QStringLiteral("korvex")));
 }
 
 // Qt cannot carry an exception through its event loop, so it stops here, where the message
@@ -71,11 +83,37 @@ TKorvexProgram::~TKorvexProgram()
     FModel.reset();
 }
 
+int StartKorvex(int &argc, char **argv, const QString &program, const TEdition &edition)
+{
+    if (const QString missing = MissingDesktop(); !missing.isEmpty()) {
+        QTextStream(stderr) << QStringLiteral("%1 needs a desktop to show its window, but %2; on a machine without "
+                                              "one, use korvex-cli.")
+                                   .arg(program, missing)
+                            << Qt::endl;
+        return 1;
+    }
+    TKorvexApplication application(argc, argv, program);
+    return RunKorvex(application, edition);
+}
+
 int RunKorvex(TKorvexApplication &application, const TEdition &edition)
 {
     const TKorvexProgram program(edition);
+    return RunUntilClosed(application, program);
+}
+
+int RunUntilClosed(TKorvexApplication &application, const TKorvexProgram &program)
+{
+    static int endedBy = 0;   // the signal that closed the window, if one did
+    SignalledProgrammator = ModelDM ? ModelDM->Programmator.get() : nullptr;
+    OnTerminationSignals(StopTheDeviceLink, [](int signalNumber) {
+        endedBy = signalNumber;
+        CloseTheWindow();
+    });
     const TWindowSlot slot(application.applicationName());
     program.MainWindow().MoveAside(slot.Number());
     program.MainWindow().show();
-    return application.exec();
+    const int status = application.exec();
+    SignalledProgrammator = nullptr;
+    return endedBy != 0 ? ExitStatusAfterSignal(endedBy) : status;
 }

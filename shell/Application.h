@@ -48,5 +48,17 @@ private:
     std::unique_ptr<TCountDownDlg> FCountDown;
 };
 
+// The whole life of one edition's program, for its main(): where no desktop can show a window,
+// says so in one sentence (naming korvex-cli) and gives 1; otherwise makes the application
+// object and runs as RunKorvex.
+int StartKorvex(int &argc, char **argv, const QString &program, const TEdition &edition);
+
 // Builds the program, shows the main window and runs until it is closed.
 int RunKorvex(TKorvexApplication &application, const TEdition &edition);
+
+// Shows the main window of `program` beside the user's other ones and runs until it is
+// closed. SIGTERM, SIGHUP and SIGINT close it the way its close button does: a running device
+// operation ends after the frame under way (reported as interrupted), the connection is ended,
+// the port closed and dialogs waiting for an answer cancelled; then the program ends with 128
+// plus the signal's number. The exit status otherwise.
+int RunUntilClosed(TKorvexApplication &application, const TKorvexProgram &program);

@@ -4,6 +4,7 @@
 #include "platform/Fonts.h"
 #include "platform/GradientShape.h"
 #include "resources/Icons.h"
+#include "shell/ArrowButton.h"
 #include "shell/MainViewPresenter.h"
 
 #include <QCloseEvent>
@@ -34,23 +35,9 @@ QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const 
     return picture;
 }
 
-// A flat button over its arrow picture: the picture shows through, the button takes the click.
-// Drawn by the style it would cover the picture with an opaque square when hovered; here it
-// only draws a light frame on hover, a shade when pressed and a ring when it has the focus.
-QToolButton *ArrowButton(QWidget *parent, const char *name, const QRect &geometry, const QString &does)
+TArrowButton *ArrowButton(QWidget *parent, const char *name, const QRect &geometry, const QString &does)
 {
-    auto *button = Placed(new QToolButton(parent), name, geometry);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->setAccessibleName(does);
-    button->setToolTip(does);
-    button->setStyleSheet(QStringLiteral(
-        "QToolButton { background: transparent; border: 1px solid transparent; border-radius: 4px; }"
-        "QToolButton:hover { border-color: rgba(255, 255, 255, 170); }"
-        "QToolButton:pressed { background: rgba(0, 0, 0, 45); }"
-        "QToolButton:focus { border: 2px solid white; }"));
-    return button;
+    return Placed(new TArrowButton(does, parent), name, geometry);
 }
 
 // The first control of `panel` the Tab key would reach, if any.

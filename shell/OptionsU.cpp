@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 const QColor CaptionColour(81, 81, 81);
@@ -31,6 +33,48 @@ void SetTextColour(QWidget *widget, const QColor &colour)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
     widget->setPalette(palette);
+}
+
+// The marks are drawn into 10 by 10 pixels: a green dot for a port that leads to a device, a
+// red no-entry sign (its shape tells it apart without colour) for one this user may not open,
+// and room alone for the rest, so that the names stay in line.
+QIcon PortMark(const std::function<void(QPainter &)> &draw)
+{
+    QPixmap picture(10, 10);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    if (draw)
+        draw(painter);
+    painter.end();
+    return QIcon(picture);
+}
+
+const QIcon &PresentMark()
+{
+    static const QIcon mark = PortMark([](QPainter &painter) {
+        painter.setBrush(QColor(0, 150, 60));
+        painter.drawEllipse(1, 1, 8, 8);
+    });
+    return mark;
+}
+
+const QIcon &RefusedMark()
+{
+    static const QIcon mark = PortMark([](QPainter &painter) {
+        painter.setBrush(QColor(200, 30, 30));
+        painter.drawEllipse(0, 0, 10, 10);
+        painter.setBrush(Qt::white);
+        painter.drawRect(2, 4, 6, 2);
+    });
+    return mark;
+}
+
+const QIcon &NoMark()
+{
+    static const QIcon room = PortMark(nullptr);
+    return room;
 }
 
 } // namespace
@@ -72,8 +116,7 @@ void TdlgOptions::CreateControls()
     panelLayout->addWidget(Bevel1);
     panelLayout->addWidget(jvShape3, 1);
 
-    Image4 = Placed(new QLabel(Panel1), "Image4", QRect(20, 32, 48, 48));
-    Image4->setPixmap(IconPixmap(QStringLiteral("network-computer"), Image4->size(), qGuiApp->devicePixelRatio()));
+    Image4 = Placed(new QLabel(Panel1), "Image4", QRect(20, 32, 48, 48));   // drawn when first shown
     Image4->setAccessibleName(QStringLiteral("Computer linked to network nodes"));
     Image4->setAccessibleDescription(QStringLiteral("Decorative picture"));
 
@@ -113,8 +156,10 @@ void TdlgOptions::FormCreate()
 {
     Presenter.reset();
     cbPort->clear();
+    QStringList ports;
     for (int port = 1; port <= PortCount; ++port)
-        cbPort->addItem(QStringLiteral("COM%1").arg(port));
+        ports << QStringLiteral("COM") + QString::number(port);
+    cbPort->addItems(ports);
     cbPort->setCurrentIndex(0);
 }
 
@@ -130,37 +175,36 @@ void TdlgOptions::SetPortIndex(int index)
 
 void TdlgOptions::SetPortDescription(const QString &text) { lbPortDescription->setText(text); }
 
-// A small green dot before the name; the texts stay "COM1" to "COM255", and an item without the
-// dot keeps its room, so that the names stay in line.
-void TdlgOptions::MarkPresentPorts(const QMap<int, QString> &descriptions)
+// The texts stay "COM1" to "COM255"; what is known of a port is its mark, tool tip and
+// accessible description.
+void TdlgOptions::MarkPresentPorts(const QList<TPresentComPort> &ports)
 {
-    const auto drawn = [](bool dot) {
-        QPixmap picture(10, 10);
-        picture.fill(Qt::transparent);
-        if (dot) {
-            QPainter painter(&picture);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 150, 60));
-            painter.drawEllipse(1, 1, 8, 8);
-        }
-        return QIcon(picture);
-    };
-    static const QIcon mark = drawn(true);
-    static const QIcon room = drawn(false);
     for (int index = 0; index < cbPort->count(); ++index) {
-        const auto found = descriptions.constFind(index);
-        const bool present = found != descriptions.constEnd();
-        const QString said = present ? QStringLiteral("Present: %1").arg(*found) : QString();
-        cbPort->setItemData(index, present ? mark : room, Qt::DecorationRole);
-        cbPort->setItemData(index, present ? QVariant(said) : QVariant(), Qt::ToolTipRole);
-        cbPort->setItemData(index, present ? QVariant(said) : QVariant(), Qt::AccessibleDescriptionRole);
+        cbPort->setItemData(index, NoMark(), Qt::DecorationRole);
+        cbPort->setItemData(index, QVariant(), Qt::ToolTipRole);
+        cbPort->setItemData(index, QVariant(), Qt::AccessibleDescriptionRole);
+    }
+    for (const TPresentComPort &port : ports) {
+        const int index = port.Number - 1;
+        if (index < 0 || index >= cbPort->count())
+            continue;
+        const bool refused = !port.Refusal.isEmpty();
+        const QString said = refused
+                                 ? QStringLiteral("Present, not open to this user: %1; %2").arg(port.Description, port.Refusal)
+                                 : QStringLiteral("Present: %1").arg(port.Description);
+        cbPort->setItemData(index, refused ? RefusedMark() : PresentMark(), Qt::DecorationRole);
+        cbPort->setItemData(index, said, Qt::ToolTipRole);
+        cbPort->setItemData(index, said, Qt::AccessibleDescriptionRole);
     }
 }
 
+// The window starts on another panel: what only this one shows is made when it first comes
+// into view.
 void TdlgOptions::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (Image4->pixmap().isNull())
+        Image4->setPixmap(IconPixmap(QStringLiteral("network-computer"), Image4->size(), qGuiApp->devicePixelRatio()));
     if (Presenter)
         Presenter->Refresh();
     FRefresh->start();

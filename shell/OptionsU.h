@@ -30,7 +30,7 @@ public:
 
     void SetPortIndex(int index) override;
     void SetPortDescription(const QString &text) override;
-    void MarkPresentPorts(const QMap<int, QString> &descriptions) override;
+    void MarkPresentPorts(const QList<TPresentComPort> &ports) override;
 
     // How often the list is looked at again while the panel is in view.
     static constexpr int RefreshIntervalMs = 2000;

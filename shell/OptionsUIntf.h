@@ -1,7 +1,9 @@
 #pragma once
 // The Options panel as its presenter sees it.
 
-#include <QMap>
+#include "platform/ComPortDescription.h"
+
+#include <QList>
 #include <QString>
 
 class IOptionsUInterface {
@@ -13,7 +15,8 @@ public:
     virtual void SetPortIndex(int index) = 0;
     // The line under the list saying where the chosen port leads on this machine.
     virtual void SetPortDescription(const QString &text) = 0;
-    // Marks the list items (by index) whose port leads to a device present now, each with a
-    // few words on the device; every other item loses its mark.
-    virtual void MarkPresentPorts(const QMap<int, QString> &descriptions) = 0;
+    // Marks the list items of the ports that lead to a device present now, each with a few words
+    // on the device, and apart those this user may not open, with the reason; every other item
+    // loses its mark.
+    virtual void MarkPresentPorts(const QList<TPresentComPort> &ports) = 0;
 };

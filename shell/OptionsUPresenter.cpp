@@ -19,7 +19,9 @@ TOptionsUPresenter::TOptionsUPresenter(IOptionsUInterface *view,
     : View(view), Configuration(std::move(configuration))
 {
     View->SetPortIndex(Configuration->GetPort());
-    Refresh();
+    // The port markers and the line under the list wait until the panel first comes into view
+    // (Refresh): looking for present ports walks the system's whole list of terminals, and the
+    // window starts on another panel.
 }
 
 void TOptionsUPresenter::SetPort(int index)
@@ -32,24 +34,31 @@ void TOptionsUPresenter::SetPort(int index)
     DescribePort();
 }
 
+// The settings file lives in the folder the program was started from, which for a menu entry
+// is the home folder and for a terminal wherever it stood: a refusal says which folder it was.
 void TOptionsUPresenter::Save()
 {
+    const QFileInfo file(Configuration->FilePath());
+    const QString path = QDir::toNativeSeparators(file.absoluteFilePath());
     if (!Configuration->Save()) {
+        QString reason = Configuration->ErrorString();
+        if (!reason.endsWith(QLatin1Char('.')))
+            reason += QLatin1Char('.');
         UserDialogs()->ShowMessage(
             QStringLiteral("The port could not be saved; the file keeps the port saved before."),
-            Configuration->ErrorString());
-        return;
+            QStringLiteral("%1\nKorvex keeps the port in %2 in the folder it was started from, %3. Start Korvex "
+                           "from a folder you may write to (the menu entry starts it in your home folder).")
+                .arg(reason, file.fileName(), QDir::toNativeSeparators(file.absolutePath())));
+        FNotice = QStringLiteral("Not saved to %1").arg(path);
+    } else {
+        FNotice = QStringLiteral("Saved to %1").arg(path);
     }
-    FNotice = QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(QFileInfo(Configuration->FilePath()).absoluteFilePath()));
     DescribePort();
 }
 
 void TOptionsUPresenter::Refresh()
 {
-    QMap<int, QString> present;
-    for (const TPresentComPort &port : PresentComPorts(PortCount))
-        present.insert(port.Number - 1, port.Description);
-    View->MarkPresentPorts(present);
+    View->MarkPresentPorts(PresentComPorts(PortCount));
     DescribePort();
 }
 

@@ -5,6 +5,5 @@
 
 int main(int argc, char *argv[])
 {
-    TKorvexApplication application(argc, argv, QStringLiteral("Korvex"));
-    return RunKorvex(application, KorvexEdition());
+    return StartKorvex(argc, argv, QStringLiteral("Korvex"), KorvexEdition());
 }

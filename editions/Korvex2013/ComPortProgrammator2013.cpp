@@ -24,7 +24,7 @@ bool TComPortProgrammator2013::Connect(int portNumber)
         return FailedOpen();
     // A device that went away is closed by FailedExchange: the next Connect opens it anew.
     if (!ExchangeConnect())
-        return FailedExchange(TFailureStep::ConnectFrame, *ConnectCommand);
+        return false;
     Connected = true;
     return true;
 }

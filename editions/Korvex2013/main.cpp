@@ -6,6 +6,5 @@
 
 int main(int argc, char *argv[])
 {
-    TKorvexApplication application(argc, argv, QStringLiteral("Korvex2013"));
-    return RunKorvex(application, Edition2013());
+    return StartKorvex(argc, argv, QStringLiteral("Korvex2013"), Edition2013());
 }

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -186,6 +187,7 @@ private Q_SLOTS:
     void firmwareStraightToTheModule();
     void firmwareThatCannotBeWritten_data();
     void firmwareThatCannotBeWritten();
+    void oneTargetStopsOnASignal();
 };
 
 void CliTest::argumentErrors_data()
@@ -1084,6 +1086,33 @@ void CliTest::firmwareThatCannotBeWritten()
     QCOMPARE(cli.exitCode, int(ExitLocalProblem));
     QVERIFY2(cli.err.startsWith(message.replace("%file", file)), qPrintable(cli.err));
     QCOMPARE(cli.module.FrameCount(), 0);
+}
+
+// Stopped in the middle of a body at the wire's pace, one target ends its session before the
+// next frame, says where it stopped and that the module is half-written, and exits as the shell
+// expects.
+void CliTest::oneTargetStopsOnASignal()
+{
+    PtyBench bench;
+    bench.server.LineSpeed = 19200;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    WriteSampleImageFile(bench.file("app.xml"), 3000, 0x0200);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", bench.home.path());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KORVEX_CLI_PATH), {"--port", "42", "--module", "1", "write-app", bench.file("app.xml")});
+    QTRY_VERIFY_WITH_TIMEOUT(bench.module.FrameCount() >= 10, 30000);   // C F W F, then body frames
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 143);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(err.contains(QRegularExpression("Interrupted\nwrite-app: stopped before body frame \\d+ of 60, because "
+                                             "the program was asked to end\nThe application of module 1 on COM42 is "
+                                             "incomplete and must be written again.\n$")),
+             qPrintable(err));
+    QCOMPARE(codesOf(bench.module.Frames()).last(), 'Q');
 }
 
 QTEST_GUILESS_MAIN(CliTest)

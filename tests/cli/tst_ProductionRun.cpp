@@ -718,35 +718,57 @@ void ProductionRunTest::attemptsStartAgainFromTheTop()
         QCOMPARE(floor.lines[0]->module.Memory(0).Application, images[0].StoredBody);
 }
 
-// Three lines at the wire's pace, two at a time; the signal comes while the first lines are at
-// their second module. No module starts after it, the third line is not started at all, the
-// record is written and the run exits as the shell expects, with no worker left behind.
+// Three lines at the wire's pace, two at a time; the signal comes while the first lines are in
+// their second module's body (frames C F W F, then the 300-byte body in 6 frames, P, Q: frame 17
+// of the line is module 1's second body frame). Each of those modules stops before its next
+// frame and is left incomplete, no module starts after it, the third line is not started at
+// all, the record is written and the run exits as the shell expects, with no worker left
+// behind. A second signal ends the workers at once: here the first comes while COM51's module
+// keeps silent at frame 17, so that its worker is still waiting when the second comes.
 void ProductionRunTest::signalsEndTheRunWithItsRecord_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<QString>("name");
-    QTest::newRow("Ctrl+C") << int(SIGINT) << "SIGINT";
-    QTest::newRow("kill") << int(SIGTERM) << "SIGTERM";
-    QTest::newRow("terminal closed") << int(SIGHUP) << "SIGHUP";
+    QTest::addColumn<bool>("twice");
+    QTest::addColumn<QString>("stopped");   // how the row of module 1 on COM51 begins
+    QTest::newRow("Ctrl+C") << int(SIGINT) << "SIGINT" << false << "COM51 1 interrupted write-app: stopped before body frame ";
+    QTest::newRow("kill") << int(SIGTERM) << "SIGTERM" << false << "COM51 1 interrupted write-app: stopped before body frame ";
+    QTest::newRow("terminal closed") << int(SIGHUP) << "SIGHUP" << false
+                                     << "COM51 1 interrupted write-app: stopped before body frame ";
+    QTest::newRow("Ctrl+C twice") << int(SIGINT) << "SIGINT" << true
+                                  << "COM51 1 interrupted line: the line's worker was ended at once by a second SIGINT "
+                                     "during this module (left incomplete)";
 }
 
 void ProductionRunTest::signalsEndTheRunWithItsRecord()
 {
     QFETCH(int, signalNumber);
     QFETCH(QString, name);
+    QFETCH(bool, twice);
+    QFETCH(QString, stopped);
     Floor floor;
     QVERIFY(floor.start(3, 19200));
     floor.writeFirmware(300);
+    if (twice)
+        floor.lines[0]->module.SetFaults({.SilentFrom = 17});
     QProcess process;
     floor.launch(process, {"--port", "51,52,53", "--module", "all", "--jobs", "2", "--report", "run.json", "--junit",
                            "run.xml", "write-app", "firmware-{module}.xml"});
-    QTRY_VERIFY_WITH_TIMEOUT(floor.lines[0]->module.FrameCount() >= 15, 30000);
-    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(floor.lines[0]->module.FrameCount() >= (twice ? 18 : 17), 30000);
+    const auto cli = pid_t(process.processId());
+    QVERIFY(cli > 0);
+    QCOMPARE(::kill(cli, signalNumber), 0);
+    if (twice) {
+        QTest::qWait(300);   // the first is passed on; the worker waits out the silence
+        QCOMPARE(::kill(cli, signalNumber), 0);
+    }
     const ProgramRun run = Floor::result(process);
     QCOMPARE(run.ExitCode, 128 + signalNumber);
     QVERIFY2(run.Err.contains(QStringLiteral("korvex-cli: %1: no further module starts").arg(name)), qPrintable(run.Err));
     const QStringList rows = summaryRows(run.Out);
     QCOMPARE(rows.size(), 15);
+    QCOMPARE(rows[0], QStringLiteral("COM51 0 verified"));
+    QVERIFY2(rows[1].startsWith(stopped), qPrintable(rows[1]));
     for (int module = 2; module < 5; ++module)
         QCOMPARE(rows[module], QStringLiteral("COM51 %1 not tried interrupted (%2)").arg(QString::number(module), name));
     for (int module = 0; module < 5; ++module)
@@ -755,6 +777,14 @@ void ProductionRunTest::signalsEndTheRunWithItsRecord()
     const QJsonObject report = reportIn(floor.file("run.json"));
     QCOMPARE(report.value("interrupted").toString(), name);
     QCOMPARE(report.value("targets").toArray().size(), 15);
+    const QJsonObject module1 = report.value("targets").toArray().at(1).toObject();
+    QCOMPARE(module1.value("result").toString(), QStringLiteral("interrupted"));
+    QVERIFY(module1.value("incomplete").toBool());
+    if (!twice) {
+        QCOMPARE(module1.value("exit").toInt(), 128 + signalNumber);
+        QVERIFY(module1.value("bytes").toInt() >= 50);
+        QCOMPARE(floor.lines[0]->module.Frames().back().Code, quint8('Q'));   // the session ended properly
+    }
     QVERIFY(ReadWholeFile(floor.file("run.xml")).contains(QStringLiteral("value=\"%1\"").arg(name).toUtf8()));
     QTRY_COMPARE_WITH_TIMEOUT(processesOf(floor.home.path()), QStringList(), 5000);
 }

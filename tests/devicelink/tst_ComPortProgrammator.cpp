@@ -145,6 +145,8 @@ private Q_SLOTS:
     void readBackSaysWhereTheModuleDiffers();
     void readSegmentDescriptorSaysWhatTheModuleHolds();
     void imageInMemoryIsWrittenAsItsFile();
+    void stopRequestEndsBeforeTheNextFrame_data();
+    void stopRequestEndsBeforeTheNextFrame();
 };
 
 void ComPortProgrammatorTest::writeApplicationPutsTheImageOnTheWire()
@@ -849,6 +851,71 @@ void ComPortProgrammatorTest::imageInMemoryIsWrittenAsItsFile()
     QCOMPARE(fromMemory.programmator->LastFailure.Text,
              QStringLiteral("fw.hex is not a valid application image: the image header fails its CRC test"));
     QCOMPARE(fromMemory.module.FrameCount(), 0);
+}
+
+// A stop asked for while frames flow (as a termination signal asks it) lets the frame under way
+// finish and sends no other; the session can still be ended with Disconnect.
+void ComPortProgrammatorTest::stopRequestEndsBeforeTheNextFrame_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("stopAfter");   // accepted frames of the transfer; -1: before it starts
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("onTheWire");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("application body") << "write-app" << 3 << false << "FWFWWW"
+                                      << "stopped before body frame 4 of 8, because the program was asked to end";
+    QTest::newRow("data segment") << "write-data" << 1 << false << "PFW"
+                                  << "stopped before data frame 2 of 3, because the program was asked to end";
+    QTest::newRow("after the last data frame") << "write-data" << 3 << true << "PFWWW" << "";
+    QTest::newRow("read not begun") << "read" << -1 << false << ""
+                                    << "stopped before the segment descriptor read, because the program was asked to end";
+    QTest::newRow("connect not begun") << "connect" << -1 << false << ""
+                                       << "stopped before the Connect frame, because the program was asked to end";
+}
+
+void ComPortProgrammatorTest::stopRequestEndsBeforeTheNextFrame()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, stopAfter);
+    QFETCH(bool, done);
+    QFETCH(QString, onTheWire);
+    QFETCH(QString, told);
+    Bench bench;
+    TComPortProgrammator &p = *bench.programmator;
+    if (operation == "connect")
+        QVERIFY(p.OpenPort(1));
+    else
+        bench.connect();
+    int accepted = 0;
+    const auto count = [&] {
+        if (++accepted == stopAfter)
+            p.RequestStop();
+    };
+    p.OnProgress = [&](TProgrammator *) { count(); };
+    p.OnTransfer = [&](TProgrammator *, qint64, qint64) { count(); };
+    if (stopAfter < 0)
+        p.RequestStop();
+    ReplaceFileContent(bench.file("in.bin"), plainBody(130));
+    bool result = false;
+    if (operation == "write-app")
+        result = p.WriteApplication(bench.imageFile(BuildApplicationImage(plainBody(400), 0)));
+    else if (operation == "write-data")
+        result = p.WriteData(bench.file("in.bin"));
+    else if (operation == "read")
+        result = p.ReadData(bench.file("out.bin"));
+    else
+        result = p.Connect(1);
+
+    const auto wire = [&] { return QString::fromLatin1(FrameCodes(bench.module.Frames())); };
+    QCOMPARE(result, done);
+    QCOMPARE(wire(), onTheWire);
+    QCOMPARE(p.LastFailure.Cause, done ? TFailureCause::None : TFailureCause::Interrupted);
+    QCOMPARE(p.LastFailure.Text, told);
+    QVERIFY(!QFile::exists(bench.file("out.bin")));
+    QVERIFY(!p.WriteData(bench.file("in.bin")));   // the request holds for every later operation
+    QVERIFY(p.Disconnect());
+    QCOMPARE(wire(), operation == "connect" ? onTheWire : onTheWire + 'Q');   // never connected: nothing to end
+    QVERIFY(p.ClosePort());
 }
 
 QTEST_GUILESS_MAIN(ComPortProgrammatorTest)

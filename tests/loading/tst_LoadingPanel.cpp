@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void fontsAndPictures();
     void smallPrintCoversNoControl_data();
     void smallPrintCoversNoControl();
+    void statusLineIsReadAndAnnounced();
     void portHeldFollowsThePresenter();
 };
 
@@ -371,12 +373,17 @@ void LoadingPanelTest::fontsAndPictures()
     QVERIFY(!panel.jvShape3->Gradient());
     QCOMPARE(panel.jvShape3->BrushColor(), QColor(Qt::white));
 
-    QCOMPARE(panel.font().families().value(0), QStringLiteral("Consolas"));
+    // Consolas and Tahoma where installed; otherwise the first free face of the list stands in.
+    const auto firstInstalled = [](const QStringList &families) {
+        for (const QString &family : families) {
+            if (QFontDatabase::hasFamily(family))
+                return family;
+        }
+        return QString();
+    };
+    const QString monospaced = firstInstalled({"Consolas", "Inconsolata", "DejaVu Sans Mono"});
+    QCOMPARE(QFontInfo(panel.font()).family(), monospaced);
     QCOMPARE(panel.font().pixelSize(), 12);
-    // Without Consolas a free monospaced face stands in.
-    const QStringList monospaced{"Consolas", "Inconsolata", "DejaVu Sans Mono"};
-    QVERIFY2(monospaced.contains(QFontInfo(panel.font()).family()),
-             qPrintable(QFontInfo(panel.font()).family()));
     for (QLabel *caption : {panel.Label1, panel.Label2, panel.Label3}) {
         QCOMPARE(caption->font().pixelSize(), 19);
         QVERIFY(caption->font().bold());
@@ -385,7 +392,7 @@ void LoadingPanelTest::fontsAndPictures()
     }
     for (QPushButton *choose : {panel.btnOpenAppFile, panel.btnOpenDataFile}) {
         QCOMPARE(choose->text(), QStringLiteral("..."));
-        QCOMPARE(choose->font().families().value(0), QStringLiteral("Tahoma"));
+        QCOMPARE(QFontInfo(choose->font()).family(), firstInstalled({"Tahoma", "DejaVu Sans"}));
         QCOMPARE(choose->font().pixelSize(), 12);
     }
 
@@ -404,7 +411,7 @@ void LoadingPanelTest::smallPrintCoversNoControl_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("accessibleName");
-    QTest::newRow("status line") << "lbStatus" << "Status";
+    QTest::newRow("status line") << "lbStatus" << "";
     QTest::newRow("application file summary") << "lbAppSummary" << "Application file content";
 }
 
@@ -423,16 +430,36 @@ void LoadingPanelTest::smallPrintCoversNoControl()
             && control->parentWidget() == panel.Panel3)
             QVERIFY2(!control->geometry().intersects(line), qPrintable(control->objectName()));
     }
+    if (label == "lbStatus")
+        return;   // how the status line is read: statusLineIsReadAndAnnounced
     QCOMPARE(shown->accessibleName(), accessibleName);
     const QString told = QStringLiteral("An application of 4,000 bytes, CRC 3256, for a data segment of 512 bytes "
                                         "(word 2).");
-    if (label == "lbStatus")
-        panel.SetStatusText(told);
-    else
-        panel.SetAppFileSummary(told);
+    panel.SetAppFileSummary(told);
     QCOMPARE(shown->text(), told);
     QCOMPARE(shown->toolTip(), told);
     QCOMPARE(shown->accessibleDescription(), told);
+}
+
+// A screen reader reads the sentence itself as the line's name; the line is a notification,
+// which the reader presents whenever it comes into view, and each outcome shows it anew.
+void LoadingPanelTest::statusLineIsReadAndAnnounced()
+{
+    TdlgLoading panel;
+    panel.show();
+    QVERIFY(!panel.lbStatus->isVisible());   // nothing to say yet
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(panel.lbStatus);
+    QCOMPARE(line->role(), QAccessible::Notification);
+    const QStringList outcomes{QStringLiteral("COM7 is open; choose the module and press Connect"),
+                               QStringLiteral("Connected to ID #2 on COM7"), QStringLiteral("Connected to ID #2 on COM7"),
+                               QStringLiteral("Disconnected from ID #2 on COM7")};
+    for (const QString &told : outcomes) {
+        panel.SetStatusText(told);
+        QVERIFY(panel.lbStatus->isVisible());
+        QCOMPARE(panel.lbStatus->text(), told);
+        QCOMPARE(panel.lbStatus->toolTip(), told);
+        QCOMPARE(line->text(QAccessible::Name), told);
+    }
 }
 
 // A port that closed by itself (its device went away) unticks the box, and the buttons follow.

@@ -305,7 +305,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QStringList>("asked");
         QTest::addColumn<bool>("reads");
-        const QString question = "confirm File exists.  Overwrite?";
+        const QString question = "confirm data.bin: File exists.  Overwrite?";
         QTest::newRow("new file") << false << false << QStringList{} << true;
         QTest::newRow("existing, yes") << true << true << QStringList{question} << true;
         QTest::newRow("existing, no") << true << false << QStringList{question} << false;
@@ -328,6 +328,8 @@ private Q_SLOTS:
                                                              .arg(file("data.bin")).arg(after)}
                                            : QStringList{});
         QCOMPARE(CountDownDlg->RoundRobin().Position(), reads ? after : position);
+        if (!reads)   // not the outcome of an earlier action
+            QCOMPARE(view.statusText, QStringLiteral("Nothing was read from ID #2 on COM1: data.bin is kept as it was."));
         QFile::remove(file("data.bin"));
     }
 
@@ -347,7 +349,7 @@ private Q_SLOTS:
         read ? presenter->ReadData() : presenter->WriteData();
         const QString message = (read ? "Read error" : "Write error") + QStringLiteral(" | No reply to body frame 28 of 101");
         // A data write never asks, even over an existing file.
-        const QStringList expected = read ? QStringList{"confirm File exists.  Overwrite?", message}
+        const QStringList expected = read ? QStringList{"confirm data.bin: File exists.  Overwrite?", message}
                                           : QStringList{message};
         QCOMPARE(dialogs->Shown, expected);
         QVERIFY(!CountDownDlg->isVisible());

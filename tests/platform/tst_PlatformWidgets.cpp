@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void confirmIsTrueOnlyForYes();
     void noTranslucencyOffscreen();
     void windowSlotsCountTheOpenWindows();
+    void windowSlotsArePerUser();
+    void openDialogsCanBeCancelled();
 };
 
 void PlatformWidgetsTest::shapeFill_data()
@@ -279,6 +282,43 @@ void PlatformWidgetsTest::windowSlotsCountTheOpenWindows()
     first.reset();
     const TWindowSlot fourth(program);
     QCOMPARE(fourth.Number(), 0);
+}
+
+// Each user's windows count alone: the locks live in the user's runtime folder.
+void PlatformWidgetsTest::windowSlotsArePerUser()
+{
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", previous); });
+    QTemporaryDir rootsRuntime, annsRuntime;
+    qputenv("XDG_RUNTIME_DIR", rootsRuntime.path().toLocal8Bit());
+    const TWindowSlot rootsWindow(QStringLiteral("Korvex"));
+    QCOMPARE(rootsWindow.Number(), 0);
+    QVERIFY(QFile::exists(rootsRuntime.filePath("Korvex-window-0.lock")));
+
+    qputenv("XDG_RUNTIME_DIR", annsRuntime.path().toLocal8Bit());
+    const TWindowSlot annsWindow(QStringLiteral("Korvex"));
+    QCOMPARE(annsWindow.Number(), 0);
+}
+
+// A program told to end cancels whatever waits for an answer: each call returns as cancelled.
+void PlatformWidgetsTest::openDialogsCanBeCancelled()
+{
+    int cancelled = 0;
+    const auto cancelNext = [&] {
+        AnswerNextDialog([&](QWidget *) {
+            ++cancelled;
+            CancelOpenDialogs();
+        });
+    };
+    cancelNext();
+    QVERIFY(!UserDialogs()->Confirm(QStringLiteral("segment.bin: File exists.  Overwrite?")));
+    cancelNext();
+    UserDialogs()->ShowMessage(QStringLiteral("Write error"));
+    cancelNext();
+    QVERIFY(!UserDialogs()->OpenFileName(QStringLiteral("Binary (*.bin)|*.bin"), QStringLiteral("bin")));
+    QCOMPARE(cancelled, 3);
+    QVERIFY(!QApplication::activeModalWidget());
+    CancelOpenDialogs();   // none open: nothing to do
 }
 
 QTEST_MAIN(PlatformWidgetsTest)

@@ -15,6 +15,7 @@ private Q_SLOTS:
     void everyDrawingRenders_data();
     void everyDrawingRenders();
     void unknownDrawingGivesNullPixmap();
+    void iconIsDrawnForTheSizeAsked();
 };
 
 void ResourcesTest::everyDrawingRenders_data()
@@ -51,6 +52,19 @@ void ResourcesTest::unknownDrawingGivesNullPixmap()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no-such-drawing"));
     QVERIFY(IconPixmap(QStringLiteral("no-such-drawing"), QSize(16, 16)).isNull());
     QVERIFY(IconPixmap(QStringLiteral("chip"), QSize(0, 16)).isNull());
+}
+
+// The program's icon is drawn for each size when it is asked for, exactly as the picture of that
+// size; it lists no sizes, so that no platform draws them all up front.
+void ResourcesTest::iconIsDrawnForTheSizeAsked()
+{
+    const QIcon icon = IconDrawing(QStringLiteral("korvex"));
+    QVERIFY(icon.availableSizes().isEmpty());
+    for (const int side : {16, 48, 256}) {
+        const QImage drawn = icon.pixmap(QSize(side, side)).toImage();
+        QCOMPARE(drawn.size(), QSize(side, side));
+        QCOMPARE(drawn, IconPixmap(QStringLiteral("korvex"), QSize(side, side)).toImage());
+    }
 }
 
 QTEST_MAIN(ResourcesTest)

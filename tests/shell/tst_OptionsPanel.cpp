@@ -12,6 +12,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SettingsFile.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/UnprivilegedUser.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void failedSaveSaysWhyAndKeepsTheFile();
     void pickWhileAPortIsHeldSaysItStaysInUse();
     void presentPortsAreMarked();
+    void aPortThisUserMayNotOpenIsMarkedApart();
     void panelReleasesThePresenterAndTheStore();
 };
 
@@ -180,7 +182,14 @@ void OptionsPanelTest::failedSaveSaysWhyAndKeepsTheFile()
     const QString message = dialogs->Messages.first();
     QVERIFY2(message.startsWith("The port could not be saved; the file keeps the port saved before. | "),
              qPrintable(message));
-    QVERIFY2(message.contains("Config.xml") && message.contains("File too large"), qPrintable(message));
+    QVERIFY2(message.contains("Config.xml") && message.contains("File too large") && !message.contains(".."),
+             qPrintable(message));
+    QVERIFY2(message.endsWith("Korvex keeps the port in Config.xml in the folder it was started from, "
+                              + QDir::toNativeSeparators(QDir::currentPath()) + ". Start Korvex from a folder you may "
+                              "write to (the menu entry starts it in your home folder)."),
+             qPrintable(message));
+    QVERIFY2(options.description().endsWith("\nNot saved to " + QDir::toNativeSeparators(QDir::current().absoluteFilePath("Config.xml"))),
+             qPrintable(options.description()));
 
     QTest::mouseClick(options.panel.btnSave, Qt::LeftButton);   // room again: saved, no message
     QCOMPARE(readFile("Config.xml"), configFile(254));
@@ -251,6 +260,43 @@ void OptionsPanelTest::presentPortsAreMarked()
 
     claim.Release();
     QTRY_VERIFY_WITH_TIMEOUT(list->itemData(41, Qt::ToolTipRole).isNull(), 3 * TdlgOptions::RefreshIntervalMs);
+}
+
+// Two simulated lines, one on a terminal whose mode keeps this user out: that one carries a mark
+// of its own, with the reason and what to do, in the list and in the line under it. Only a user
+// other than root is kept out, so as root this runs as nobody.
+void OptionsPanelTest::aPortThisUserMayNotOpenIsMarkedApart()
+{
+    if (const TNobodyRun run = RunAgainAsNobody(); run.Ran) {
+        QVERIFY2(run.Passed, run.Output.constData());
+        return;
+    }
+    TTemporaryCurrentDirectory folder;
+    QTemporaryDir configHome;
+    const QByteArray previousHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previousHome); });
+    TPseudoTerminal open, forbidden;
+    TComPortClaim openClaim, forbiddenClaim;
+    QVERIFY(openClaim.Claim(41, open.SlavePath()) && forbiddenClaim.Claim(42, forbidden.SlavePath()));
+    QVERIFY(QFile::setPermissions(forbidden.SlavePath(), {}));
+    const QString owner = QFileInfo(forbidden.SlavePath()).owner();
+    const QString refusal = QStringLiteral("this user may not open the device; it belongs to %1 and no group may open "
+                                           "it; run as %1 or ask an administrator").arg(owner);
+
+    OptionsPanel options;
+    QComboBox *list = options.panel.cbPort;
+    QCOMPARE(list->itemData(40, Qt::ToolTipRole).toString(),
+             "Present: pseudo-terminal " + open.SlavePath() + " (a simulated module)");
+    const QString said = "Present, not open to this user: pseudo-terminal " + forbidden.SlavePath()
+                         + " (a simulated module); " + refusal;
+    QCOMPARE(list->itemData(41, Qt::ToolTipRole).toString(), said);
+    QCOMPARE(list->itemData(41, Qt::AccessibleDescriptionRole).toString(), said);
+    const qint64 present = list->itemIcon(40).cacheKey(), refused = list->itemIcon(41).cacheKey();
+    QVERIFY(present != refused && refused != list->itemIcon(42).cacheKey());
+
+    options.pickWithKeys(Qt::Key_Down, 41);
+    QCOMPARE(options.description(), "COM42 is the link com42 to " + forbidden.SlavePath() + ", but " + refusal);
 }
 
 QTEST_MAIN(OptionsPanelTest)

@@ -123,7 +123,7 @@ void ProgramTest::startsOnTheLoadPanelWithoutSettings()
 
     QCOMPARE(run.window.windowTitle(), QStringLiteral("Korvex"));
     // The launcher's icon, and the name that ties the window to that launcher.
-    QVERIFY(run.window.windowIcon().availableSizes().contains(QSize(48, 48)));
+    QVERIFY(!run.window.windowIcon().pixmap(QSize(48, 48)).isNull());
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.korvex.Korvex"));
     QCOMPARE(run.window.size(), QSize(600, 364));
     QCOMPARE(run.window.minimumSize(), run.window.maximumSize());

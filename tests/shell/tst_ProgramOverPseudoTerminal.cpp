@@ -19,6 +19,7 @@
 #include "tools/korvex-mkimage/ApplicationImageWriter.h"
 #include "tools/simulator/SimulatedTraffic.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -34,6 +35,16 @@ Q_DECLARE_METATYPE(TModuleMemory)
 namespace {
 
 constexpr int Patience = 10000;   // ms an event loop may need on a busy machine
+
+// A screen reader reads the status line's sentence as its name, and was told it as a
+// notification when it came.
+bool SpeaksItsStatus(TdlgLoading *load)
+{
+    const QAccessibleInterface *line = QAccessible::queryAccessibleInterface(load->lbStatus);
+    const QString told = load->lbStatus->text();
+    return !told.isEmpty() && load->lbStatus->isVisible() && line->role() == QAccessible::Notification
+           && line->text(QAccessible::Name) == told;
+}
 
 } // namespace
 
@@ -124,6 +135,7 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QTest::mouseClick(load->chbHoldPort, Qt::LeftButton);
     QVERIFY(load->chbHoldPort->isChecked());
     QCOMPARE(load->chbHoldPort->text(), QStringLiteral("Holded Port #42"));
+    QVERIFY(SpeaksItsStatus(load));
     QTest::keyClick(load->cbMCU, Qt::Key_Down);
     QTest::keyClick(load->cbMCU, Qt::Key_Down);
     QCOMPARE(load->cbMCU->currentText(), QStringLiteral("ID #2"));
@@ -132,6 +144,7 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QVERIFY(ModelDM->Loader->IsConnected());
     QCOMPARE(load->lbStatus->text(), QStringLiteral("Connected to ID #2 on COM42: it holds an empty application"));
     QVERIFY(load->btnDisconnect->isEnabled());
+    QVERIFY(SpeaksItsStatus(load));
     QVERIFY(!load->btnWriteApp->isEnabled());   // no image chosen yet
 
     QTest::mouseClick(load->btnOpenAppFile, Qt::LeftButton);
@@ -157,11 +170,14 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
                  .match(load->lbStatus->text())
                  .hasMatch(),
              qPrintable(load->lbStatus->text()));
+    QVERIFY(SpeaksItsStatus(load));
 
     QTest::mouseClick(load->btnDisconnect, Qt::LeftButton);
     QVERIFY(!ModelDM->Loader->IsConnected());
+    QVERIFY(SpeaksItsStatus(load));
     QTest::mouseClick(load->chbHoldPort, Qt::LeftButton);
     QVERIFY(!load->chbHoldPort->isChecked());
+    QVERIFY(SpeaksItsStatus(load));
     QVERIFY(!ModelDM->Loader->IsPortOpened());
     QVERIFY(!QFile::exists("Config.xml"));   // the pick was never saved
 }
@@ -191,6 +207,7 @@ void ProgramOverPseudoTerminalTest::simulatorStoppedMidWrite()
     QVERIFY2(load->lbStatus->text().startsWith("Write error: The application of ID #2 is incomplete and must be "
                                                "written again. The port went away"),
              qPrintable(load->lbStatus->text()));
+    QVERIFY(SpeaksItsStatus(load));
 }
 
 // The desktop's close button during a write is heard: the write goes on to its end, then the

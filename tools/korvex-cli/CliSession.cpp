@@ -2,7 +2,7 @@
 
 #include "devicelink/DeviceFailure.h"
 #include "platform/FileIdentity.h"
-#include "platform/StopSignals.h"
+#include "platform/TerminationSignals.h"
 #include "tools/korvex-cli/CliTargets.h"
 #include "tools/korvex-cli/OutcomeSentences.h"
 #include "tools/korvex-cli/ProgressReport.h"
@@ -59,7 +59,7 @@ int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPort
         TTargetRun(options, link, programmator, watcher, console.OutIsTerminal).Run(target);
     if (!outcome.Tried()) {
         console.Err << outcome.Cause() << '\n';
-        return ExitStatusForSignal(StopSignalNoted());
+        return ExitStatusAfterSignal(FirstTerminationSignal());
     }
     const TAttemptSentences told = AttemptSentences(outcome, outcome.Last());
     out << told.Done;

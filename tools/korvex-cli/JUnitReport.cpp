@@ -1,6 +1,6 @@
 #include "tools/korvex-cli/JUnitReport.h"
 
-#include "platform/StopSignals.h"
+#include "platform/TerminationSignals.h"
 
 #include <QXmlStreamWriter>
 

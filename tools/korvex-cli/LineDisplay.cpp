@@ -1,6 +1,6 @@
 #include "tools/korvex-cli/LineDisplay.h"
 
-#include "platform/StopSignals.h"
+#include "platform/TerminationSignals.h"
 #include "tools/korvex-cli/OutcomeSentences.h"
 #include "tools/korvex-cli/ProgressReport.h"
 

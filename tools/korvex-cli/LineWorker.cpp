@@ -1,7 +1,7 @@
 #include "tools/korvex-cli/LineWorker.h"
 
 #include "devicelink/ComPortProgrammator.h"
-#include "platform/StopSignals.h"
+#include "platform/TerminationSignals.h"
 #include "tools/korvex-cli/CliSession.h"
 #include "tools/korvex-cli/CliTargets.h"
 #include "tools/korvex-cli/LineEvent.h"
@@ -43,6 +43,8 @@ public:
     {
         Events << event.Encode();
         Events.flush();
+        if (Events.status() != QTextStream::Ok)
+            StopTheRunningTarget();   // the parent is gone: nobody would learn how this module ends
     }
 
 private:
@@ -58,8 +60,8 @@ int RunLineWorker(const TCliOptions &options, QTextStream &events)
     SetFailureAudience(TFailureAudience::CommandLine);
     const TEditionLink link = CliEditionLink(options.Edition);
     for (const TCliTarget &target : CliTargets(options)) {
-        if (const int signal = StopSignalNoted(); signal != 0)
-            return ExitStatusForSignal(signal);   // the parent names the modules not tried
+        if (const int signal = FirstTerminationSignal(); signal != 0)
+            return ExitStatusAfterSignal(signal);   // the parent names the modules not tried
         if (events.status() != QTextStream::Ok)
             return ExitLocalProblem;   // the parent is gone: nobody would learn of another module
         const std::unique_ptr<TComPortProgrammator> programmator = link.CreateProgrammator();
@@ -67,6 +69,6 @@ int RunLineWorker(const TCliOptions &options, QTextStream &events)
         const TTargetOutcome outcome = TTargetRun(options, link, *programmator, watcher).Run(target);
         watcher.Send({.Kind = TLineEvent::TKind::Done, .Module = target.Module, .Outcome = outcome});
     }
-    const int signal = StopSignalNoted();
-    return signal != 0 ? ExitStatusForSignal(signal) : ExitSuccess;
+    const int signal = FirstTerminationSignal();
+    return signal != 0 ? ExitStatusAfterSignal(signal) : ExitSuccess;
 }

@@ -2,7 +2,7 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/FileIo.h"
-#include "platform/StopSignals.h"
+#include "platform/TerminationSignals.h"
 #include "tools/korvex-cli/CliTargets.h"
 #include "tools/korvex-cli/JUnitReport.h"
 #include "tools/korvex-cli/LineDisplay.h"
@@ -206,11 +206,11 @@ private:
     // line; the second ends the workers at once.
     void TakeSignals()
     {
-        const int caught = StopSignalsCaught();
+        const int caught = TerminationSignalsCaught();
         if (caught == SignalsTaken)
             return;
         SignalsTaken = caught;
-        Signal = StopSignalNoted();
+        Signal = FirstTerminationSignal();
         EndedAtOnce = caught > 1;
         Display.Stopping(Signal, EndedAtOnce);
         for (const auto &line : Lines)
@@ -218,7 +218,7 @@ private:
                 if (EndedAtOnce)
                     line->Worker->kill();
                 else
-                    line->Worker->terminate();
+                    PassSignalOn(*line->Worker, Signal);
             }
     }
 
@@ -306,6 +306,6 @@ int RunProductionRun(const TCliOptions &given, const QString &program, TCliConso
     out.flush();
     const bool reported = writeReports(options, run, outcomes, console.Err);
     if (run.Signal != 0)
-        return ExitStatusForSignal(run.Signal);
+        return ExitStatusAfterSignal(run.Signal);
     return reported ? exitStatus(outcomes) : ExitLocalProblem;
 }

@@ -1,6 +1,6 @@
 #include "tools/korvex-cli/RunSummary.h"
 
-#include "platform/StopSignals.h"
+#include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

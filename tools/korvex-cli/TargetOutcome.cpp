@@ -1,6 +1,6 @@
 #include "tools/korvex-cli/TargetOutcome.h"
 
-#include "platform/StopSignals.h"
+#include "platform/TerminationSignals.h"
 
 #include <QJsonArray>
 
@@ -51,6 +51,7 @@ const char *causeKey(TFailureCause cause)
     case TFailureCause::FileError: return "FileError";
     case TFailureCause::FileTooLarge: return "FileTooLarge";
     case TFailureCause::ReadBackDiffers: return "ReadBackDiffers";
+    case TFailureCause::Interrupted: return "Interrupted";
     }
     return nullptr;
 }
@@ -156,7 +157,7 @@ TAttemptOutcome attemptFromJson(const QJsonObject &object)
     attempt.Class = exit == 0 ? TExitClass::Success : exit == 1 ? TExitClass::ModuleFailed
                   : exit == 2 ? TExitClass::LocalProblem : exit == 3 ? TExitClass::Differs : TExitClass::Interrupted;
     if (attempt.Class == TExitClass::Interrupted)
-        attempt.Signal = exit - ExitStatusForSignal(0);
+        attempt.Signal = exit - ExitStatusAfterSignal(0);
     attempt.Stage = stageFromName(object.value("step").toString());
     attempt.Failure = failureFromJson(object.value("failure").toObject());
     if (!attempt.Failure.IsFailure())
@@ -216,7 +217,7 @@ int ExitStatusOf(const TAttemptOutcome &attempt)
     case TExitClass::Success: return 0;
     case TExitClass::ModuleFailed: return 1;
     case TExitClass::LocalProblem: return 2;
-    case TExitClass::Interrupted: return ExitStatusForSignal(attempt.Signal);
+    case TExitClass::Interrupted: return ExitStatusAfterSignal(attempt.Signal);
     case TExitClass::Differs: return 3;
     }
     return 2;

@@ -8,17 +8,37 @@
 #include "platform/CommPortDriver.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileIo.h"
-#include "platform/StopSignals.h"
+#include "platform/TerminationSignals.h"
 #include "storage/KorvexFileConverter.h"
 #include "tools/firmware/FirmwareInput.h"
 #include "tools/korvex-mkimage/ApplicationImageWriter.h"
 
 #include <QCryptographicHash>
+
+#include <atomic>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
 namespace {
+
+// The programmer of the attempt under way, for a signal handler to stop.
+std::atomic<TProgrammator *> RunningProgrammator{nullptr};
+
+// Marks the attempt under way for StopTheRunningTarget. A signal that came just before is
+// heard all the same.
+class TStoppableAttempt {
+public:
+    explicit TStoppableAttempt(TProgrammator &programmator)
+    {
+        RunningProgrammator = &programmator;
+        if (FirstTerminationSignal() != 0)
+            programmator.RequestStop();
+    }
+    ~TStoppableAttempt() { RunningProgrammator = nullptr; }
+    TStoppableAttempt(const TStoppableAttempt &) = delete;
+    TStoppableAttempt &operator=(const TStoppableAttempt &) = delete;
+};
 
 QString sha256(const QByteArray &content)
 {
@@ -114,15 +134,18 @@ bool runCommand(TCliCommand command, const QString &fileName, const TPreparedInp
     return false;
 }
 
-// The steps at which a failed write has already changed the module: the descriptor is
-// replaced before the body, and a data segment is overwritten frame by frame.
-bool leavesModuleIncomplete(TCliCommand command, TFailureStep step)
+// Whether a failed write has already changed the module: the descriptor is replaced before the
+// body, and a data segment is overwritten frame by frame. A stop request ends before the step
+// it names, which then sent nothing.
+bool leavesModuleIncomplete(TCliCommand command, const TDeviceFailure &failure)
 {
+    const bool stepSent = failure.Cause != TFailureCause::Interrupted;
     switch (command) {
     case TCliCommand::WriteApplication:
-        return step == TFailureStep::ImageDescriptor || step == TFailureStep::FlashInit || step == TFailureStep::BodyFrame;
+        return failure.Step == TFailureStep::FlashInit || failure.Step == TFailureStep::BodyFrame
+               || (failure.Step == TFailureStep::ImageDescriptor && stepSent);
     case TCliCommand::WriteData:
-        return step == TFailureStep::DataFrame;
+        return failure.Step == TFailureStep::DataFrame && (stepSent || failure.Frame > 1);
     case TCliCommand::ReadData:
     case TCliCommand::Info:
         return false;
@@ -266,7 +289,7 @@ TTargetOutcome TTargetRun::Run(const TCliTarget &target)
     TPreparedInput input = PrepareTargetInput(Options, target.FileName);
     TTargetOutcome outcome{.Command = Options.Command, .Target = target, .Input = input.Facts};
     for (int attempt = 1; attempt <= Options.Attempts; ++attempt) {
-        if (const int signal = StopSignalNoted(); signal != 0) {
+        if (const int signal = FirstTerminationSignal(); signal != 0) {
             if (!outcome.Tried())
                 outcome.NotTriedBecause = QStringLiteral("interrupted (%1)").arg(SignalName(signal));
             break;
@@ -275,7 +298,7 @@ TTargetOutcome TTargetRun::Run(const TCliTarget &target)
         outcome.Attempts << Attempt(target, input);
         outcome.Input = input.Facts;
         const bool again = outcome.Last().Class == TExitClass::ModuleFailed && attempt < Options.Attempts
-                           && StopSignalNoted() == 0;
+                           && FirstTerminationSignal() == 0;
         Watcher.AttemptEnded(outcome, again);
         if (!again)
             break;
@@ -283,11 +306,22 @@ TTargetOutcome TTargetRun::Run(const TCliTarget &target)
     return outcome;
 }
 
+void StopTheRunningTarget()
+{
+    if (TProgrammator *programmator = RunningProgrammator.load())
+        programmator->RequestStop();
+}
+
 TAttemptOutcome TTargetRun::Attempt(const TCliTarget &target, TPreparedInput &input)
 {
     QElapsedTimer clock;
     clock.start();
+    const TStoppableAttempt stoppable(Programmator);
     TAttemptOutcome attempt = AttemptOnTheLine(target, input);
+    if (attempt.Failure.Cause == TFailureCause::Interrupted) {
+        attempt.Class = TExitClass::Interrupted;
+        attempt.Signal = FirstTerminationSignal();
+    }
     attempt.Milliseconds = clock.elapsed();
     return attempt;
 }
@@ -358,7 +392,7 @@ TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TPreparedInput 
     if (!done) {
         return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Command, .Failure = failure,
                 .BytesAcknowledged = command == TCliCommand::ReadData ? 0 : bytesSent,
-                .Incomplete = leavesModuleIncomplete(command, failure.Step)};
+                .Incomplete = leavesModuleIncomplete(command, failure)};
     }
     if (command == TCliCommand::ReadData) {
         const QByteArray segment = segmentRead(Programmator);

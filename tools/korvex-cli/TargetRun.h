@@ -57,6 +57,10 @@ private:
     const bool OutIsTerminal;
 };
 
+// Asks the target that runs now, if any, to stop before its next frame. Only sets a lock-free
+// flag, so that a signal handler may call it.
+void StopTheRunningTarget();
+
 // Reads the target's file, for a command that reads one: its absolute path, the SHA-256 of its
 // content and, for write-app, the image, checked.
 TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fileName);

@@ -4,13 +4,14 @@
 #include "devicelink/ComPortProgrammator.h"
 #include "platform/Console.h"
 #include "platform/FileIo.h"
-#include "platform/StopSignals.h"
+#include "platform/TerminationSignals.h"
 #include "storage/ConfigurationU.h"
 #include "tools/korvex-cli/CliOptions.h"
 #include "tools/korvex-cli/CliSession.h"
 #include "tools/korvex-cli/CliTargets.h"
 #include "tools/korvex-cli/LineWorker.h"
 #include "tools/korvex-cli/ProductionRun.h"
+#include "tools/korvex-cli/TargetRun.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -74,10 +75,14 @@ int main(int argc, char *argv[])
         return parsed.IsError ? ExitLocalProblem : ExitSuccess;
     }
     TCliOptions options = *parsed.Options;
-    // A run of many targets ends its workers itself on a second signal; a single target or a
-    // worker is simply ended by it.
-    NoteStopSignals(options.IsProductionRun() && !options.LineWorker ? TSecondStopSignal::Noted
-                                                                     : TSecondStopSignal::EndsProcess);
+    // A target in this process stops before its next frame on a signal, and a second one ends it
+    // at once; a run of many targets tells its workers itself, and ends them on a second signal.
+    if (options.IsProductionRun() && !options.LineWorker) {
+        OnTerminationSignals(nullptr, {});
+    } else {
+        OnTerminationSignals(StopTheRunningTarget, {});
+        EndAtOnceOnSecondSignal();
+    }
     if (options.LineWorker)
         return RunLineWorker(options, out);
     if (options.Ports.isEmpty() && options.Lines.isEmpty() && options.RetryReport.isEmpty()) {

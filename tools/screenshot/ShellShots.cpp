@@ -53,8 +53,8 @@ public:
     }
 };
 
-// The Options panel with its list open, two ports marked as leading to a device: a USB adapter
-// and a simulator's terminal. The list is drawn in place of its pop-up, which is a window of its
+// The Options panel with its list open, three ports marked as leading to a device: a USB
+// adapter and a simulator's terminal, and a serial port this user may not open. The list is drawn in place of its pop-up, which is a window of its
 // own and not part of the panel's picture.
 TShot OptionsListWithPresentPorts()
 {
@@ -63,8 +63,13 @@ TShot OptionsListWithPresentPorts()
                 window->ShowPanel(OptionsPanel);
                 TdlgOptions *options = window->Presenter().OptionsView();
                 options->SetPresenter(nullptr);   // shows the ports below, not this machine's
-                options->MarkPresentPorts({{2, QStringLiteral("pseudo-terminal /dev/pts/3 (a simulated module)")},
-                                           {4, QStringLiteral("FTDI FT232R USB UART (USB 0403:6001), /dev/ttyUSB0")}});
+                options->MarkPresentPorts(
+                    {{.Number = 1,
+                      .Description = QStringLiteral("16550A serial port, /dev/ttyS0"),
+                      .Refusal = QStringLiteral("this user may not open the device; join its group dialout with "
+                                                "`sudo usermod -aG dialout $USER`, then log in again")},
+                     {.Number = 3, .Description = QStringLiteral("pseudo-terminal /dev/pts/3 (a simulated module)")},
+                     {.Number = 5, .Description = QStringLiteral("FTDI FT232R USB UART (USB 0403:6001), /dev/ttyUSB0")}});
                 options->SetPortIndex(2);
                 options->SetPortDescription(QStringLiteral("COM3 is the link com3 to /dev/pts/3"));
                 auto *list = new QListView(options);

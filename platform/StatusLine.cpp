@@ -1,0 +1,49 @@
+#include "platform/StatusLine.h"
+
+#include <QAccessibleWidget>
+
+namespace {
+
+// What assistive technology sees of the line: a notification whose name is the sentence.
+class TStatusLineAccessible : public QAccessibleWidget {
+public:
+    explicit TStatusLineAccessible(QWidget *line) : QAccessibleWidget(line, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<const QLabel *>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface *StatusLineAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(TStatusLine::staticMetaObject.className()) && object->isWidgetType())
+        return new TStatusLineAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+TStatusLine::TStatusLine(QWidget *parent) : QLabel(parent)
+{
+    static const bool installed = (QAccessible::installFactory(StatusLineAccessible), true);
+    Q_UNUSED(installed);
+    setTextFormat(Qt::PlainText);
+    setVisible(false);
+}
+
+void TStatusLine::Say(const QString &sentence)
+{
+    setText(sentence);
+    setToolTip(sentence);
+    const bool shownAlready = isVisible();
+    setVisible(!sentence.isEmpty());   // coming into view announces it
+    if (shownAlready && !sentence.isEmpty()) {
+        QAccessibleEvent gone(this, QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&gone);
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+}
