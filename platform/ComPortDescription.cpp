@@ -52,9 +52,7 @@ QString ComPortDescription(int portNumber)
         return QStringLiteral("%1: %2").arg(port, device.Refusal);
     if (device.Path.isEmpty()) {
         return QStringLiteral("%1 has no device here; a link com%2 in %3 gives it one")
-            .arg(port)
-            .arg(portNumber)
-            .arg(QDir::toNativeSeparators(ComPortDirectory()));
+            .arg(port, QString::number(portNumber), QDir::toNativeSeparators(ComPortDirectory()));
     }
     const QFileInfo link(device.Link);
     if (link.isSymLink()) {

@@ -225,7 +225,7 @@ QByteArray readBounded(QIODevice &device, const QString &what)
 {
     QByteArray content = device.read(TXmlDocument::MaxInputSize + 1);
     if (content.size() > TXmlDocument::MaxInputSize)
-        fail(QStringLiteral("%1 is larger than %2 bytes").arg(what).arg(TXmlDocument::MaxInputSize));
+        fail(QStringLiteral("%1 is larger than %2 bytes").arg(what, QString::number(TXmlDocument::MaxInputSize)));
     return content;
 }
 

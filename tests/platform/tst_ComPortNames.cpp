@@ -130,6 +130,17 @@ private Q_SLOTS:
         QVERIFY(QFile::link("/dev/null", directory + "/com9"));
         QCOMPARE(ComPortOfDevice(device).value_or(0), number);
     }
+
+    // A name is put into the advice in one step: a % in it stays as it is.
+    void namingAdviceKeepsTheName()
+    {
+        const QString directory = ComPortDirectory();
+        QVERIFY(QDir().mkpath(directory));
+        QVERIFY(QFile::link("/dev/null", directory + "/com9"));
+        const QString device = QDir(directory).filePath("null%2%1");
+        QVERIFY(QFile::link("/dev/null", device));
+        QCOMPARE(ComPortNamingAdvice(device), device + " is COM9");
+    }
 };
 
 QTEST_GUILESS_MAIN(ComPortNamesTest)
