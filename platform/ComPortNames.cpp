@@ -127,8 +127,7 @@ TComPortDevice ResolveComPort(const QString &portName)
                                             "link has ended and the terminal went to someone else, so it is not "
                                             "opened; remove the link, or point it at the terminal of the program "
                                             "that simulates the module (korvex-sim --com %3, socat or an emulator)")
-                                 .arg(entry, link.symLinkTarget())
-                                 .arg(*port);
+                                 .arg(entry, link.symLinkTarget(), QString::number(*port));
     }
     return device;
 #endif
@@ -158,7 +157,7 @@ std::optional<int> ComPortOfDevice(const QString &devicePath)
 QString ComPortNamingAdvice(const QString &devicePath)
 {
     if (const std::optional<int> port = ComPortOfDevice(devicePath))
-        return QStringLiteral("%1 is COM%2").arg(devicePath).arg(*port);
+        return QStringLiteral("%1 is COM%2").arg(devicePath, QString::number(*port));
     return QStringLiteral("%1 has no COM number; give it one with a link in the port directory "
                           "(ln -s %1 %2/comN) and use that N")
         .arg(devicePath, ComPortDirectory());
