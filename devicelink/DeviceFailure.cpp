@@ -26,12 +26,12 @@ QString stepName(const TDeviceFailure &failure)
     case TFailureStep::ImageDescriptor: return QStringLiteral("the image descriptor");
     case TFailureStep::FlashInit: return QStringLiteral("the FlashInit frame");
     case TFailureStep::BodyFrame:
-        return QStringLiteral("body frame %1 of %2").arg(failure.Frame).arg(failure.Frames);
+        return QStringLiteral("body frame %1 of %2").arg(QString::number(failure.Frame), QString::number(failure.Frames));
     case TFailureStep::SegmentDescriptorRead: return QStringLiteral("the segment descriptor read");
     case TFailureStep::DataSegmentRead: return QStringLiteral("the data-segment read");
     case TFailureStep::DataFile: return QStringLiteral("the data file");
     case TFailureStep::DataFrame:
-        return QStringLiteral("data frame %1 of %2").arg(failure.Frame).arg(failure.Frames);
+        return QStringLiteral("data frame %1 of %2").arg(QString::number(failure.Frame), QString::number(failure.Frames));
     case TFailureStep::Verify: return QStringLiteral("the read-back");
     }
     return {};
@@ -101,10 +101,8 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
     case TFailureCause::ShortReply:
         return QStringLiteral("the reply to %1 stopped after %2 of %3 bytes (nothing more came within %4); "
                               "check the cable and the line speed")
-            .arg(step)
-            .arg(failure.ReplyReceived)
-            .arg(failure.ReplyExpected)
-            .arg(seconds(replySilenceMs));
+            .arg(step, QString::number(failure.ReplyReceived), QString::number(failure.ReplyExpected),
+                 seconds(replySilenceMs));
     case TFailureCause::BadCrc:
         return QStringLiteral("the module answered %1, but its reply failed the CRC check; check the line "
                               "speed and that only one device drives the line")

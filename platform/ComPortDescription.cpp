@@ -65,6 +65,8 @@ QString ComPortDescription(int portNumber)
 
 namespace {
 
+QString UsbIdentifier(quint16 identifier) { return QStringLiteral("%1").arg(identifier, 4, 16, QLatin1Char('0')); }
+
 QString HardwareDescription(const QSerialPortInfo &info)
 {
     QStringList words;
@@ -73,9 +75,8 @@ QString HardwareDescription(const QSerialPortInfo &info)
             words << word;
     }
     if (info.hasVendorIdentifier() && info.hasProductIdentifier())
-        words << QStringLiteral("(USB %1:%2)")
-                     .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
-                     .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
+        words << QStringLiteral("(USB %1:%2)").arg(UsbIdentifier(info.vendorIdentifier()),
+                                                    UsbIdentifier(info.productIdentifier()));
     return words.isEmpty() ? QStringLiteral("serial port %1").arg(info.systemLocation())
                            : QStringLiteral("%1, %2").arg(words.join(QLatin1Char(' ')), info.systemLocation());
 }

@@ -61,7 +61,7 @@ void writeStraight(const QString &fileName, const QByteArray &content)
 
 [[noreturn]] void refuseSize(const QString &fileName, qint64 size, qint64 maxSize)
 {
-    refuse(fileName, QStringLiteral("too large: %1 bytes, more than the %2 accepted").arg(size).arg(maxSize));
+    refuse(fileName, QStringLiteral("too large: %1 bytes, more than the %2 accepted").arg(QString::number(size), QString::number(maxSize)));
 }
 
 // Opening a pipe that has no writer waits for one; opened without waiting, it is then refused

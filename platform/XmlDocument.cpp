@@ -105,9 +105,8 @@ public:
         }
         if (Reader.hasError())
             fail(QStringLiteral("line %1, column %2: %3")
-                     .arg(Reader.lineNumber())
-                     .arg(Reader.columnNumber())
-                     .arg(Reader.errorString()));
+                     .arg(QString::number(Reader.lineNumber()), QString::number(Reader.columnNumber()),
+                          Reader.errorString()));
         return std::move(Root);
     }
 
@@ -143,8 +142,7 @@ private:
         Nodes += nodes;
         if (Nodes > TXmlDocument::MaxNodes)
             fail(QStringLiteral("line %1: more than %2 elements, attributes and other nodes")
-                     .arg(Reader.lineNumber())
-                     .arg(TXmlDocument::MaxNodes));
+                     .arg(QString::number(Reader.lineNumber()), QString::number(TXmlDocument::MaxNodes)));
     }
 
     // The reader calls a piece whitespace only when it holds nothing else and no character
@@ -175,7 +173,8 @@ private:
 std::unique_ptr<TXmlNodeData> parse(const QByteArray &content)
 {
     if (const std::optional<TCrowdedTag> tag = FindCrowdedStartTag(content, TXmlDocument::MaxAttributes))
-        fail(QStringLiteral("line %1: an element with more than %2 attributes").arg(tag->Line).arg(TXmlDocument::MaxAttributes));
+        fail(QStringLiteral("line %1: an element with more than %2 attributes")
+                 .arg(QString::number(tag->Line), QString::number(TXmlDocument::MaxAttributes)));
     return TTreeBuilder(content).Build();
 }
 

@@ -32,7 +32,7 @@ QString hexProblem(const QString &text)
         return QStringLiteral("has an odd number of hex digits (%1)").arg(text.size());
     for (qsizetype i = 0; i < text.size(); ++i)
         if (hexDigit(text[i]) < 0)
-            return QStringLiteral("holds %1 at character %2, which is not a hex digit").arg(shown(text[i])).arg(i + 1);
+            return QStringLiteral("holds %1 at character %2, which is not a hex digit").arg(shown(text[i]), QString::number(i + 1));
     return QStringLiteral("is not hex text");
 }
 
@@ -91,8 +91,7 @@ bool TKorvexFileConverter::Decode()
     }
     if (digits / 2 > MaxBodyLength)
         return Refused(QStringLiteral("the image body holds %1 bytes, more than the %2 an image can hold")
-                           .arg(digits / 2)
-                           .arg(MaxBodyLength));
+                           .arg(QString::number(digits / 2), QString::number(MaxBodyLength)));
 
     Body.SetLength(digits / 2);
     quint16 offset = 0;

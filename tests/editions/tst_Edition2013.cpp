@@ -59,7 +59,7 @@ public:
     }
     bool SelectMcuIndex(int portNumber, quint8 index) override
     {
-        Calls << QStringLiteral("SelectMcuIndex %1 %2").arg(portNumber).arg(index);
+        Calls << QStringLiteral("SelectMcuIndex %1 %2").arg(QString::number(portNumber), QString::number(index));
         return Connected = true;
     }
     bool Disconnect() override

@@ -84,7 +84,7 @@ public:
     {
         calls << QStringLiteral("OpenPort %1").arg(port);
         PortOpened = answer;
-        return fail(answer, QStringLiteral("COM%1 (/dev/ttyS%2) is busy: another program holds it").arg(port).arg(port - 1));
+        return fail(answer, QStringLiteral("COM%1 (/dev/ttyS%2) is busy: another program holds it").arg(QString::number(port), QString::number(port - 1)));
     }
     bool ClosePort() override
     {
@@ -100,7 +100,7 @@ public:
     }
     bool ReadData(const QString &file) override
     {
-        calls << QStringLiteral("ReadData %1 after %2 count-down steps").arg(file).arg(countDownSteps());
+        calls << QStringLiteral("ReadData %1 after %2 count-down steps").arg(file, QString::number(countDownSteps()));
         return operation();
     }
     bool WriteData(const QString &file) override
@@ -325,7 +325,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs->Shown, asked);
         const int after = (position + 10) % 8;
         QCOMPARE(programmator->calls, reads ? QStringList{QStringLiteral("ReadData %1 after %2 count-down steps")
-                                                             .arg(file("data.bin")).arg(after)}
+                                                             .arg(file("data.bin"), QString::number(after))}
                                            : QStringList{});
         QCOMPARE(CountDownDlg->RoundRobin().Position(), reads ? after : position);
         if (!reads)   // not the outcome of an earlier action
@@ -444,6 +444,41 @@ private Q_SLOTS:
             presenter->WriteData();
         QVERIFY2(QRegularExpression(told).match(view.statusText).hasMatch(), qPrintable(view.statusText));
         QFile::remove(file("data.bin"));
+    }
+
+    // A file name is put into a sentence as it stands: "%1" or "%2" in it is not a place for the
+    // next value, as it would be were the values inserted one after another.
+    void fileNamesWithPercentSignsAreToldAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("application written") << "write-app" << "fw%1%2.xml written to ID #2 on COM7 and read back, ";
+        QTest::newRow("data read") << "read" << "Data segment of ID #2 on COM7 read into seg%2.bin, ";
+        QTest::newRow("data written") << "write-data" << "seg%2.bin written to the data segment of ID #2 on COM7 ";
+    }
+    void fileNamesWithPercentSignsAreToldAsTheyAre()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, told);
+        model->Configuration->SetPort(6);
+        dialogs->FileNames = {file("fw%1%2.xml")};
+        presenter->OpenApplicationFile();
+        dialogs->FileNames = {file("seg%2.bin")};
+        presenter->OpenDataFile();
+        QVERIFY(presenter->OpenPort());
+        presenter->Connect();
+        if (action == "write-app") {
+            presenter->WriteApplication();
+        } else if (action == "read") {
+            presenter->ReadData();
+        } else {
+            QFile data(file("seg%2.bin"));
+            QVERIFY(data.open(QIODevice::WriteOnly) && data.write(QByteArray(512, 'x')) == 512);
+            data.close();
+            presenter->WriteData();
+        }
+        QVERIFY2(view.statusText.startsWith(told), qPrintable(view.statusText));
+        QFile::remove(file("seg%2.bin"));
     }
 
     // A vanished port during a write leaves the panel closed and says what it left behind; one

@@ -37,8 +37,9 @@ private Q_SLOTS:
         QVERIFY(QFile::link(device, Entry(7)));
         QCOMPARE(ComPortDescription(7), "COM7 is the link com7 to " + device);
 
-        const QString gone = FConfigHome.filePath("unplugged");
-        QVERIFY(QFile::link(gone, Entry(12)));   // points nowhere: still what an open would use
+        // Points nowhere: still what an open would use. Its name's "%1" and "%2" stay as they are.
+        const QString gone = FConfigHome.filePath("unplugged%1%2");
+        QVERIFY(QFile::link(gone, Entry(12)));
         QCOMPARE(ComPortDescription(12), "COM12 is the link com12 to " + gone + ": not present");
     }
 

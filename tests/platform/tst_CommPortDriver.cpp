@@ -257,11 +257,11 @@ private Q_SLOTS:
     void openFailuresSayWhy()
     {
         TCommPortDriver missing;
-        missing.SetPortName("/dev/korvex-no-such-device");
+        missing.SetPortName("/dev/korvex-no-such-device%1%2");   // "%1" and "%2" told as they stand
         QVERIFY(!missing.Connect());
         QVERIFY(!missing.Connected());
         QCOMPARE(missing.Error(), TPortError::Missing);
-        QVERIFY2(missing.ErrorString().contains("/dev/korvex-no-such-device"), qPrintable(missing.ErrorString()));
+        QVERIFY2(missing.ErrorString().contains("/dev/korvex-no-such-device%1%2"), qPrintable(missing.ErrorString()));
 
         TCommPortDriver unmapped;
         unmapped.SetPortName(R"(\\.\COM97)");

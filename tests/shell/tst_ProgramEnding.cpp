@@ -236,7 +236,7 @@ void ProgramEndingTest::killedConnectedWindowFreesThePort()
 
     QVERIFY2(run.killAndWait(signalNumber), qPrintable(run.Output));
     QCOMPARE(run.Process.exitCode(), 128 + signalNumber);
-    QCOMPARE(FrameCodes(line.module), QStringLiteral("CQ"));   // Connect, then Disconnect at the end
+    QCOMPARE(FrameCodes(line.module), QStringLiteral("CPQ"));   // Connect and what the module holds; Disconnect at the end
     QVERIFY2(OtherUserOpens(line.server.DevicePath(), &why), qPrintable(why));
 }
 
@@ -257,7 +257,7 @@ void ProgramEndingTest::killedDuringAWriteStopsAtAFrame()
     QCOMPARE(run.Process.exitCode(), 128 + SIGTERM);
     const QString frames = FrameCodes(line.module);
     const qsizetype bodyFrames = frames.count(QLatin1Char('W')) - 1;   // the descriptor is a W too
-    QVERIFY2(frames.startsWith("CFWF") && frames.endsWith("WQ") && bodyFrames < 40, qPrintable(frames));
+    QVERIFY2(frames.startsWith("CPFWF") && frames.endsWith("WQ") && bodyFrames < 40, qPrintable(frames));
     QVERIFY2(run.Output.contains(QStringLiteral("status line: Write error: The application of MAIN is incomplete and "
                                                 "must be written again. Stopped before body frame %1 of 40, because "
                                                 "the program was asked to end\n")

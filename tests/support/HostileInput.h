@@ -62,6 +62,6 @@ inline QList<THostileShape> HostileShapes()
         {"items up to the node limit", items(mostItems), tooLong},
         {"one piece of hex text", filled("<FirmwareList><Item><Code>", "00", "</Code></Item></FirmwareList>", size), tooLong},
         {"one byte too large", filled({}, " ", {}, size + 1),
-         QStringLiteral("too large: %1 bytes, more than the %2 accepted").arg(size + 1).arg(size)},
+         QStringLiteral("too large: %1 bytes, more than the %2 accepted").arg(QString::number(size + 1), QString::number(size))},
     };
 }

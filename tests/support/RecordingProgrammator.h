@@ -15,7 +15,7 @@ public:
     bool Connect(int port) override { return record(QStringLiteral("Connect %1").arg(port)); }
     bool SelectMcuIndex(int port, quint8 index) override
     {
-        return record(QStringLiteral("SelectMcuIndex %1 %2").arg(port).arg(index));
+        return record(QStringLiteral("SelectMcuIndex %1 %2").arg(QString::number(port), QString::number(index)));
     }
     bool Disconnect() override { return record(QStringLiteral("Disconnect")); }
     bool WriteApplication(const QString &f) override { return record("WriteApplication " + f); }

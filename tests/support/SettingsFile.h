@@ -10,7 +10,6 @@ inline QByteArray configFile(int port, int version = 1)
                           "<config Application=\"TarselKorvex\" Version=\"%1\">\n"
                           "  <Port>%2</Port>\n"
                           "</config>\n")
-        .arg(version)
-        .arg(port)
+        .arg(QString::number(version), QString::number(port))
         .toUtf8();
 }

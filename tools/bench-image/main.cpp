@@ -27,6 +27,8 @@
 
 namespace {
 
+QString Fixed(double value, int width, int decimals) { return QStringLiteral("%1").arg(value, width, 'f', decimals); }
+
 constexpr qsizetype BodyLength = 0xFFFF;
 constexpr qsizetype PieceLength = 32;
 constexpr int Runs = 50;
@@ -100,10 +102,9 @@ int loadOnce(const QString &fileName)
     const bool sound = converter.LoadFromFile(fileName) && converter.Decode();
     const double ms = timer.nsecsElapsed() / 1e6;
     QTextStream(stdout) << QStringLiteral("%1 ms (CPU %2 ms), +%3 MiB: %4\n")
-                               .arg(ms, 7, 'f', 1)
-                               .arg(cpuMs() - cpuBefore, 6, 'f', 1)
-                               .arg((peakMemoryKiB() - before) / 1024.0, 5, 'f', 1)
-                               .arg(sound ? QStringLiteral("loaded") : converter.ErrorString());
+                               .arg(Fixed(ms, 7, 1), Fixed(cpuMs() - cpuBefore, 6, 1),
+                                    Fixed((peakMemoryKiB() - before) / 1024.0, 5, 1),
+                                    sound ? QStringLiteral("loaded") : converter.ErrorString());
     return 0;
 }
 
@@ -191,11 +192,8 @@ int main(int argc, char *argv[])
     }
     std::sort(times.begin(), times.end());
     out << QStringLiteral("load + decode: first %1 ms; over %2 runs min %3 ms, median %4 ms, max %5 ms (goal < 20 ms)\n")
-               .arg(firstMs, 0, 'f', 2)
-               .arg(Runs)
-               .arg(times.front(), 0, 'f', 2)
-               .arg(times[times.size() / 2], 0, 'f', 2)
-               .arg(times.back(), 0, 'f', 2);
+               .arg(Fixed(firstMs, 0, 2), QString::number(Runs), Fixed(times.front(), 0, 2),
+                    Fixed(times[times.size() / 2], 0, 2), Fixed(times.back(), 0, 2));
     if (before > 0)
         out << QStringLiteral("extra peak memory of the first load: %1 MiB (goal < 10 MB)\n").arg(extraKiB / 1024.0, 0, 'f', 2);
     else

@@ -63,7 +63,8 @@ void reportHeader(const TKorvexFileConverter &converter, QTextStream &out)
     const QString crcVerdict = headerCrc == ImageHeaderWord(header, 3)
                                    ? QStringLiteral("its CRC holds")
                                    : QStringLiteral("its CRC fails: bytes 0 to 5 give %1").arg(Crc16Text(headerCrc));
-    out << QStringLiteral("  body:    %1\n").arg(body) << QStringLiteral("  word 2:  %1\n").arg(Word2Text(ImageHeaderWord(header, 2)))
+    out << QStringLiteral("  body:    %1\n").arg(body)
+        << QStringLiteral("  word 2:  %1\n").arg(Word2Text(ImageHeaderWord(header, 2)))
         << QStringLiteral("  header:  %1, %2\n").arg(HeaderWordsText(header), crcVerdict);
 }
 
