@@ -190,7 +190,7 @@ void TargetOutcomeTest::eachMadeFromTheValue_data()
         << outcomeOf(WriteData, 0, "in.bin",
                      {{.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Verify,
                        .Problem = "data byte 0 reads 00, written 05", .BytesAcknowledged = 60}})
-        << "Verify error\nverify: data byte 0 reads 00, written 05\n"
+        << "Data segment written from in.bin.\nVerify error\nverify: data byte 0 reads 00, written 05\n"
         << "COM7   0       failed            60   0.0 s  verify: data byte 0 reads 00, written 05"
         << "failed 1 verify 60 false false 1" << "failure";
     QTest::newRow("interrupted in the body")

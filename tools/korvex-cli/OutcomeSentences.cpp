@@ -120,5 +120,7 @@ TAttemptSentences AttemptSentences(const TTargetOutcome &outcome, const TAttempt
         return {infoSentences(outcome, attempt), {}};
     if (attempt.Class == TExitClass::Success)
         return {doneSentence(outcome, attempt) + QLatin1Char('\n'), {}};
-    return {{}, failedSentences(outcome, attempt)};
+    // Every frame of the write went through; only the read-back found the module otherwise.
+    const bool written = attempt.Stage == TTargetStage::Verify && attempt.Class == TExitClass::ModuleFailed;
+    return {written ? doneSentence(outcome, attempt) + QLatin1Char('\n') : QString(), failedSentences(outcome, attempt)};
 }
