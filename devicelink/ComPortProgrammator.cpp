@@ -84,7 +84,11 @@ TComPortProgrammator::~TComPortProgrammator()
 
 bool TComPortProgrammator::Fail(TFailureStep step, TFailureCause cause, const QString &reason)
 {
-    return Record({.Step = step, .Cause = cause, .Reason = reason});
+    TDeviceFailure failure;
+    failure.Step = step;
+    failure.Cause = cause;
+    failure.Reason = reason;
+    return Record(std::move(failure));
 }
 
 bool TComPortProgrammator::Record(TDeviceFailure failure)
@@ -109,8 +113,14 @@ bool TComPortProgrammator::FailedExchange(TFailureStep step, const TCPPCommand &
 // The one place a frame of an operation goes out, so that a stop request is heard before each.
 bool TComPortProgrammator::Exchange(TFailureStep step, TCPPCommand &command, int frame, int frames)
 {
-    if (StopRequested())
-        return Record({.Step = step, .Cause = TFailureCause::Interrupted, .Frame = frame, .Frames = frames});
+    if (StopRequested()) {
+        TDeviceFailure stopped;
+        stopped.Step = step;
+        stopped.Cause = TFailureCause::Interrupted;
+        stopped.Frame = frame;
+        stopped.Frames = frames;
+        return Record(std::move(stopped));
+    }
     return command.Execute() || FailedExchange(step, command, frame, frames);
 }
 

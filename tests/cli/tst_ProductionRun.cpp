@@ -525,8 +525,9 @@ void ProductionRunTest::threeLinesAtOnceWithTheirReport()
     QStringList reported;
     for (const QJsonValue &target : report.value("targets").toArray()) {
         const QJsonObject row = target.toObject();
-        reported << QStringLiteral("COM%1 %2 %3").arg(row.value("port").toInt()).arg(row.value("module").toInt())
-                        .arg(row.value("result").toString());
+        reported << QStringLiteral("COM%1 %2 %3")
+                        .arg(QString::number(row.value("port").toInt()), QString::number(row.value("module").toInt()),
+                             row.value("result").toString());
         QCOMPARE(row.value("bytes").toInt(), 100);
         QCOMPARE(row.value("file").toString(), QStringLiteral("firmware-%1.xml").arg(row.value("module").toInt()));
     }
@@ -615,7 +616,7 @@ void ProductionRunTest::placeholdersNameEachTargetsFile()
     QCOMPARE(summaryRows(run.Out), QStringList({"COM51 1 read", "COM51 3 read", "COM52 1 read", "COM52 3 read"}));
     for (int port : {51, 52})
         for (int module : {1, 3})
-            QCOMPARE(ReadWholeFile(floor.file(QStringLiteral("seg-COM%1-%2.bin").arg(port).arg(module))),
+            QCOMPARE(ReadWholeFile(floor.file(QStringLiteral("seg-COM%1-%2.bin").arg(QString::number(port), QString::number(module)))),
                      TSimulatedModule::DefaultDataSegment(module, TSimulatedModule::DefaultDataSegmentSize));
     // --force keeps its meaning per file: one existing file stops the run before any port.
     const ProgramRun again = floor.cli({"--port", "51,52", "--module", "1,3", "read-data", "seg-COM{port}-{module}.bin"});
