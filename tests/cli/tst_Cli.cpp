@@ -11,6 +11,7 @@
 #include "tests/support/ImageFiles.h"
 #include "tests/support/SessionTerminal.h"
 #include "tests/support/SimulatedBench.h"
+#include "tests/support/ProgramRun.h"
 #include "tools/korvex-cli/CliOptions.h"
 #include "tools/korvex-cli/CliSession.h"
 #include "tools/korvex-mkimage/ApplicationImageWriter.h"
@@ -75,13 +76,6 @@ struct CliRun {
     }
 };
 
-struct ProgramRun {
-    int ExitCode = -1;
-    QProcess::ExitStatus Status = QProcess::CrashExit;
-    QString Out, Err;
-    QByteArray OutBytes;   // standard output as it came, for data
-};
-
 // The real korvex-cli against a simulated module behind a pseudo-terminal, reached as COM42
 // through a private port directory.
 struct PtyBench {
@@ -100,7 +94,7 @@ struct PtyBench {
     }
 
     // `childSetup` runs in the child between fork and exec.
-    ProgramRun cli(const QStringList &arguments, const std::function<void()> &childSetup = {})
+    TProgramRun cli(const QStringList &arguments, const std::function<void()> &childSetup = {})
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -110,15 +104,7 @@ struct PtyBench {
         if (childSetup)
             process.setChildProcessModifier(childSetup);
         process.start(QStringLiteral(KORVEX_CLI_PATH), arguments);
-        ProgramRun run;
-        if (!process.waitForFinished(60000))
-            return run;
-        run.ExitCode = process.exitCode();
-        run.Status = process.exitStatus();
-        run.OutBytes = process.readAllStandardOutput();
-        run.Out = QString::fromLocal8Bit(run.OutBytes);
-        run.Err = QString::fromLocal8Bit(process.readAllStandardError());
-        return run;
+        return FinishedRun(process);
     }
 };
 
@@ -410,7 +396,7 @@ void CliTest::edition2013OverAPseudoTerminal()
     ReplaceFileContent(bench.file("Config.qzmxml"), settings(41));   // COM42
     ReplaceFileContent(bench.file("Config.xml"), settings(4));       // COM5: not this edition's
     ReplaceFileContent(bench.file("in.bin"), "fresh data");
-    const ProgramRun run = bench.cli({"--edition", "2013", "--module", "2", "write-data", bench.file("in.bin")});
+    const TProgramRun run = bench.cli({"--edition", "2013", "--module", "2", "write-data", bench.file("in.bin")});
     QCOMPARE(run.ExitCode, 0);
     QVERIFY2(run.Err.startsWith(QStringLiteral("korvex-cli: using COM42 (Port 41 in %1/Config.qzmxml)")
                                     .arg(bench.home.path())),
@@ -526,7 +512,7 @@ void CliTest::storedPortIsNamed()
     if (!config.isNull())
         ReplaceFileContent(bench.file("Config.xml"), config);
     ReplaceFileContent(bench.file("in.bin"), "fresh data");
-    const ProgramRun run = bench.cli({"write-data", bench.file("in.bin")});
+    const TProgramRun run = bench.cli({"write-data", bench.file("in.bin")});
     QCOMPARE(run.ExitCode, 0);
     QVERIFY2(run.Err.startsWith(message.replace("%home", bench.home.path())), qPrintable(run.Err));
     QCOMPARE(bench.module.Memory(0).DataSegment.left(10), QByteArray("fresh data"));
@@ -541,7 +527,7 @@ void CliTest::programOverAHandLinkedTerminal()
     QVERIFY(QDir().mkpath(bench.file("korvex/ports")));
     QVERIFY(QFile::link(bench.server.DevicePath(), bench.file("korvex/ports/com5")));
     ReplaceFileContent(bench.file("in.bin"), SampleBody(60));
-    const ProgramRun run = bench.cli({"--port", "5", "write-data", bench.file("in.bin")});
+    const TProgramRun run = bench.cli({"--port", "5", "write-data", bench.file("in.bin")});
     QVERIFY2(run.ExitCode == ExitSuccess, qPrintable(run.Err));
     QCOMPARE(bench.module.Memory(0).DataSegment.left(60), SampleBody(60));
 }
@@ -553,7 +539,7 @@ void CliTest::readDataUnderAFileSizeLimit()
     PtyBench bench;
     QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
     ReplaceFileContent(bench.file("seg.bin"), "keep me");
-    const ProgramRun run = bench.cli({"--port", "42", "--force", "read-data", bench.file("seg.bin")}, [] {
+    const TProgramRun run = bench.cli({"--port", "42", "--force", "read-data", bench.file("seg.bin")}, [] {
         std::signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{256, 256};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -621,7 +607,7 @@ void CliTest::readDataIntoStreams()
     const QString pipe = bench.file("pipe.bin");
     QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
     bench.module.ClearFrames();
-    const ProgramRun unread = bench.cli({"--port", "42", "read-data", pipe});
+    const TProgramRun unread = bench.cli({"--port", "42", "read-data", pipe});
     QCOMPARE(unread.ExitCode, int(ExitLocalProblem));
     QVERIFY2(unread.Err.contains(pipe + ": nothing is reading from this pipe; start the program that reads from it first"),
              qPrintable(unread.Err));
@@ -630,7 +616,7 @@ void CliTest::readDataIntoStreams()
     // A reader that waits already gets the whole segment, then the end of the stream.
     const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     QVERIFY(reader >= 0);
-    const ProgramRun read = bench.cli({"--port", "42", "read-data", pipe});
+    const TProgramRun read = bench.cli({"--port", "42", "read-data", pipe});
     QCOMPARE(read.ExitCode, int(ExitSuccess));
     QByteArray received(400, '\0');
     const ssize_t count = ::read(reader, received.data(), size_t(received.size()));
@@ -780,7 +766,7 @@ void CliTest::eachFailureSaysWhat()
         };
     }
     const QString portArgument = port == "busy" || port == "stale" || port == "nobody" ? QStringLiteral("42") : expand(port);
-    const ProgramRun run = bench.cli({"--port", portArgument, command, file}, childSetup);
+    const TProgramRun run = bench.cli({"--port", portArgument, command, file}, childSetup);
     QCOMPARE(run.Status, QProcess::NormalExit);
     QVERIFY2(run.Err.contains(expand(message)), qPrintable(run.Err));
     QCOMPARE(run.ExitCode, exitCode);
@@ -846,7 +832,7 @@ void CliTest::percentInFileNames()
 
     PtyBench bench;
     QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
-    const ProgramRun run = bench.cli({"--port", "42", "read-data", "seg%2.bin"});
+    const TProgramRun run = bench.cli({"--port", "42", "read-data", "seg%2.bin"});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Out, QStringLiteral("Data segment read into seg%2.bin (512 bytes).\n"));
 }
@@ -866,7 +852,7 @@ void CliTest::dataOnStandardOutputByAnyName()
     PtyBench bench;
     QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
     bench.module.SetDataSegment(0, SampleBody(300));
-    const ProgramRun run = bench.cli({"--port", "42", "read-data", name});
+    const TProgramRun run = bench.cli({"--port", "42", "read-data", name});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.OutBytes, SampleBody(300));
     QVERIFY2(run.Err.endsWith("Data segment read into standard output (300 bytes).\n"), qPrintable(run.Err));

@@ -6,6 +6,7 @@
 #include "storage/KorvexFileConverter.h"
 #include "tests/firmware/FirmwareFixtures.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ProgramRun.h"
 #include "tools/simulator/SimulatedTraffic.h"
 
 #include <QFileInfo>
@@ -16,11 +17,6 @@
 #include <numeric>
 
 namespace {
-
-struct MkImageRun {
-    int ExitCode = -1;
-    QString Out, Err;
-};
 
 // Inputs every row may name: in.bin (100 bytes of binary), big.bin (65,536), fw.hex
 // (OrdinaryHex), note.txt (text), link.xml (a link to out.xml, which does not exist).
@@ -38,18 +34,12 @@ struct MkImageFolder {
 
     QString file(const QString &name) const { return dir.filePath(name); }
 
-    MkImageRun run(const QStringList &arguments) const
+    TProgramRun run(const QStringList &arguments) const
     {
         QProcess process;
         process.setWorkingDirectory(dir.path());
         process.start(QStringLiteral(KORVEX_MKIMAGE_PATH), arguments);
-        MkImageRun run;
-        if (!process.waitForFinished(60000))
-            return run;
-        run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        run.Err = QString::fromLocal8Bit(process.readAllStandardError());
-        return run;
+        return FinishedRun(process);
     }
 };
 
@@ -72,7 +62,7 @@ private Q_SLOTS:
 void MkImageTest::hexBecomesTheHandMadeImage()
 {
     const MkImageFolder folder;
-    const MkImageRun run = folder.run({"--word2", "0x200", "fw.hex", "out.xml"});
+    const TProgramRun run = folder.run({"--word2", "0x200", "fw.hex", "out.xml"});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Err, QStringLiteral("korvex-mkimage: wrote out.xml from fw.hex (Intel HEX)\n"
                                      "  data:    0x0100-0x0106\n"
@@ -116,7 +106,7 @@ void MkImageTest::eachFormatIsMadeAndReported()
     QFETCH(QByteArray, body);
     const MkImageFolder folder;
     ReplaceFileContent(folder.file("fw.input"), input);
-    const MkImageRun run = folder.run(QStringList{"--word2", "512"} + options + QStringList{"fw.input", "out.xml"});
+    const TProgramRun run = folder.run(QStringList{"--word2", "512"} + options + QStringList{"fw.input", "out.xml"});
     QCOMPARE(run.ExitCode, 0);
     QVERIFY2(run.Err.contains(report), qPrintable(run.Err));
 
@@ -164,7 +154,7 @@ void MkImageTest::infoTellsWhatAFileIs()
     QFETCH(QString, out);
     QFETCH(QString, err);
     const MkImageFolder folder;
-    const MkImageRun run = folder.run({"--info", file});
+    const TProgramRun run = folder.run({"--info", file});
     QCOMPARE(run.Out, out);
     QVERIFY2(run.Err.startsWith(err), qPrintable(run.Err));
     QCOMPARE(run.ExitCode, exitCode);
@@ -207,7 +197,7 @@ void MkImageTest::refusalsSayWhy()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     const MkImageFolder folder;
-    const MkImageRun run = folder.run(arguments);
+    const TProgramRun run = folder.run(arguments);
     QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
     QCOMPARE(run.ExitCode, 2);
     QVERIFY(!QFileInfo::exists(folder.file("out.xml")));

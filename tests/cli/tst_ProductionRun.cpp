@@ -7,6 +7,7 @@
 #include "platform/Console.h"
 #include "platform/FileIo.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/ProgramRun.h"
 #include "tools/korvex-cli/CliOptions.h"
 #include "tools/korvex-cli/CliSession.h"
 #include "tools/korvex-cli/LineDisplay.h"
@@ -53,11 +54,6 @@ struct SimLine {
     }
 };
 
-struct ProgramRun {
-    int ExitCode = -1;
-    QString Out, Err;
-};
-
 // Lines COM51, COM52, ... and a folder for the files; the program runs in that folder.
 struct Floor {
     QTemporaryDir home;
@@ -86,18 +82,12 @@ struct Floor {
         process.start(QStringLiteral(KORVEX_CLI_PATH), arguments);
     }
 
-    static ProgramRun result(QProcess &process)
+    static TProgramRun result(QProcess &process)
     {
-        ProgramRun run;
-        if (!process.waitForFinished(120000))
-            return run;
-        run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        run.Err = QString::fromLocal8Bit(process.readAllStandardError());
-        return run;
+        return FinishedRun(process, 120000);
     }
 
-    ProgramRun cli(const QStringList &arguments) const
+    TProgramRun cli(const QStringList &arguments) const
     {
         QProcess process;
         launch(process, arguments);
@@ -486,7 +476,7 @@ void ProductionRunTest::fiveModulesOfOneLine()
     Floor floor;
     QVERIFY(floor.start(1));
     const QList<TApplicationImage> images = floor.writeFirmware(130);
-    const ProgramRun run = floor.cli({"--port", "51", "--module", "all", "write-app", "firmware-{module}.xml"});
+    const TProgramRun run = floor.cli({"--port", "51", "--module", "all", "write-app", "firmware-{module}.xml"});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(summaryRows(run.Out), QStringList({"COM51 0 verified", "COM51 1 verified", "COM51 2 verified",
                                                 "COM51 3 verified", "COM51 4 verified"}));
@@ -507,7 +497,7 @@ void ProductionRunTest::threeLinesAtOnceWithTheirReport()
     QVERIFY(floor.start(3));
     floor.writeFirmware(100);
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-    const ProgramRun run = floor.cli({"--port", "51,52,53", "--module", "all", "write-app", "firmware-{module}.xml",
+    const TProgramRun run = floor.cli({"--port", "51,52,53", "--module", "all", "write-app", "firmware-{module}.xml",
                                       "--report", "run.json"});
     QCOMPARE(run.ExitCode, 0);
     const QStringList rows = summaryRows(run.Out);
@@ -565,7 +555,7 @@ void ProductionRunTest::forgettingModuleOnALine()
     QStringList arguments{"--port", "51", "--module", "0-2", command, file};
     if (!verify)
         arguments << "--no-verify";
-    const ProgramRun run = floor.cli(arguments);
+    const TProgramRun run = floor.cli(arguments);
     QCOMPARE(run.ExitCode, verify ? 1 : 0);
     const QStringList rows = summaryRows(run.Out);
     QCOMPARE(rows.size(), 3);
@@ -588,7 +578,7 @@ void ProductionRunTest::lineStoppedMidRun()
     SimLine &stopped = *floor.lines[1];
     QTRY_VERIFY_WITH_TIMEOUT(stopped.module.FrameCount() >= 10, 20000);
     stopped.stop();
-    const ProgramRun run = Floor::result(process);
+    const TProgramRun run = Floor::result(process);
     QCOMPARE(run.ExitCode, 1);
     const QStringList rows = summaryRows(run.Out);
     QCOMPARE(rows.size(), 15);
@@ -611,7 +601,7 @@ void ProductionRunTest::placeholdersNameEachTargetsFile()
 {
     Floor floor;
     QVERIFY(floor.start(2));
-    const ProgramRun run = floor.cli({"--port", "51,52", "--module", "1,3", "read-data", "seg-COM{port}-{module}.bin"});
+    const TProgramRun run = floor.cli({"--port", "51,52", "--module", "1,3", "read-data", "seg-COM{port}-{module}.bin"});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(summaryRows(run.Out), QStringList({"COM51 1 read", "COM51 3 read", "COM52 1 read", "COM52 3 read"}));
     for (int port : {51, 52})
@@ -619,7 +609,7 @@ void ProductionRunTest::placeholdersNameEachTargetsFile()
             QCOMPARE(ReadWholeFile(floor.file(QStringLiteral("seg-COM%1-%2.bin").arg(QString::number(port), QString::number(module)))),
                      TSimulatedModule::DefaultDataSegment(module, TSimulatedModule::DefaultDataSegmentSize));
     // --force keeps its meaning per file: one existing file stops the run before any port.
-    const ProgramRun again = floor.cli({"--port", "51,52", "--module", "1,3", "read-data", "seg-COM{port}-{module}.bin"});
+    const TProgramRun again = floor.cli({"--port", "51,52", "--module", "1,3", "read-data", "seg-COM{port}-{module}.bin"});
     QCOMPARE(again.ExitCode, 2);
     QVERIFY2(again.Err.contains("seg-COM51-1.bin") && again.Err.contains("--force"), qPrintable(again.Err));
     QCOMPARE(floor.lines[0]->module.FrameCount(), 8);   // C P D Q for each of the first run's modules
@@ -635,7 +625,7 @@ void ProductionRunTest::mixedJobAndItsRetry()
     const QList<TApplicationImage> images = floor.writeFirmware(100);
     floor.lines[0]->module.SetFaults({.CorruptReplyTo = 12});
     const QStringList job{"write-app", "firmware-{module}.xml"};
-    const ProgramRun run = floor.cli(QStringList{"--target", "51:0-2", "--target", "52:4", "--report", "run.json"} + job);
+    const TProgramRun run = floor.cli(QStringList{"--target", "51:0-2", "--target", "52:4", "--report", "run.json"} + job);
     QCOMPARE(run.ExitCode, 1);
     const QStringList rows = summaryRows(run.Out);
     QCOMPARE(rows.size(), 4);
@@ -648,35 +638,35 @@ void ProductionRunTest::mixedJobAndItsRetry()
     QCOMPARE(reportIn(floor.file("run.json")).value("targets").toArray().at(1).toObject().value("bytes").toInt(), 0);
 
     // The report must belong to this command line, and its files must be what that run used.
-    const ProgramRun otherCommand = floor.cli({"--retry-failed", "run.json", "read-data", "seg-{module}.bin"});
+    const TProgramRun otherCommand = floor.cli({"--retry-failed", "run.json", "read-data", "seg-{module}.bin"});
     QCOMPARE(otherCommand.ExitCode, 2);
     QVERIFY2(otherCommand.Err.contains("run.json reports write-app with --edition 2022, and this command line is "
                                        "read-data with --edition 2022"), qPrintable(otherCommand.Err));
     const QByteArray kept = ReadWholeFile(floor.file("firmware-1.xml"));
     WriteSampleImageFile(floor.file("firmware-1.xml"), 30, 0x0200);
-    const ProgramRun changed = floor.cli(QStringList{"--retry-failed", "run.json"} + job);
+    const TProgramRun changed = floor.cli(QStringList{"--retry-failed", "run.json"} + job);
     QCOMPARE(changed.ExitCode, 2);
     QVERIFY2(changed.Err.contains(floor.file("firmware-1.xml") + " has changed since run.json was written"), qPrintable(changed.Err));
     ReplaceFileContent(floor.file("firmware-1.xml"), kept);
-    const ProgramRun overItself = floor.cli(QStringList{"--retry-failed", "run.json", "--report", "run.json"} + job);
+    const TProgramRun overItself = floor.cli(QStringList{"--retry-failed", "run.json", "--report", "run.json"} + job);
     QCOMPARE(overItself.ExitCode, 2);
     QVERIFY2(overItself.Err.contains("--report run.json names run.json, the report --retry-failed reads"), qPrintable(overItself.Err));
-    const ProgramRun unreadable = floor.cli(QStringList{"--retry-failed", "none.json"} + job);
+    const TProgramRun unreadable = floor.cli(QStringList{"--retry-failed", "none.json"} + job);
     QCOMPARE(unreadable.ExitCode, 2);
     QVERIFY2(unreadable.Err.contains("--retry-failed: none.json: No such file"), qPrintable(unreadable.Err));
     ReplaceFileContent(floor.file("bad.json"), "{\"tool\": ");
-    const ProgramRun notJson = floor.cli(QStringList{"--retry-failed", "bad.json"} + job);
+    const TProgramRun notJson = floor.cli(QStringList{"--retry-failed", "bad.json"} + job);
     QCOMPARE(notJson.ExitCode, 2);
     QVERIFY2(notJson.Err.contains("bad.json is not a korvex-cli report: "), qPrintable(notJson.Err));
 
     const int framesBefore[] = {floor.lines[0]->module.FrameCount(), floor.lines[1]->module.FrameCount()};
-    const ProgramRun retry = floor.cli(QStringList{"--retry-failed", "run.json", "--report", "run2.json"} + job);
+    const TProgramRun retry = floor.cli(QStringList{"--retry-failed", "run.json", "--report", "run2.json"} + job);
     QCOMPARE(retry.ExitCode, 0);
     QCOMPARE(summaryRows(retry.Out), QStringList({"COM51 1 verified"}));
     QCOMPARE(floor.lines[0]->module.FrameCount() - framesBefore[0], 8);
     QCOMPARE(floor.lines[1]->module.FrameCount(), framesBefore[1]);
     QCOMPARE(floor.lines[0]->module.Memory(1).Application, images[1].StoredBody);
-    const ProgramRun nothingLeft = floor.cli(QStringList{"--retry-failed", "run2.json"} + job);
+    const TProgramRun nothingLeft = floor.cli(QStringList{"--retry-failed", "run2.json"} + job);
     QCOMPARE(nothingLeft.ExitCode, 0);
     QVERIFY2(nothingLeft.Err.contains("Every target of run2.json succeeded; there is nothing to run again."),
              qPrintable(nothingLeft.Err));
@@ -709,7 +699,7 @@ void ProductionRunTest::attemptsStartAgainFromTheTop()
     QVERIFY(floor.start(1));
     const QList<TApplicationImage> images = floor.writeFirmware(100);
     floor.lines[0]->module.SetFaults(faults);
-    const ProgramRun run = floor.cli({"--port", "51", "--attempts", "3", "--report", "run.json", "write-app", "firmware-0.xml"});
+    const TProgramRun run = floor.cli({"--port", "51", "--attempts", "3", "--report", "run.json", "write-app", "firmware-0.xml"});
     QCOMPARE(run.ExitCode, exitCode);
     const QStringList rows = summaryRows(run.Out);
     QCOMPARE(rows.size(), 1);
@@ -763,7 +753,7 @@ void ProductionRunTest::signalsEndTheRunWithItsRecord()
         QTest::qWait(300);   // the first is passed on; the worker waits out the silence
         QCOMPARE(::kill(cli, signalNumber), 0);
     }
-    const ProgramRun run = Floor::result(process);
+    const TProgramRun run = Floor::result(process);
     QCOMPARE(run.ExitCode, 128 + signalNumber);
     QVERIFY2(run.Err.contains(QStringLiteral("korvex-cli: %1: no further module starts").arg(name)), qPrintable(run.Err));
     const QStringList rows = summaryRows(run.Out);
@@ -800,7 +790,7 @@ void ProductionRunTest::reportForTheRecords()
     const QStringList arguments{"--port", "51", "--module", "0,1", "--report", "-", "--junit", "run.xml",
                                 "write-app", "firmware-{module}.xml"};
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const ProgramRun run = floor.cli(arguments);
+    const TProgramRun run = floor.cli(arguments);
     QCOMPARE(run.ExitCode, 0);
     QJsonParseError error{};
     const QJsonObject report = QJsonDocument::fromJson(run.Out.toUtf8(), &error).object();
@@ -836,7 +826,7 @@ void ProductionRunTest::reportForTheRecords()
 
     // Two reports on standard output would be one stream of both: refused before any port.
     const int frames = floor.lines[0]->module.FrameCount();
-    const ProgramRun both = floor.cli({"--port", "51", "--module", "0,1", "--report", "-", "--junit", "/dev/stdout",
+    const TProgramRun both = floor.cli({"--port", "51", "--module", "0,1", "--report", "-", "--junit", "/dev/stdout",
                                        "write-app", "firmware-{module}.xml"});
     QCOMPARE(both.ExitCode, 2);
     QVERIFY2(both.Err.contains("--junit /dev/stdout names - (--report)"), qPrintable(both.Err));
@@ -850,7 +840,7 @@ void ProductionRunTest::jobsLetLinesWaitTheirTurn()
     Floor floor;
     QVERIFY(floor.start(2));
     floor.writeFirmware(100);
-    const ProgramRun run = floor.cli({"--port", "51,52", "--module", "0,1", "--jobs", "1", "write-app", "firmware-{module}.xml"});
+    const TProgramRun run = floor.cli({"--port", "51,52", "--module", "0,1", "--jobs", "1", "write-app", "firmware-{module}.xml"});
     QCOMPARE(run.ExitCode, 0);
     const qsizetype lastOfFirst = run.Err.lastIndexOf("COM51 module");
     const qsizetype firstOfSecond = run.Err.indexOf("COM52 module");
@@ -866,7 +856,7 @@ void ProductionRunTest::alreadyThereIsLeftAsItIs()
     floor.writeFirmware(100);
     QCOMPARE(floor.cli({"--port", "51", "--module", "0,1", "write-app", "firmware-{module}.xml"}).ExitCode, 0);
     const int frames = floor.lines[0]->module.FrameCount();
-    const ProgramRun run = floor.cli({"--port", "51", "--module", "0-2", "--skip-same", "--report", "run.json",
+    const TProgramRun run = floor.cli({"--port", "51", "--module", "0-2", "--skip-same", "--report", "run.json",
                                       "write-app", "firmware-{module}.xml"});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(summaryRows(run.Out), QStringList({"COM51 0 already there holds an application of 100 bytes, CRC 00F7",

@@ -4,6 +4,7 @@
 
 #include "platform/PseudoTerminal.h"
 #include "tests/support/SessionTerminal.h"
+#include "tests/support/ProgramRun.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,12 +23,6 @@
 namespace {
 
 constexpr uid_t Nobody = 65534;
-
-// What a program said by the time it ended.
-struct Said {
-    int ExitCode = -1;
-    QString Out, Err;
-};
 
 } // namespace
 
@@ -48,18 +43,12 @@ class SimulatorProgramTest : public QObject {
             process.setChildProcessModifier(childSetup);
     }
 
-    Said run(const QString &program, const QStringList &arguments, const std::function<void()> &childSetup = {}) const
+    TProgramRun run(const QString &program, const QStringList &arguments, const std::function<void()> &childSetup = {}) const
     {
         QProcess process;
         prepare(process, childSetup);
         process.start(program, arguments);
-        Said said;
-        if (!process.waitForFinished(60000))
-            return said;
-        said.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        said.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        said.Err = QString::fromLocal8Bit(process.readAllStandardError());
-        return said;
+        return FinishedRun(process);
     }
 
     // Starts korvex-sim and waits until it serves (true) or has ended (false).
@@ -106,7 +95,7 @@ private Q_SLOTS:
         QFile input(dir.filePath("in.bin"));
         QVERIFY(input.open(QIODevice::WriteOnly) && input.write(data) == data.size());
         input.close();
-        const Said written = run(KORVEX_CLI_PATH, {"--port", "5", "write-data", dir.filePath("in.bin")});
+        const TProgramRun written = run(KORVEX_CLI_PATH, {"--port", "5", "write-data", dir.filePath("in.bin")});
         QVERIFY2(written.ExitCode == 0, qPrintable(written.Err));
         QVERIFY(written.Out.contains("Data segment written"));
 
@@ -160,7 +149,7 @@ private Q_SLOTS:
             if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
                 ::_exit(99);
         };
-        const Said said = run(KORVEX_SIM_PATH, QStringList{"--device", device} + more,
+        const TProgramRun said = run(KORVEX_SIM_PATH, QStringList{"--device", device} + more,
                               asNobody ? std::function<void()>(becomeNobody) : std::function<void()>());
         QCOMPARE(said.ExitCode, 2);
         QVERIFY2(said.Err.startsWith("korvex-sim: ") && said.Err.contains(message), qPrintable(said.Err));
@@ -173,7 +162,7 @@ private Q_SLOTS:
         TPseudoTerminal terminal;
         QProcess first;
         QVERIFY(startSimulator(first, {"--device", terminal.SlavePath(), "--quiet"}));
-        const Said second = run(KORVEX_SIM_PATH, {"--device", terminal.SlavePath()});
+        const TProgramRun second = run(KORVEX_SIM_PATH, {"--device", terminal.SlavePath()});
         QCOMPARE(second.ExitCode, 2);
         QVERIFY2(second.Err.contains(terminal.SlavePath() + " is served by another simulator already"), qPrintable(second.Err));
         first.terminate();
@@ -189,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(startSimulator(simulator, {"--com", "6", "--pace", "19200", "--data-size", "4096", "--quiet"}));
         QElapsedTimer clock;
         clock.start();
-        const Said read = run(KORVEX_CLI_PATH, {"--port", "6", "read-data", FHome.filePath("segment.bin")});
+        const TProgramRun read = run(KORVEX_CLI_PATH, {"--port", "6", "read-data", FHome.filePath("segment.bin")});
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(read.ExitCode == 0, qPrintable(read.Err));
         QCOMPARE(QFileInfo(FHome.filePath("segment.bin")).size(), 4096);
