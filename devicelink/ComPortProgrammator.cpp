@@ -6,6 +6,7 @@
 #include "devicelink/SegmentDescriptor.h"
 #include "platform/CommPortDriver.h"
 #include "platform/FileIo.h"
+#include "platform/NumberText.h"
 #include "storage/KorvexFileConverter.h"
 
 #include <QFileInfo>
@@ -28,8 +29,6 @@ qint32 percentage(qsizetype sent, qsizetype total)
         ++whole;
     return qint32(whole);
 }
-
-QString HexByte(quint8 value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper(); }
 
 TFailureCause openFailureCause(TPortError error)
 {
@@ -335,7 +334,7 @@ bool TComPortProgrammator::ReadBackDataSegment(const QByteArray &written, quint1
         if (stored != sent)
             return Fail(TFailureStep::Verify, TFailureCause::ReadBackDiffers,
                         QStringLiteral("data byte %1 reads %2, written %3")
-                            .arg(QString::number(i), HexByte(stored), HexByte(sent)));
+                            .arg(QString::number(i), HexDigits(stored, 2), HexDigits(sent, 2)));
     }
     return true;
 }

@@ -2,8 +2,8 @@
 
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/Crc16.h"
+#include "platform/NumberText.h"
 
-#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -11,11 +11,6 @@
 namespace {
 
 constexpr quint16 ErasedWord = 0xFFFF;
-
-QString HexWord(quint16 word) { return QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper(); }
-
-// Sizes are read by people: grouped in thousands, the same on every machine.
-QString Grouped(qint64 number) { return QLocale(QLocale::English).toString(number); }
 
 } // namespace
 
@@ -49,19 +44,19 @@ QString TSegmentDescriptor::Summary() const
         return QStringLiteral("a descriptor whose own CRC does not hold (%1)").arg(WordsText());
     if (BodyLength() == 0)
         return QStringLiteral("an empty application");
-    return QStringLiteral("an application of %1 bytes, CRC %2").arg(Grouped(BodyLength()), HexWord(BodyCrc()));
+    return QStringLiteral("an application of %1 bytes, CRC %2").arg(GroupedCount(BodyLength()), HexDigits(BodyCrc(), 4));
 }
 
 QString TSegmentDescriptor::ImageSummary() const
 {
-    return QStringLiteral("%1, for a data segment of %2 bytes (word 2)").arg(Summary(), Grouped(Word2()));
+    return QStringLiteral("%1, for a data segment of %2 bytes (word 2)").arg(Summary(), GroupedCount(Word2()));
 }
 
 QString TSegmentDescriptor::WordsText() const
 {
     QStringList shown;
     for (quint16 word : Words)
-        shown << HexWord(word);
+        shown << HexDigits(word, 4);
     return shown.join(QLatin1Char(' '));
 }
 

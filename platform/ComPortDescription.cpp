@@ -4,6 +4,7 @@
 #include "platform/ComPortDescription.h"
 
 #include "platform/ComPortNames.h"
+#include "platform/NumberText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,7 +66,8 @@ QString ComPortDescription(int portNumber)
 
 namespace {
 
-QString UsbIdentifier(quint16 identifier) { return QStringLiteral("%1").arg(identifier, 4, 16, QLatin1Char('0')); }
+// USB identifiers are written in lower case, as lsusb and the kernel write them.
+QString UsbIdentifier(quint16 identifier) { return HexDigits(identifier, 4).toLower(); }
 
 QString HardwareDescription(const QSerialPortInfo &info)
 {

@@ -8,6 +8,7 @@
 #include "platform/CommPortDriver.h"
 #include "devicelink/SegmentDescriptor.h"
 #include "platform/FileIo.h"
+#include "platform/NumberText.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/SessionTerminal.h"
 #include "tests/support/SimulatedBench.h"
@@ -983,7 +984,7 @@ void CliTest::skipSameLeavesAModuleAsItIs()
     QCOMPARE(first.exitCode, int(ExitSuccess));
     QCOMPARE(first.out, QStringLiteral("%1 is already on module 0 on COM1 (an application of 120 bytes, CRC %2): nothing "
                                        "was written.\n")
-                            .arg(image, QStringLiteral("%1").arg(written.Descriptor[1], 4, 16, QChar('0')).toUpper()));
+                            .arg(image, HexDigits(written.Descriptor[1], 4)));
     QCOMPARE(codesOf(first.module.Frames()), QList<char>({'C', 'P', 'Q'}));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ComPortClaim.h"
 #include "platform/Console.h"
 #include "platform/FileIo.h"
+#include "platform/NumberText.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ProgramRun.h"
 #include "tools/korvex-cli/CliOptions.h"
@@ -458,7 +459,7 @@ void ProductionRunTest::oneTargetReadsBackUnlessTold()
 
     QStringList written;
     for (quint16 word : headerWords(image.Header))
-        written << QStringLiteral("%1").arg(word, 4, 16, QChar('0')).toUpper();
+        written << HexDigits(word, 4);
     message.replace("%written", written.join(' '));
     QCOMPARE(exitCode, int(message.isEmpty() ? ExitSuccess : ExitDeviceFailed));
     QVERIFY2(err.endsWith(message), qPrintable(err));
@@ -815,7 +816,7 @@ void ProductionRunTest::reportForTheRecords()
         const std::array<quint16, 4> words = headerWords(images[module].Header);
         const QJsonObject application = target.value("application").toObject();
         QCOMPARE(application.value("length").toInt(), int(words[0]));
-        QCOMPARE(application.value("crc").toString(), QStringLiteral("%1").arg(words[1], 4, 16, QChar('0')).toUpper());
+        QCOMPARE(application.value("crc").toString(), HexDigits(words[1], 4));
         QCOMPARE(application.value("word2").toInt(), 0x0200);
         QCOMPARE(target.value("bytes").toInt(), 100);
         QVERIFY(target.value("verified").toBool());

@@ -10,6 +10,7 @@
 #include "loading/Loading.h"
 #include "platform/CommPortDriver.h"
 #include "platform/FileIo.h"
+#include "platform/NumberText.h"
 #include "shell/Application.h"
 #include "shell/Main.h"
 #include "shell/MainViewPresenter.h"
@@ -99,7 +100,7 @@ void Edition2013OverPseudoTerminalTest::connectToMainThenWriteToSlaveThree()
     // Connected again, the module says it holds the image now.
     QTest::mouseClick(load->btnConnect, Qt::LeftButton);
     const QString bodyCrc =
-        QStringLiteral("%1").arg(ImageHeaderWord(ImageBytes(image.Header), 1), 4, 16, QChar('0')).toUpper();
+        HexDigits(ImageHeaderWord(ImageBytes(image.Header), 1), 4);
     QCOMPARE(load->lbStatus->text(),
              "Connected to Main.Slave #3 on COM42: it holds an application of 230 bytes, CRC " + bodyCrc);
     QTest::mouseClick(load->btnDisconnect, Qt::LeftButton);

@@ -9,6 +9,7 @@
 #include "loading/ProgressU.h"
 #include "platform/ComPortClaim.h"
 #include "platform/FileIo.h"
+#include "platform/NumberText.h"
 #include "platform/UserDialogs.h"
 #include "shell/ModelU.h"
 #include "storage/ConfigurationU.h"
@@ -126,7 +127,7 @@ private Q_SLOTS:
         action == "write-app" ? presenter.WriteApplication() : presenter.WriteData();
         QStringList written;
         for (int k = 0; k < 4; ++k)
-            written << QStringLiteral("%1").arg(ImageHeaderWord(ImageBytes(image.Header), k), 4, 16, QChar('0')).toUpper();
+            written << HexDigits(ImageHeaderWord(ImageBytes(image.Header), k), 4);
         QCOMPARE(dialogs->Messages, QStringList{message.replace("%written", written.join(' '))});
         QCOMPARE(view.StatusText, status.replace("%written", written.join(' ')));
         QVERIFY(view.Last.Connected);   // ready to write again

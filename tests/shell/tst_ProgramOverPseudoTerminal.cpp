@@ -9,6 +9,7 @@
 #include "loading/Loading.h"
 #include "loading/ProgressU.h"
 #include "platform/FileIo.h"
+#include "platform/NumberText.h"
 #include "shell/Application.h"
 #include "shell/Main.h"
 #include "shell/MainViewPresenter.h"
@@ -274,7 +275,7 @@ void ProgramOverPseudoTerminalTest::forgettingModuleIsAWriteError()
 
     QStringList written;
     for (int k = 0; k < 4; ++k)
-        written << QStringLiteral("%1").arg(ImageHeaderWord(ImageBytes(image.Header), k), 4, 16, QChar('0')).toUpper();
+        written << HexDigits(ImageHeaderWord(ImageBytes(image.Header), k), 4);
     const QString difference =
         "Verify: the descriptor reads 0000 FFFF 0200 ECB2, written " + written.join(' ');
     const QString consequence =

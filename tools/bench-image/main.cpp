@@ -27,7 +27,7 @@
 
 namespace {
 
-QString Fixed(double value, int width, int decimals) { return QStringLiteral("%1").arg(value, width, 'f', decimals); }
+QString Fixed(double value, int width, int decimals) { return QString::number(value, 'f', decimals).rightJustified(width); }
 
 constexpr qsizetype BodyLength = 0xFFFF;
 constexpr qsizetype PieceLength = 32;

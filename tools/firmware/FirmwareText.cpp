@@ -1,6 +1,7 @@
 #include "tools/firmware/FirmwareText.h"
 
-#include <QLocale>
+#include "platform/NumberText.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -16,12 +17,12 @@ constexpr qsizetype RangesShown = 8;
 QString AddressText(quint32 address)
 {
     const int digits = address > 0xFFFF ? 8 : 4;
-    return QLatin1String("0x") + QString::number(address, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+    return QLatin1String("0x") + HexDigits(address, digits);
 }
 
 QString CountText(qint64 count)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(count);
+    return GroupedCount(count);
 }
 
 QString ByteCountText(qint64 count)
@@ -31,7 +32,7 @@ QString ByteCountText(qint64 count)
 
 QString HexByteText(quint8 byte)
 {
-    return QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    return HexDigits(byte, 2);
 }
 
 QString RangeText(const TAddressRange &range)

@@ -8,7 +8,7 @@ QString ProgressBarText(int percent, int width)
 {
     const int filled = percent * width / 100;
     return QStringLiteral("[%1%2] %3%")
-        .arg(QString(filled, QChar('#')), QString(width - filled, QChar(' ')), QStringLiteral("%1").arg(percent, 3));
+        .arg(QString(filled, QChar('#')), QString(width - filled, QChar(' ')), QString::number(percent).rightJustified(3));
 }
 
 void TProgressReport::Show(int percent)

@@ -1,5 +1,6 @@
 #include "tools/korvex-cli/TargetOutcome.h"
 
+#include "platform/NumberText.h"
 #include "platform/TerminationSignals.h"
 
 #include <QJsonArray>
@@ -106,14 +107,9 @@ double seconds(qint64 milliseconds)
     return double(milliseconds) / 1000.0;
 }
 
-QString hexWord(quint16 word)
-{
-    return QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper();
-}
-
 QJsonObject descriptorToJson(const TSegmentDescriptor &descriptor)
 {
-    return {{"length", descriptor.BodyLength()}, {"crc", hexWord(descriptor.BodyCrc())}, {"word2", descriptor.Word2()},
+    return {{"length", descriptor.BodyLength()}, {"crc", HexDigits(descriptor.BodyCrc(), 4)}, {"word2", descriptor.Word2()},
             {"descriptor", descriptor.WordsText()}};
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/ComPortClaim.h"
 #include "platform/ComPortNames.h"
+#include "platform/NumberText.h"
 #include "platform/TerminationSignals.h"
 #include "tools/simulator/PtyModuleServer.h"
 #include "tools/simulator/SimulatedModule.h"
@@ -137,7 +138,7 @@ QString DescribeFrame(const TReceivedFrame &frame)
                                           : QStringLiteral("%1 byte(s) %2").arg(QString::number(shown.size()),
                                                                                QString::fromLatin1(shown.toHex(' ')));
     return QStringLiteral("#%1 %2 (%3) module %4, %5 -> %6")
-        .arg(QString::number(frame.Number), letter, QStringLiteral("%1").arg(uint(frame.Code), 2, 16, QChar('0')),
+        .arg(QString::number(frame.Number), letter, HexDigits(frame.Code, 2).toLower(),
              QString::number(frame.ModuleIndex), bytes, verdict);
 }
 
