@@ -15,7 +15,7 @@
 class TCPPCommandConnect : public TCPPCommand {
 public:
     static constexpr quint8 Code = 0x43;
-    static constexpr quint16 ReplyLength = 7;   // what a bootloader answers; kept for who asks
+    static constexpr quint16 ReplyLength = 7;   // its bytes stay readable with GetByte after Execute
     explicit TCPPCommandConnect(TCommPortDriver *portDriver);
     bool Execute() override;
 

@@ -99,11 +99,11 @@ bool TComPortProgrammator::Record(TDeviceFailure failure)
 
 bool TComPortProgrammator::FailedExchange(TFailureStep step, const TCPPCommand &command, int frame, int frames)
 {
-    LastFailure = command.ExchangeFailure;
-    LastFailure.Step = step;
-    LastFailure.Frame = frame;
-    LastFailure.Frames = frames;
-    LastFailure.Text = DescribeDeviceFailure(LastFailure, PortDriver->InputTimeout());
+    TDeviceFailure failure = command.ExchangeFailure;
+    failure.Step = step;
+    failure.Frame = frame;
+    failure.Frames = frames;
+    Record(std::move(failure));
     if (LastFailure.Cause == TFailureCause::PortGone)
         DropVanishedPort();
     return false;

@@ -88,10 +88,10 @@ private:
     // Runs one user action unless another is still running; see the class comment.
     void AsOneAction(const std::function<void()> &action);
     // Asks for a file with the open dialog; a confirmed name (new ones too) goes into the status
-    // field `name` and to the view through `show`.
+    // field `name`, to the view through `show` and then to `whenChosen`, if given.
     void ChooseFile(const QString &filter, const QString &suffix, QString TStatusView::*name,
                     void (ILoadingViewInterface::*show)(const QString &),
-                    const std::function<void(const QString &)> &chosen = {});
+                    const std::function<void(const QString &)> &whenChosen = {});
     // ": it holds ..." after a connect, or why that could not be read.
     QString WhatTheModuleHolds();
     // A data-segment action under the count-down overlay; `operation` is the loader call.

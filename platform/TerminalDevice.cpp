@@ -72,16 +72,14 @@ bool TTerminalDevice::Configure(int descriptor)
     if (::tcsetattr(descriptor, TCSANOW, &settings) != 0)
         return Fail(FPath);
     FSavedSettings = std::make_unique<termios>(earlier);
-    FDescriptor = descriptor;
     ::tcflush(descriptor, TCIOFLUSH);
     return true;
 }
 
 void TTerminalDevice::Restore()
 {
-    if (FDescriptor >= 0 && FSavedSettings)
-        ::tcsetattr(FDescriptor, TCSANOW, FSavedSettings.get());
-    FDescriptor = -1;
+    if (IsOpen() && FSavedSettings)
+        ::tcsetattr(Served(), TCSANOW, FSavedSettings.get());
 }
 
 void TTerminalDevice::Hangup()

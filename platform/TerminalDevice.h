@@ -20,8 +20,6 @@ public:
     explicit TTerminalDevice(const QString &path);   // IsOpen() tells whether that worked
     ~TTerminalDevice() override;
 
-    QString Path() const { return FPath; }   // as given
-
     // Puts the device's earlier settings back and closes it.
     void Hangup() override;
 
@@ -31,6 +29,5 @@ private:
     void Restore();
 
     QString FPath;
-    int FDescriptor = -1;                   // for putting the settings back
-    std::unique_ptr<termios> FSavedSettings;
+    std::unique_ptr<termios> FSavedSettings;   // put back while the device is still open
 };

@@ -42,6 +42,7 @@ protected:
     // Serves `descriptor` from now on (made non-blocking here); true when the wake-up pipe is
     // there as well.
     bool Serve(int descriptor);
+    int Served() const { return FServed; }
     // Records "what: <the system's reason>", closes everything and gives false.
     bool Fail(const QString &what);
     // Records the sentence as it stands, closes everything and gives false.

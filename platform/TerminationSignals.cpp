@@ -1,7 +1,7 @@
 // The usual self-pipe: the signal handler only notes the signal, runs the caller's
 // async-signal-safe hook and writes the signal's number (all async-signal-safe), and the event
-// loop, woken by the pipe, does the rest. Windows has none of these signals (its desktop closes windows with a close event,
-// which the window handles already): there the calls do nothing.
+// loop, woken by the pipe, does the rest. Windows has none of these signals (its desktop closes
+// windows with a close event, which the window handles already): there the calls do nothing.
 
 #include "platform/TerminationSignals.h"
 
@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <unistd.h>
 
 namespace {

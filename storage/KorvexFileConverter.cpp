@@ -3,6 +3,8 @@
 
 #include "storage/KorvexFileConverter.h"
 
+#include "platform/NumberText.h"
+
 namespace {
 
 int hexDigit(QChar c)
@@ -22,7 +24,7 @@ QString shown(QChar c)
 {
     if (c.isPrint() && !c.isSpace())
         return QStringLiteral("\"%1\"").arg(c);
-    return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("U+") + HexDigits(c.unicode(), 4);
 }
 
 // Why HexToBytes refuses the text.

@@ -2,6 +2,7 @@
 // descriptor an image leaves, and whether a module already holds an image. The words are
 // worked out by hand (CRC-16/CCITT-FALSE of the six bytes before word 3, as in fixtures/).
 
+#include "devicelink/ApplicationImage.h"
 #include "devicelink/SegmentDescriptor.h"
 
 #include <QTest>
@@ -56,8 +57,7 @@ void SegmentDescriptorTest::summary()
 void SegmentDescriptorTest::descriptorOfAnImageHeader()
 {
     const QByteArray header = QByteArray::fromHex("0007BABC02001D42");
-    const TSegmentDescriptor descriptor =
-        DescriptorOfImage({reinterpret_cast<const quint8 *>(header.constData()), size_t(header.size())});
+    const TSegmentDescriptor descriptor = DescriptorOfImage(ImageBytes(header));
     QCOMPARE(descriptor, Ordinary);
     QCOMPARE(descriptor.WordsText(), QStringLiteral("0007 BABC 0200 1D42"));
     QCOMPARE(descriptor.ImageSummary(),
@@ -65,7 +65,7 @@ void SegmentDescriptorTest::descriptorOfAnImageHeader()
 
     // Word 3 is what the write sends, the CRC of the six bytes before it, whatever the header says.
     const QByteArray wrongWord3 = QByteArray::fromHex("0007BABC02000000");
-    QCOMPARE(DescriptorOfImage({reinterpret_cast<const quint8 *>(wrongWord3.constData()), 8}), Ordinary);
+    QCOMPARE(DescriptorOfImage(ImageBytes(wrongWord3)), Ordinary);
 }
 
 void SegmentDescriptorTest::holdsMatchesOnLengthAndCrc_data()

@@ -37,28 +37,26 @@ class LateBytesBeforeConnectTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { qputenv("XDG_CONFIG_HOME", FConfigHome.path().toLocal8Bit()); }
 
-    // The junk follows the reply to frame `junkAfter` and trickles on for about 100 ms after the
-    // host has read that reply, while the next Connect frame is due.
+    // The junk follows the reply to frame 1 and trickles on for about 100 ms after the host has
+    // read that reply, while the next Connect frame is due.
     void connectReadsACleanReply_data()
     {
         QTest::addColumn<bool>("earlierEdition");
         QTest::addColumn<int>("module");
-        QTest::addColumn<int>("junkAfter");
         QTest::addColumn<QByteArray>("frames");   // of both sessions
-        QTest::newRow("Korvex, after a Disconnect") << false << 0 << 1 << QByteArray("CQC");
-        QTest::newRow("Korvex2013, after a Disconnect (port opened anew)") << true << 0 << 1 << QByteArray("CQC");
-        QTest::newRow("Korvex2013, the Connect after a Select") << true << 3 << 1 << QByteArray("CICQCIC");
+        QTest::newRow("Korvex, after a Disconnect") << false << 0 << QByteArray("CQC");
+        QTest::newRow("Korvex2013, after a Disconnect (port opened anew)") << true << 0 << QByteArray("CQC");
+        QTest::newRow("Korvex2013, the Connect after a Select") << true << 3 << QByteArray("CICQCIC");
     }
 
     void connectReadsACleanReply()
     {
         QFETCH(bool, earlierEdition);
         QFETCH(int, module);
-        QFETCH(int, junkAfter);
         QFETCH(QByteArray, frames);
         TSimulatedModule simulated;
         simulated.SetConnectSelectsModule(!earlierEdition);
-        simulated.SetFaults({.JunkAfterReplyTo = junkAfter,
+        simulated.SetFaults({.JunkAfterReplyTo = 1,
                              .Junk = QByteArray(5, '\x55'),
                              .TrickleGap = std::chrono::milliseconds(20)});
         TPtyModuleServer server(simulated);

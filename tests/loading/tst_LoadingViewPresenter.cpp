@@ -481,8 +481,6 @@ private Q_SLOTS:
         QFile::remove(file("seg%2.bin"));
     }
 
-    // A vanished port during a write leaves the panel closed and says what it left behind; one
-    // between actions is noticed without any click.
     // After the Connect frame the descriptor says which application answered.
     void connectSaysWhatTheModuleHolds_data()
     {
@@ -572,6 +570,8 @@ private Q_SLOTS:
         QCOMPARE(view.statusText, QStringLiteral("Write error: %1 Verify: %2").arg(consequence, text));
     }
 
+    // A vanished port during a write leaves the panel closed and says what it left behind; one
+    // between actions is noticed without any click.
     void aVanishedPortLeavesThePanelClosed()
     {
         QVERIFY(presenter->OpenPort());

@@ -2,6 +2,7 @@
 // a file it replaces, and that no write waits on a pipe.
 
 #include "platform/FileIo.h"
+#include "tests/support/UnprivilegedUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uid_t Nobody = 65534;        // the user nobody, and its own group nogroup
 constexpr gid_t ForeignGroup = 4242;   // a group nobody is not in
 
 mode_t modeOf(const QString &fileName)
@@ -45,8 +44,7 @@ QString saidAsNobody(const std::function<QString()> &work)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        const bool switched = ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
-        const QByteArray said = switched ? work().toUtf8() : QByteArray("could not become nobody");
+        const QByteArray said = BecomeNobody() ? work().toUtf8() : QByteArray("could not become nobody");
         [[maybe_unused]] const ssize_t ignored = ::write(channel[1], said.constData(), size_t(said.size()));
         ::_exit(0);
     }
@@ -144,7 +142,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<gid_t>("group");
         QTest::addColumn<QString>("problem");   // after the file name; empty: replaced, keeping the group
-        QTest::newRow("nobody's own group") << gid_t(Nobody) << "";
+        QTest::newRow("nobody's own group") << gid_t(NobodyId) << "";
         QTest::newRow("a group nobody is not in") << ForeignGroup << "belongs to the group 4242, which this user is not "
                                                                    "in; a new file could not keep that group";
     }
@@ -158,8 +156,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath("seg.bin");
         ReplaceFileContent(file, "old");
-        QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), Nobody, Nobody) == 0);
-        QVERIFY(::chown(QFile::encodeName(file).constData(), Nobody, group) == 0);
+        QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), NobodyId, NobodyId) == 0);
+        QVERIFY(::chown(QFile::encodeName(file).constData(), NobodyId, group) == 0);
         QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
 
         const QString said = saidAsNobody([&file] {

@@ -18,6 +18,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/UnprivilegedUser.h"
 #include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "tools/simulator/SimulatedTraffic.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -113,14 +114,6 @@ struct Run {
         return ended && Process.exitStatus() == QProcess::NormalExit;
     }
 };
-
-QString FrameCodes(const TSimulatedModule &module)
-{
-    QString codes;
-    for (const TReceivedFrame &frame : module.Frames())
-        codes += QLatin1Char(char(frame.Code));
-    return codes;
-}
 
 } // namespace
 
@@ -236,7 +229,7 @@ void ProgramEndingTest::killedConnectedWindowFreesThePort()
 
     QVERIFY2(run.killAndWait(signalNumber), qPrintable(run.Output));
     QCOMPARE(run.Process.exitCode(), 128 + signalNumber);
-    QCOMPARE(FrameCodes(line.module), QStringLiteral("CPQ"));   // Connect and what the module holds; Disconnect at the end
+    QCOMPARE(FrameCodes(line.module.Frames()), QByteArray("CPQ"));   // Connect and what the module holds; Disconnect at the end
     QVERIFY2(OtherUserOpens(line.server.DevicePath(), &why), qPrintable(why));
 }
 
@@ -255,7 +248,7 @@ void ProgramEndingTest::killedDuringAWriteStopsAtAFrame()
 
     QVERIFY2(run.killAndWait(SIGTERM), qPrintable(run.Output));
     QCOMPARE(run.Process.exitCode(), 128 + SIGTERM);
-    const QString frames = FrameCodes(line.module);
+    const QString frames = QString::fromLatin1(FrameCodes(line.module.Frames()));
     const qsizetype bodyFrames = frames.count(QLatin1Char('W')) - 1;   // the descriptor is a W too
     QVERIFY2(frames.startsWith("CPFWF") && frames.endsWith("WQ") && bodyFrames < 40, qPrintable(frames));
     QVERIFY2(run.Output.contains(QStringLiteral("status line: Write error: The application of MAIN is incomplete and "

@@ -14,13 +14,20 @@ constexpr uid_t NobodyId = 65534;
 
 inline bool RunningAsRoot() { return ::geteuid() == 0; }
 
+// Makes this process the user nobody with only its own group (nogroup), as an ordinary user
+// runs; false when that could not be done (only root can).
+inline bool BecomeNobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(NobodyId) == 0 && ::setuid(NobodyId) == 0;
+}
+
 // `process`, when started, runs as nobody if this test runs as root.
 inline void RunUnprivileged(QProcess &process)
 {
     if (!RunningAsRoot())
         return;
     process.setChildProcessModifier([] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)
+        if (!BecomeNobody())
             ::_exit(99);
     });
 }
