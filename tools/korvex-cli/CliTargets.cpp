@@ -145,7 +145,7 @@ QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &t
         if (checked.contains(target.FileName))
             continue;
         checked << target.FileName;
-        if (const QString problem = TargetFileProblem(options, target.FileName, false); !problem.isEmpty())
+        if (const QString problem = TargetFileProblem(options, target.FileName); !problem.isEmpty())
             return problem;
     }
     return {};

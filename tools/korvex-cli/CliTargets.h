@@ -11,8 +11,6 @@ struct TCliTarget {
     int Port = 1;
     int Module = 0;
     QString FileName;   // the placeholders filled in
-
-    friend bool operator==(const TCliTarget &, const TCliTarget &) = default;
 };
 
 // `name` with {port} the port's number and {module} the module's.

@@ -271,10 +271,10 @@ TTargetInput DescribeTargetInput(const TCliOptions &options, const QString &file
     return PrepareTargetInput(options, fileName).Facts;
 }
 
-QString TargetFileProblem(const TCliOptions &options, const QString &fileName, bool outIsTerminal)
+QString TargetFileProblem(const TCliOptions &options, const QString &fileName)
 {
-    if (options.Command == TCliCommand::ReadData)
-        return readDestinationProblem(options, fileName, outIsTerminal);
+    if (options.Command == TCliCommand::ReadData)   // a production run never reads into standard output
+        return readDestinationProblem(options, fileName, false);
     return PrepareTargetInput(options, fileName).Problem;
 }
 
@@ -294,7 +294,7 @@ TTargetOutcome TTargetRun::Run(const TCliTarget &target)
                 outcome.NotTriedBecause = QStringLiteral("interrupted (%1)").arg(SignalName(signal));
             break;
         }
-        Watcher.AttemptStarting(attempt, Options.Attempts);
+        Watcher.AttemptStarting(attempt);
         outcome.Attempts << Attempt(target, input);
         outcome.Input = input.Facts;
         const bool again = outcome.Last().Class == TExitClass::ModuleFailed && attempt < Options.Attempts
