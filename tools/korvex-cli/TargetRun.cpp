@@ -191,14 +191,9 @@ QString firmwareKind(TFirmwareFormat format)
     return {};
 }
 
-bool firmwareOptionsGiven(const TFirmwareArgumentTexts &texts)
-{
-    return texts.Word2 || texts.Base || texts.Fill || texts.Format;
-}
-
 void readImageFile(const TCliOptions &options, const QString &fileName, TPreparedInput &input)
 {
-    if (firmwareOptionsGiven(options.FirmwareTexts)) {
+    if (options.FirmwareOptionsGiven()) {
         input.Problem = QStringLiteral("%1 is an application image, whose header gives word 2 already; --word2, --base, "
                                        "--fill and --format are for firmware (Intel HEX, S-records, ELF, a raw binary).")
                             .arg(fileName);
