@@ -14,11 +14,11 @@
 #include "tools/korvex-mkimage/ApplicationImageWriter.h"
 
 #include <QCryptographicHash>
-
-#include <atomic>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -167,10 +167,6 @@ QByteArray segmentRead(const TComPortProgrammator &programmator)
     const TCPPCommandReadDSEG &read = *programmator.ReadDSEGCommand;
     return QByteArray(reinterpret_cast<const char *>(read.Buffer.data() + 2), read.Size());
 }
-
-} // namespace
-
-namespace {
 
 // An image file is XML; what a build makes (HEX, S-records, ELF, a binary) never starts so.
 bool looksLikeImage(const QByteArray &content)
