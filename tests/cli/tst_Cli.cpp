@@ -1,18 +1,18 @@
 // korvex-cli: argument checking, exit statuses and messages in-process against the simulated
 // module, and the real program end to end over a pseudo-terminal.
 
+#include "devicelink/SegmentDescriptor.h"
 #include "editions/Korvex/KorvexLink.h"
 #include "editions/Korvex2013/ComPortProgrammator2013.h"
 #include "editions/Korvex2013/Link2013.h"
 #include "platform/ComPortClaim.h"
 #include "platform/CommPortDriver.h"
-#include "devicelink/SegmentDescriptor.h"
 #include "platform/FileIo.h"
 #include "platform/NumberText.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/SessionTerminal.h"
 #include "tests/support/SimulatedBench.h"
-#include "tests/support/ProgramRun.h"
 #include "tools/korvex-cli/CliOptions.h"
 #include "tools/korvex-cli/CliSession.h"
 #include "tools/korvex-mkimage/ApplicationImageWriter.h"
@@ -94,10 +94,10 @@ struct PtyBench {
         return server.Start() && claim.Claim(port, server.DevicePath());
     }
 
-    // `childSetup` runs in the child between fork and exec.
-    TProgramRun cli(const QStringList &arguments, const std::function<void()> &childSetup = {})
+    // Starts korvex-cli in the home folder with this bench's port directory; `childSetup` runs in
+    // the child between fork and exec.
+    void launch(QProcess &process, const QStringList &arguments, const std::function<void()> &childSetup = {}) const
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", home.path());
         process.setProcessEnvironment(environment);
@@ -105,6 +105,12 @@ struct PtyBench {
         if (childSetup)
             process.setChildProcessModifier(childSetup);
         process.start(QStringLiteral(KORVEX_CLI_PATH), arguments);
+    }
+
+    TProgramRun cli(const QStringList &arguments, const std::function<void()> &childSetup = {}) const
+    {
+        QProcess process;
+        launch(process, arguments, childSetup);
         return FinishedRun(process);
     }
 };
@@ -632,10 +638,7 @@ void CliTest::readDataIntoStreams()
     bench.module.ClearFrames();
     bench.module.SetFaults({.TrickleGap = std::chrono::milliseconds(2)});
     QProcess reading;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", bench.home.path());
-    reading.setProcessEnvironment(environment);
-    reading.start(QStringLiteral(KORVEX_CLI_PATH), {"--port", "42", "read-data", pipe});
+    bench.launch(reading, {"--port", "42", "read-data", pipe});
     QTRY_VERIFY_WITH_TIMEOUT(bench.module.FrameCount() > 0, 10000);   // the pipe is held by now
     ::close(quitter);
     QVERIFY(reading.waitForFinished(60000));
@@ -1085,10 +1088,7 @@ void CliTest::oneTargetStopsOnASignal()
     QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
     WriteSampleImageFile(bench.file("app.xml"), 3000, 0x0200);
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", bench.home.path());
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KORVEX_CLI_PATH), {"--port", "42", "--module", "1", "write-app", bench.file("app.xml")});
+    bench.launch(process, {"--port", "42", "--module", "1", "write-app", bench.file("app.xml")});
     QTRY_VERIFY_WITH_TIMEOUT(bench.module.FrameCount() >= 10, 30000);   // C F W F, then body frames
     QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
     QVERIFY(process.waitForFinished(30000));

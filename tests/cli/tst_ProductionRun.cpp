@@ -508,7 +508,7 @@ void ProductionRunTest::threeLinesAtOnceWithTheirReport()
         for (int module = 0; module < 5; ++module)
             QCOMPARE(line->module.Memory(module).Application.size(), 100);
 
-    const QJsonObject report = QJsonDocument::fromJson(ReadWholeFile(floor.file("run.json"))).object();
+    const QJsonObject report = reportIn(floor.file("run.json"));
     QCOMPARE(report.value("tool").toString(), QStringLiteral("korvex-cli"));
     QVERIFY(!report.value("version").toString().isEmpty());
     QVERIFY(QDateTime::fromString(report.value("started").toString(), Qt::ISODateWithMs) >= before);
@@ -593,7 +593,7 @@ void ProductionRunTest::lineStoppedMidRun()
     for (int module = 2; module < 5; ++module)
         QVERIFY2(rows[5 + module].startsWith(QStringLiteral("COM52 %1 failed open: ").arg(module)), qPrintable(rows[5 + module]));
     // The report is written even when targets fail, with the same rows.
-    const QJsonArray targets = QJsonDocument::fromJson(ReadWholeFile(floor.file("run.json"))).object().value("targets").toArray();
+    const QJsonArray targets = reportIn(floor.file("run.json")).value("targets").toArray();
     QCOMPARE(targets.size(), 15);
     QCOMPARE(targets[6].toObject().value("step").toString(), cut.section(' ', 3, 3).chopped(1));
 }

@@ -43,7 +43,7 @@ TTargetOutcome outcomeOf(TCliCommand command, int module, const QString &file, Q
 const QString BodySilence = QStringLiteral("no reply from the module within 1 s to body frame 28 of 60; check the "
                                            "module's power and the cable, then run the command again");
 
-// Every attribute the schema marks as required on `element`, and the time as a decimal.
+// Those of the `required` attributes that the element at hand lacks, by name.
 QString missingAttributes(const QXmlStreamReader &xml, const QStringList &required)
 {
     QStringList missing;

@@ -190,6 +190,11 @@ QList<TLineModules> TCliOptions::TargetLines() const
     return lines;
 }
 
+bool TCliOptions::FirmwareOptionsGiven() const
+{
+    return FirmwareTexts.Word2 || FirmwareTexts.Base || FirmwareTexts.Fill || FirmwareTexts.Format;
+}
+
 bool TCliOptions::IsProductionRun() const
 {
     qsizetype targets = 0;
@@ -358,8 +363,7 @@ TCliParse ParseCliArguments(const QStringList &arguments)
         return usageError(firmware.Problem + QLatin1Char('.'));
     options.Word2 = firmware.Word2;
     options.Firmware = firmware.Firmware;
-    const bool firmwareOptions = parser.isSet(word2) || parser.isSet(base) || parser.isSet(fill) || parser.isSet(format);
-    if (firmwareOptions && options.Command != TCliCommand::WriteApplication && options.Command != TCliCommand::Info)
+    if (options.FirmwareOptionsGiven() && options.Command != TCliCommand::WriteApplication && options.Command != TCliCommand::Info)
         return usageError(QStringLiteral("--word2, --base, --fill and --format make firmware into an image: they go with write-app and info."));
     if (options.SkipSame && options.Command != TCliCommand::WriteApplication)
         return usageError(QStringLiteral("--skip-same goes with write-app."));

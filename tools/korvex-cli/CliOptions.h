@@ -54,6 +54,9 @@ struct TCliOptions {
     // module. Ports must be set unless Lines is.
     QList<TLineModules> TargetLines() const;
 
+    // Any of --word2, --base, --fill and --format: the image is to be made from firmware.
+    bool FirmwareOptionsGiven() const;
+
     // More than one target, or anything that a run of targets leaves (a report, a JUnit file) or
     // reads (an earlier report): every target is run by a line worker and ends in a row of the
     // summary. Otherwise the one target runs in this process.

@@ -16,7 +16,7 @@ class TConsoleWatcher : public ITargetWatcher {
 public:
     TConsoleWatcher(QTextStream &err, bool terminal, int attempts) : Err(err), Bar(err, terminal), Attempts(attempts) {}
 
-    void AttemptStarting(int, int) override {}
+    void AttemptStarting(int) override {}
     void Progress(int percent) override { Bar.Show(percent); }
     void Traced(const QString &line) override
     {

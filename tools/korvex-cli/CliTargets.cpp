@@ -28,11 +28,6 @@ QString missingPlaceholder(const QList<TCliTarget> &targets, const QString &name
     return needed.join(QStringLiteral(" and "));
 }
 
-QString targetText(const TCliTarget &target)
-{
-    return QStringLiteral("COM%1 module %2").arg(QString::number(target.Port), QString::number(target.Module));
-}
-
 QString dataClashProblem(const TCliOptions &options, const QList<TCliTarget> &targets)
 {
     if (options.Command != TCliCommand::ReadData)
@@ -47,7 +42,7 @@ QString dataClashProblem(const TCliOptions &options, const QList<TCliTarget> &ta
         if (const auto first = writers.constFind(key); first != writers.constEnd() && !key.isEmpty())
             return QStringLiteral("read-data would write %1 and %2 into one file, %3; put %4 in the name, "
                                   "e.g. segment-COM{port}-{module}.bin.")
-                .arg(targetText(*first), targetText(target), target.FileName,
+                .arg(TargetText(*first), TargetText(target), target.FileName,
                      missingPlaceholder(targets, options.FileName));
         writers.insert(key, target);
     }
@@ -74,8 +69,8 @@ QList<TRunFile> runFiles(const TCliOptions &options, const QList<TCliTarget> &ta
         seen << key;
         const QString role = targetsWrite ? QStringLiteral("%1, which read-data writes for %2")
                                           : QStringLiteral("%1, which %2 reads for %3");
-        files << TRunFile{key, targetsWrite ? role.arg(target.FileName, targetText(target))
-                                            : role.arg(target.FileName, command, targetText(target)),
+        files << TRunFile{key, targetsWrite ? role.arg(target.FileName, TargetText(target))
+                                            : role.arg(target.FileName, command, TargetText(target)),
                           targetsWrite};
     }
     if (!options.RetryReport.isEmpty())
@@ -125,6 +120,11 @@ QString TargetFileName(const QString &name, int port, int module)
     return filled.replace(PortPlaceholder, QString::number(port)).replace(ModulePlaceholder, QString::number(module));
 }
 
+QString TargetText(const TCliTarget &target)
+{
+    return QStringLiteral("COM%1 module %2").arg(QString::number(target.Port), QString::number(target.Module));
+}
+
 QList<TCliTarget> CliTargets(const TCliOptions &options)
 {
     QList<TCliTarget> targets;
@@ -145,7 +145,7 @@ QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &t
         if (checked.contains(target.FileName))
             continue;
         checked << target.FileName;
-        if (const QString problem = TargetFileProblem(options, target.FileName, false); !problem.isEmpty())
+        if (const QString problem = TargetFileProblem(options, target.FileName); !problem.isEmpty())
             return problem;
     }
     return {};

@@ -11,12 +11,13 @@ struct TCliTarget {
     int Port = 1;
     int Module = 0;
     QString FileName;   // the placeholders filled in
-
-    friend bool operator==(const TCliTarget &, const TCliTarget &) = default;
 };
 
 // `name` with {port} the port's number and {module} the module's.
 QString TargetFileName(const QString &name, int port, int module);
+
+// "COM7 module 2", as the run's messages name a target.
+QString TargetText(const TCliTarget &target);
 
 // Line by line, each line's modules in order: the order the lines run them in. The options'
 // lines must be known (TCliOptions::TargetLines).

@@ -20,7 +20,7 @@ class TEventWatcher : public ITargetWatcher {
 public:
     TEventWatcher(QTextStream &events, int module) : Events(events), Module(module) { SinceProgress.start(); }
 
-    void AttemptStarting(int attempt, int) override
+    void AttemptStarting(int attempt) override
     {
         Send({.Kind = TLineEvent::TKind::Start, .Module = Module, .Attempt = attempt});
     }

@@ -39,10 +39,14 @@ public:
     TLineRunner(const TCliOptions &options, const QList<TCliTarget> &targets, TLineDisplay &display)
         : Options(options), Display(display)
     {
+        // Each file once, however many modules take it: one image for a whole line is common.
+        QHash<QString, TTargetInput> inputs;
         for (const TCliTarget &target : targets) {
+            auto input = inputs.constFind(target.FileName);
+            if (input == inputs.constEnd())
+                input = inputs.insert(target.FileName, DescribeTargetInput(options, target.FileName));
             Index.insert({target.Port, target.Module}, int(Outcomes.size()));
-            Outcomes << TTargetOutcome{.Command = options.Command, .Target = target,
-                                       .Input = DescribeTargetInput(options, target.FileName)};
+            Outcomes << TTargetOutcome{.Command = options.Command, .Target = target, .Input = *input};
         }
         for (const TLineModules &line : options.TargetLines())
             Lines.push_back(std::make_unique<TLine>(TLine{.Targets = line}));

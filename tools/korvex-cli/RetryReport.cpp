@@ -44,11 +44,10 @@ QString fileProblem(const TCliOptions &options, const QJsonObject &reported, con
 {
     const TTargetInput now = DescribeTargetInput(options, target.FileName);
     const QString then = reported.value("path").toString();
-    const QString where = QStringLiteral("COM%1 module %2").arg(QString::number(target.Port), QString::number(target.Module));
     if (then != now.Path)
         return QStringLiteral("%1 ran with %2 in %3, and this command line gives it %4: give the file of that run "
                               "to retry its failed targets.")
-            .arg(where, then, options.RetryReport, now.Path);
+            .arg(TargetText(target), then, options.RetryReport, now.Path);
     const QString hashThen = reported.value("sha256").toString();
     if (options.Command != TCliCommand::ReadData && !hashThen.isEmpty() && hashThen != now.Sha256)
         return QStringLiteral("%1 has changed since %2 was written (SHA-256 %3... then, %4 now); retrying only the "

@@ -32,8 +32,6 @@ struct TTargetInput {
     QString Sha256;   // of the content, in hex; empty when there is none (yet)
     QString Format{};  // write-app, info: "application image", or the firmware's format ("Intel HEX")
     std::optional<TSegmentDescriptor> Image;   // write-app: what the image leaves in the module
-
-    friend bool operator==(const TTargetInput &, const TTargetInput &) = default;
 };
 
 struct TAttemptOutcome {

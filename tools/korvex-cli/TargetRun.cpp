@@ -14,11 +14,11 @@
 #include "tools/korvex-mkimage/ApplicationImageWriter.h"
 
 #include <QCryptographicHash>
-
-#include <atomic>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -168,10 +168,6 @@ QByteArray segmentRead(const TComPortProgrammator &programmator)
     return QByteArray(reinterpret_cast<const char *>(read.Buffer.data() + 2), read.Size());
 }
 
-} // namespace
-
-namespace {
-
 // An image file is XML; what a build makes (HEX, S-records, ELF, a binary) never starts so.
 bool looksLikeImage(const QByteArray &content)
 {
@@ -191,14 +187,9 @@ QString firmwareKind(TFirmwareFormat format)
     return {};
 }
 
-bool firmwareOptionsGiven(const TFirmwareArgumentTexts &texts)
-{
-    return texts.Word2 || texts.Base || texts.Fill || texts.Format;
-}
-
 void readImageFile(const TCliOptions &options, const QString &fileName, TPreparedInput &input)
 {
-    if (firmwareOptionsGiven(options.FirmwareTexts)) {
+    if (options.FirmwareOptionsGiven()) {
         input.Problem = QStringLiteral("%1 is an application image, whose header gives word 2 already; --word2, --base, "
                                        "--fill and --format are for firmware (Intel HEX, S-records, ELF, a raw binary).")
                             .arg(fileName);
@@ -271,10 +262,10 @@ TTargetInput DescribeTargetInput(const TCliOptions &options, const QString &file
     return PrepareTargetInput(options, fileName).Facts;
 }
 
-QString TargetFileProblem(const TCliOptions &options, const QString &fileName, bool outIsTerminal)
+QString TargetFileProblem(const TCliOptions &options, const QString &fileName)
 {
-    if (options.Command == TCliCommand::ReadData)
-        return readDestinationProblem(options, fileName, outIsTerminal);
+    if (options.Command == TCliCommand::ReadData)   // a production run never reads into standard output
+        return readDestinationProblem(options, fileName, false);
     return PrepareTargetInput(options, fileName).Problem;
 }
 
@@ -294,7 +285,7 @@ TTargetOutcome TTargetRun::Run(const TCliTarget &target)
                 outcome.NotTriedBecause = QStringLiteral("interrupted (%1)").arg(SignalName(signal));
             break;
         }
-        Watcher.AttemptStarting(attempt, Options.Attempts);
+        Watcher.AttemptStarting(attempt);
         outcome.Attempts << Attempt(target, input);
         outcome.Input = input.Facts;
         const bool again = outcome.Last().Class == TExitClass::ModuleFailed && attempt < Options.Attempts

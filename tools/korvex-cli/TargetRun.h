@@ -26,9 +26,9 @@ struct TPreparedInput {
 class ITargetWatcher {
 public:
     virtual ~ITargetWatcher() = default;
-    virtual void AttemptStarting(int attempt, int attempts) = 0;   // counted from 1
-    virtual void Progress(int percent) = 0;                        // of the command, 0 to 100
-    virtual void Traced(const QString &line) = 0;                  // a frame in hex, with --trace
+    virtual void AttemptStarting(int attempt) = 0;         // counted from 1
+    virtual void Progress(int percent) = 0;                // of the command, 0 to 100
+    virtual void Traced(const QString &line) = 0;          // a frame in hex, with --trace
     // `tryingAgain`: another attempt follows from the target's start.
     virtual void AttemptEnded(const TTargetOutcome &outcome, bool tryingAgain) = 0;
 };
@@ -67,7 +67,6 @@ TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fil
 // The facts of the target's file as it stands now.
 TTargetInput DescribeTargetInput(const TCliOptions &options, const QString &fileName);
 
-// What stops a target before its port is opened (a file that cannot be read or written, an
-// image that fails its checks); empty when it may go ahead. `outIsTerminal`: standard output is
-// a terminal, which takes no data segment.
-QString TargetFileProblem(const TCliOptions &options, const QString &fileName, bool outIsTerminal);
+// What stops a target of a production run before its port is opened (a file that cannot be
+// read or written, an image that fails its checks); empty when it may go ahead.
+QString TargetFileProblem(const TCliOptions &options, const QString &fileName);
