@@ -11,15 +11,10 @@
 
 namespace {
 
-std::span<const quint8> bytesOf(const QByteArray &bytes)
-{
-    return {reinterpret_cast<const quint8 *>(bytes.constData()), size_t(bytes.size())};
-}
-
 void reportMade(const TMakeImageRequest &request, const TFirmwareBody &firmware, const TApplicationImage &image,
                 QTextStream &err)
 {
-    const std::span<const quint8> header = bytesOf(image.Header);
+    const std::span<const quint8> header = ImageBytes(image.Header);
     QString data = RangesText(firmware.Ranges);
     if (firmware.FilledBytes > 0)
         data += QStringLiteral("; gaps: %1 filled with %2").arg(ByteCountText(firmware.FilledBytes), HexByteText(request.Firmware.Fill));
