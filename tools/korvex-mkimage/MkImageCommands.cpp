@@ -35,14 +35,15 @@ QString notAnImage(const QString &fileName, const QString &loadProblem)
     const QByteArray content = ReadWholeFile(fileName, FirmwareInputReadLimit);
     if (content.isEmpty())
         return QStringLiteral("%1 is empty, not an application image").arg(fileName);
-    const QString advice = QStringLiteral("make one with korvex-mkimage --word2 N %1 IMAGE.xml").arg(fileName);
+    QString kind;
     switch (DetectFirmwareFormat(content)) {
-    case TFirmwareFormat::IntelHex: return QStringLiteral("%1 is an Intel HEX file, not an application image; %2").arg(fileName, advice);
-    case TFirmwareFormat::SRecord: return QStringLiteral("%1 is a Motorola S-record file, not an application image; %2").arg(fileName, advice);
-    case TFirmwareFormat::Elf: return QStringLiteral("%1 is an ELF file, not an application image; %2").arg(fileName, advice);
-    case TFirmwareFormat::Binary: break;
+    case TFirmwareFormat::IntelHex: kind = QStringLiteral("an Intel HEX file"); break;
+    case TFirmwareFormat::SRecord: kind = QStringLiteral("a Motorola S-record file"); break;
+    case TFirmwareFormat::Elf: kind = QStringLiteral("an ELF file"); break;
+    case TFirmwareFormat::Binary: return QStringLiteral("%1 is not an application image: %2").arg(fileName, loadProblem);
     }
-    return QStringLiteral("%1 is not an application image: %2").arg(fileName, loadProblem);
+    return QStringLiteral("%1 is %2, not an application image; make one with korvex-mkimage --word2 N %1 IMAGE.xml")
+        .arg(fileName, kind);
 }
 
 void reportHeader(const TKorvexFileConverter &converter, QTextStream &out)
