@@ -1,5 +1,6 @@
 #include "tools/firmware/RawBinary.h"
 
+#include "platform/NumberText.h"
 #include "tools/firmware/FirmwareText.h"
 
 #include <QByteArrayView>
@@ -29,10 +30,10 @@ TFirmwareRead ReadRawBinary(const QByteArray &content, const TFirmwareOptions &o
     const QString name = FirmwareFormatName(TFirmwareFormat::Binary);
     if (content.size() > MaxFirmwareBodySize)
         return {{}, QStringLiteral("%1 of %2 bytes; an image body holds at most %3")
-                        .arg(name, CountText(content.size()), CountText(MaxFirmwareBodySize))};
+                        .arg(name, GroupedCount(content.size()), GroupedCount(MaxFirmwareBodySize))};
     const quint32 base = options.Base.value_or(0);
     if (quint64(base) + quint64(content.size()) > 0x1'0000'0000ull)
         return {{}, QStringLiteral("%1 of %2 bytes does not fit between the base address %3 and the last 32-bit address")
-                        .arg(name, CountText(content.size()), AddressText(base))};
+                        .arg(name, GroupedCount(content.size()), AddressText(base))};
     return {TFirmwareBody{TFirmwareFormat::Binary, {{base, quint32(base + content.size() - 1)}}, base, 0, content}, {}};
 }

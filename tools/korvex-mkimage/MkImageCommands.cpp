@@ -4,6 +4,7 @@
 #include "devicelink/ApplicationImageFile.h"
 #include "devicelink/Crc16.h"
 #include "platform/FileIo.h"
+#include "platform/NumberText.h"
 #include "storage/KorvexFileConverter.h"
 #include "tools/firmware/FirmwareText.h"
 #include "tools/korvex-mkimage/ApplicationImageWriter.h"
@@ -17,7 +18,8 @@ void reportMade(const TMakeImageRequest &request, const TFirmwareBody &firmware,
     const std::span<const quint8> header = ImageBytes(image.Header);
     QString data = RangesText(firmware.Ranges);
     if (firmware.FilledBytes > 0)
-        data += QStringLiteral("; gaps: %1 filled with %2").arg(ByteCountText(firmware.FilledBytes), HexByteText(request.Firmware.Fill));
+        data += QStringLiteral("; gaps: %1 filled with %2")
+                    .arg(ByteCountText(firmware.FilledBytes), HexDigits(request.Firmware.Fill, 2));
     const QString output = request.Output == QLatin1String(StandardOutputName) ? QStringLiteral("the image to standard output")
                                                                                 : request.Output;
     err << QStringLiteral("korvex-mkimage: wrote %1 from %2 (%3)\n")
@@ -54,7 +56,7 @@ void reportHeader(const TKorvexFileConverter &converter, QTextStream &out)
     QString body = QStringLiteral("%1, CRC %2")
                        .arg(ByteCountText(ImageHeaderWord(header, 0)), Crc16Text(ImageHeaderWord(header, 1)));
     if (converter.Body.Length() != ImageHeaderWord(header, 0))
-        body += QStringLiteral(" (the file holds %1)").arg(CountText(converter.Body.Length()));
+        body += QStringLiteral(" (the file holds %1)").arg(GroupedCount(converter.Body.Length()));
     const quint16 headerCrc = Crc16(header.first(ImageHeaderSize - 2));
     const QString crcVerdict = headerCrc == ImageHeaderWord(header, 3)
                                    ? QStringLiteral("its CRC holds")
