@@ -15,17 +15,19 @@ bool isTextByte(char c)
     return byte >= 0x20 ? byte != 0x7F : (c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == 0x1A);
 }
 
-} // namespace
-
-bool LooksLikeText(const QByteArray &content)
+// Valid UTF-8 holding no control characters other than whitespace (and end-of-file characters,
+// which some tools end a text with). The empty content is no text.
+bool looksLikeText(const QByteArray &content)
 {
     return !content.isEmpty() && std::all_of(content.begin(), content.end(), isTextByte)
            && QByteArrayView(content).isValidUtf8();
 }
 
+} // namespace
+
 TFirmwareRead ReadRawBinary(const QByteArray &content, const TFirmwareOptions &options)
 {
-    if (!options.Format && LooksLikeText(content))
+    if (!options.Format && looksLikeText(content))
         return {{}, QStringLiteral("looks like text, not a firmware binary: give --format bin if it is one")};
     const QString name = FirmwareFormatName(TFirmwareFormat::Binary);
     if (content.size() > MaxFirmwareBodySize)
