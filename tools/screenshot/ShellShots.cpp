@@ -53,9 +53,9 @@ public:
     }
 };
 
-// The Options panel with its list open, three ports marked as leading to a device: a USB
-// adapter and a simulator's terminal, and a serial port this user may not open. The list is drawn in place of its pop-up, which is a window of its
-// own and not part of the panel's picture.
+// The Options panel with its list open, three ports marked as leading to a device: a serial
+// port this user may not open, a simulator's terminal and a USB adapter. The list is drawn in
+// place of its pop-up, which is a window of its own and not part of the panel's picture.
 TShot OptionsListWithPresentPorts()
 {
     return {QStringLiteral("options-present-ports.png"), [] {
