@@ -68,8 +68,12 @@ TShot OptionsListWithPresentPorts()
                       .Description = QStringLiteral("16550A serial port, /dev/ttyS0"),
                       .Refusal = QStringLiteral("this user may not open the device; join its group dialout with "
                                                 "`sudo usermod -aG dialout $USER`, then log in again")},
-                     {.Number = 3, .Description = QStringLiteral("pseudo-terminal /dev/pts/3 (a simulated module)")},
-                     {.Number = 5, .Description = QStringLiteral("FTDI FT232R USB UART (USB 0403:6001), /dev/ttyUSB0")}});
+                     {.Number = 3,
+                      .Description = QStringLiteral("pseudo-terminal /dev/pts/3 (a simulated module)"),
+                      .Refusal = {}},
+                     {.Number = 5,
+                      .Description = QStringLiteral("FTDI FT232R USB UART (USB 0403:6001), /dev/ttyUSB0"),
+                      .Refusal = {}}});
                 options->SetPortIndex(2);
                 options->SetPortDescription(QStringLiteral("COM3 is the link com3 to /dev/pts/3"));
                 auto *list = new QListView(options);
