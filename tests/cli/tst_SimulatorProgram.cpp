@@ -3,8 +3,9 @@
 // like a 19200-baud line that stream byte by byte.
 
 #include "platform/PseudoTerminal.h"
-#include "tests/support/SessionTerminal.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/SessionTerminal.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -92,9 +93,7 @@ private Q_SLOTS:
         QByteArray data(100, Qt::Uninitialized);
         for (int i = 0; i < data.size(); ++i)
             data[i] = char(i * 7);
-        QFile input(dir.filePath("in.bin"));
-        QVERIFY(input.open(QIODevice::WriteOnly) && input.write(data) == data.size());
-        input.close();
+        QVERIFY(writeFile(dir.filePath("in.bin"), data));
         const TProgramRun written = run(KORVEX_CLI_PATH, {"--port", "5", "write-data", dir.filePath("in.bin")});
         QVERIFY2(written.ExitCode == 0, qPrintable(written.Err));
         QVERIFY(written.Out.contains("Data segment written"));

@@ -3,6 +3,7 @@
 // refusal with the numbers it must give.
 
 #include "tests/firmware/FirmwareFixtures.h"
+#include "tests/support/TestFiles.h"
 #include "tools/firmware/FirmwareInput.h"
 
 #include <QProcess>
@@ -33,12 +34,6 @@ constexpr char LinkerScript[] = "ENTRY(start)\n"
 // Body from 1000: DE AD BE EF, four filled, 12 34.
 const QByteArray LinkedElfBody = QByteArray::fromHex("DEADBEEFFFFFFFFF1234");
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 bool run(const QString &program, const QStringList &arguments, const QString &folder)
 {
     QProcess process;
@@ -58,8 +53,7 @@ QByteArray built(const QString &name)
     const bool made = writeFile(folder.filePath("fw.s"), Assembly) && writeFile(folder.filePath("fw.ld"), LinkerScript)
                       && run("as", {"-o", "fw.o", "fw.s"}, folder.path())
                       && run("ld", {"-T", "fw.ld", "-o", "fw.elf", "fw.o"}, folder.path());
-    QFile file(folder.filePath(name));
-    return made && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return made ? readFile(folder.filePath(name)) : QByteArray();
 }
 
 TFirmwareOptions withBase(quint32 base)

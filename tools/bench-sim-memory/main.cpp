@@ -8,7 +8,6 @@
 // beside it; name another build's korvex-sim to compare)
 
 #include "devicelink/ComPortProgrammator.h"
-#include "platform/CommPortDriver.h"
 #include "platform/FileIo.h"
 #include "tools/korvex-mkimage/ApplicationImageWriter.h"
 

@@ -1,5 +1,6 @@
 #include "tools/firmware/ElfReader.h"
 
+#include "platform/NumberText.h"
 #include "tools/firmware/FirmwareText.h"
 
 #include <gelf.h>
@@ -40,7 +41,8 @@ QString takeSegment(const QByteArray &content, const GElf_Phdr &header, size_t i
 {
     if (header.p_offset > quint64(content.size()) || header.p_filesz > quint64(content.size()) - header.p_offset)
         return QStringLiteral("an ELF executable cut short: segment %1's bytes end at offset %2, past the file's %3")
-            .arg(QString::number(index), CountText(qint64(header.p_offset + header.p_filesz)), ByteCountText(content.size()));
+            .arg(QString::number(index), GroupedCount(qint64(header.p_offset + header.p_filesz)),
+                 ByteCountText(content.size()));
     const QByteArrayView bytes = QByteArrayView(content).sliced(qsizetype(header.p_offset), qsizetype(header.p_filesz));
     if (!image.Add(header.p_paddr, bytes))
         return QStringLiteral("an ELF executable whose segment %1 at physical address 0x%2 runs past the last 32-bit address")

@@ -11,11 +11,6 @@ namespace {
 
 constexpr QByteArrayView ElfMagic("\x7F" "ELF");
 
-bool isSRecordMark(QByteArrayView line)
-{
-    return line.size() >= 2 && line[0] == 'S' && line[1] >= '0' && line[1] <= '9';
-}
-
 } // namespace
 
 QString FirmwareFormatName(TFirmwareFormat format)
@@ -59,7 +54,7 @@ TFirmwareFormat DetectFirmwareFormat(const QByteArray &content)
     const QByteArrayView first = TRecordLines(content).Next().value_or(TRecordLine{}).Text;
     if (first.startsWith(':') && BeginsLikeRecord(first, 1))
         return TFirmwareFormat::IntelHex;
-    if (isSRecordMark(first) && BeginsLikeRecord(first, 2))
+    if (IsSRecordMark(first) && BeginsLikeRecord(first, 2))
         return TFirmwareFormat::SRecord;
     return TFirmwareFormat::Binary;
 }

@@ -20,19 +20,9 @@ QString AddressText(quint32 address)
     return QLatin1String("0x") + HexDigits(address, digits);
 }
 
-QString CountText(qint64 count)
-{
-    return GroupedCount(count);
-}
-
 QString ByteCountText(qint64 count)
 {
-    return CountText(count) + (count == 1 ? QLatin1String(" byte") : QLatin1String(" bytes"));
-}
-
-QString HexByteText(quint8 byte)
-{
-    return HexDigits(byte, 2);
+    return GroupedCount(count) + (count == 1 ? QLatin1String(" byte") : QLatin1String(" bytes"));
 }
 
 QString RangeText(const TAddressRange &range)
@@ -47,6 +37,6 @@ QString RangesText(const QList<TAddressRange> &ranges)
         shown << RangeText(ranges[i]);
     QString text = shown.join(QLatin1String(", "));
     if (ranges.size() > RangesShown)
-        text += QStringLiteral(" and %1 more").arg(CountText(ranges.size() - RangesShown));
+        text += QStringLiteral(" and %1 more").arg(GroupedCount(ranges.size() - RangesShown));
     return text;
 }

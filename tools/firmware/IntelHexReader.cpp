@@ -1,6 +1,6 @@
 #include "tools/firmware/IntelHexReader.h"
 
-#include "tools/firmware/FirmwareText.h"
+#include "platform/NumberText.h"
 #include "tools/firmware/RecordFile.h"
 
 namespace {
@@ -70,10 +70,12 @@ private:
             return TakeData(line, record);
         const int length = fixedDataLength(record.Type);
         if (length < 0)
-            return Problem(line, QStringLiteral("record type %1 is not one of Intel HEX's (00 to 05)").arg(HexByteText(record.Type)));
+            return Problem(line, QStringLiteral("record type %1 is not one of Intel HEX's (00 to 05)")
+                                     .arg(HexDigits(record.Type, 2)));
         if (record.Data.size() != length)
             return Problem(line, QStringLiteral("a type %1 record holds %2 data bytes, this one %3")
-                                     .arg(HexByteText(record.Type), QString::number(length), QString::number(record.Data.size())));
+                                     .arg(HexDigits(record.Type, 2), QString::number(length),
+                                          QString::number(record.Data.size())));
         const quint32 word = length >= 2 ? quint8(record.Data[0]) << 8 | quint8(record.Data[1]) : 0;
         switch (record.Type) {
         case EndOfFile: EndAt(line); break;

@@ -1,5 +1,6 @@
 #include "tools/firmware/MemoryImage.h"
 
+#include "platform/NumberText.h"
 #include "tools/firmware/FirmwareText.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ QString TMemoryImage::SpanProblem(TFirmwareFormat format, const QList<TAddressRa
     const quint32 highest = ranges.back().Last;
     const QString span = QStringLiteral("%1 spans %2 from %3 to %4; an image body holds at most %5")
                              .arg(FirmwareFormatName(format), ByteCountText(qint64(highest) - base + 1), AddressText(base),
-                                  AddressText(highest), CountText(MaxFirmwareBodySize));
+                                  AddressText(highest), GroupedCount(MaxFirmwareBodySize));
     if (!largest)
         return span + QStringLiteral(", and the data has no gap");
     return span + QStringLiteral("; the largest gap is %1, %2").arg(RangeText(*largest), ByteCountText(largest->Size()));
@@ -83,8 +84,8 @@ QString TMemoryImage::FillBody(TFirmwareFormat format, TFirmwareBody &body) cons
                 ++dataBytes;
             } else if (body.Body[at] != byte) {
                 return QStringLiteral("%1 gives address %2 two different bytes, %3 and then %4")
-                    .arg(FirmwareFormatName(format), AddressText(address), HexByteText(quint8(body.Body[at])),
-                         HexByteText(quint8(byte)));
+                    .arg(FirmwareFormatName(format), AddressText(address), HexDigits(quint8(body.Body[at]), 2),
+                         HexDigits(quint8(byte), 2));
             }
             if (address == chunk.Last)
                 break;

@@ -9,7 +9,3 @@
 #include <QByteArray>
 
 TFirmwareRead ReadRawBinary(const QByteArray &content, const TFirmwareOptions &options);
-
-// Valid UTF-8 holding no control characters other than whitespace (and end-of-file characters,
-// which some tools end a text with). The empty content is no text.
-bool LooksLikeText(const QByteArray &content);

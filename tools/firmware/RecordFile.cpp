@@ -1,6 +1,6 @@
 #include "tools/firmware/RecordFile.h"
 
-#include "tools/firmware/FirmwareText.h"
+#include "platform/NumberText.h"
 
 #include <numeric>
 
@@ -46,7 +46,7 @@ QString characterText(char c)
         return QStringLiteral("a space");
     if (c > ' ' && c < 0x7F)
         return QStringLiteral("'%1'").arg(QLatin1Char(c));
-    return QStringLiteral("byte %1").arg(HexByteText(quint8(c)));
+    return QStringLiteral("byte %1").arg(HexDigits(quint8(c), 2));
 }
 
 } // namespace
@@ -117,7 +117,8 @@ QString TRecordReader::ChecksumProblem(const TRecordLine &line, quint8 stated, q
 {
     if (stated == computed)
         return {};
-    return Problem(line, QStringLiteral("the checksum is %1, the record's bytes give %2").arg(HexByteText(stated), HexByteText(computed)));
+    return Problem(line, QStringLiteral("the checksum is %1, the record's bytes give %2")
+                             .arg(HexDigits(stated, 2), HexDigits(computed, 2)));
 }
 
 QString TRecordReader::Problem(const TRecordLine &line, const QString &what) const

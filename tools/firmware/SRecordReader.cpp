@@ -24,7 +24,7 @@ public:
 private:
     QString ReadRecord(const TRecordLine &line) override
     {
-        if (line.Text.size() < MarkLength || line.Text[0] != 'S' || line.Text[1] < '0' || line.Text[1] > '9')
+        if (!IsSRecordMark(line.Text))
             return Problem(line, QStringLiteral("does not begin with 'S' and a record type digit as a record does"));
         const int type = line.Text[1] - '0';
         if (type == 4)
@@ -77,4 +77,9 @@ private:
 QString ReadSRecords(const QByteArray &content, TMemoryImage &image)
 {
     return TSRecordReader(image).Read(content);
+}
+
+bool IsSRecordMark(QByteArrayView line)
+{
+    return line.size() >= MarkLength && line[0] == 'S' && line[1] >= '0' && line[1] <= '9';
 }

@@ -11,7 +11,11 @@
 #include "tools/firmware/MemoryImage.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The problem, or empty when every data record is in the image.
 QString ReadSRecords(const QByteArray &content, TMemoryImage &image);
+
+// Whether the line begins as an S-record does: "S" and a type digit.
+bool IsSRecordMark(QByteArrayView line);

@@ -4,6 +4,7 @@
 #include "devicelink/ApplicationImageFile.h"
 #include "devicelink/Crc16.h"
 #include "platform/FileIo.h"
+#include "platform/NumberText.h"
 #include "storage/KorvexFileConverter.h"
 #include "tools/firmware/FirmwareText.h"
 #include "tools/korvex-mkimage/ApplicationImageWriter.h"
@@ -11,18 +12,14 @@
 
 namespace {
 
-std::span<const quint8> bytesOf(const QByteArray &bytes)
-{
-    return {reinterpret_cast<const quint8 *>(bytes.constData()), size_t(bytes.size())};
-}
-
 void reportMade(const TMakeImageRequest &request, const TFirmwareBody &firmware, const TApplicationImage &image,
                 QTextStream &err)
 {
-    const std::span<const quint8> header = bytesOf(image.Header);
+    const std::span<const quint8> header = ImageBytes(image.Header);
     QString data = RangesText(firmware.Ranges);
     if (firmware.FilledBytes > 0)
-        data += QStringLiteral("; gaps: %1 filled with %2").arg(ByteCountText(firmware.FilledBytes), HexByteText(request.Firmware.Fill));
+        data += QStringLiteral("; gaps: %1 filled with %2")
+                    .arg(ByteCountText(firmware.FilledBytes), HexDigits(request.Firmware.Fill, 2));
     const QString output = request.Output == QLatin1String(StandardOutputName) ? QStringLiteral("the image to standard output")
                                                                                 : request.Output;
     err << QStringLiteral("korvex-mkimage: wrote %1 from %2 (%3)\n")
@@ -40,14 +37,15 @@ QString notAnImage(const QString &fileName, const QString &loadProblem)
     const QByteArray content = ReadWholeFile(fileName, FirmwareInputReadLimit);
     if (content.isEmpty())
         return QStringLiteral("%1 is empty, not an application image").arg(fileName);
-    const QString advice = QStringLiteral("make one with korvex-mkimage --word2 N %1 IMAGE.xml").arg(fileName);
+    QString kind;
     switch (DetectFirmwareFormat(content)) {
-    case TFirmwareFormat::IntelHex: return QStringLiteral("%1 is an Intel HEX file, not an application image; %2").arg(fileName, advice);
-    case TFirmwareFormat::SRecord: return QStringLiteral("%1 is a Motorola S-record file, not an application image; %2").arg(fileName, advice);
-    case TFirmwareFormat::Elf: return QStringLiteral("%1 is an ELF file, not an application image; %2").arg(fileName, advice);
-    case TFirmwareFormat::Binary: break;
+    case TFirmwareFormat::IntelHex: kind = QStringLiteral("an Intel HEX file"); break;
+    case TFirmwareFormat::SRecord: kind = QStringLiteral("a Motorola S-record file"); break;
+    case TFirmwareFormat::Elf: kind = QStringLiteral("an ELF file"); break;
+    case TFirmwareFormat::Binary: return QStringLiteral("%1 is not an application image: %2").arg(fileName, loadProblem);
     }
-    return QStringLiteral("%1 is not an application image: %2").arg(fileName, loadProblem);
+    return QStringLiteral("%1 is %2, not an application image; make one with korvex-mkimage --word2 N %1 IMAGE.xml")
+        .arg(fileName, kind);
 }
 
 void reportHeader(const TKorvexFileConverter &converter, QTextStream &out)
@@ -58,7 +56,7 @@ void reportHeader(const TKorvexFileConverter &converter, QTextStream &out)
     QString body = QStringLiteral("%1, CRC %2")
                        .arg(ByteCountText(ImageHeaderWord(header, 0)), Crc16Text(ImageHeaderWord(header, 1)));
     if (converter.Body.Length() != ImageHeaderWord(header, 0))
-        body += QStringLiteral(" (the file holds %1)").arg(CountText(converter.Body.Length()));
+        body += QStringLiteral(" (the file holds %1)").arg(GroupedCount(converter.Body.Length()));
     const quint16 headerCrc = Crc16(header.first(ImageHeaderSize - 2));
     const QString crcVerdict = headerCrc == ImageHeaderWord(header, 3)
                                    ? QStringLiteral("its CRC holds")

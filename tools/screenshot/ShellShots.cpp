@@ -53,9 +53,9 @@ public:
     }
 };
 
-// The Options panel with its list open, three ports marked as leading to a device: a USB
-// adapter and a simulator's terminal, and a serial port this user may not open. The list is drawn in place of its pop-up, which is a window of its
-// own and not part of the panel's picture.
+// The Options panel with its list open, three ports marked as leading to a device: a serial
+// port this user may not open, a simulator's terminal and a USB adapter. The list is drawn in
+// place of its pop-up, which is a window of its own and not part of the panel's picture.
 TShot OptionsListWithPresentPorts()
 {
     return {QStringLiteral("options-present-ports.png"), [] {
@@ -68,8 +68,12 @@ TShot OptionsListWithPresentPorts()
                       .Description = QStringLiteral("16550A serial port, /dev/ttyS0"),
                       .Refusal = QStringLiteral("this user may not open the device; join its group dialout with "
                                                 "`sudo usermod -aG dialout $USER`, then log in again")},
-                     {.Number = 3, .Description = QStringLiteral("pseudo-terminal /dev/pts/3 (a simulated module)")},
-                     {.Number = 5, .Description = QStringLiteral("FTDI FT232R USB UART (USB 0403:6001), /dev/ttyUSB0")}});
+                     {.Number = 3,
+                      .Description = QStringLiteral("pseudo-terminal /dev/pts/3 (a simulated module)"),
+                      .Refusal = {}},
+                     {.Number = 5,
+                      .Description = QStringLiteral("FTDI FT232R USB UART (USB 0403:6001), /dev/ttyUSB0"),
+                      .Refusal = {}}});
                 options->SetPortIndex(2);
                 options->SetPortDescription(QStringLiteral("COM3 is the link com3 to /dev/pts/3"));
                 auto *list = new QListView(options);

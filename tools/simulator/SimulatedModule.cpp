@@ -243,8 +243,9 @@ std::vector<TReceivedFrame> TSimulatedModule::Frames() const
 std::vector<TReceivedFrame> TSimulatedModule::FramesFrom(int first) const
 {
     std::lock_guard lock(FMutex);
-    const auto from = std::find_if(FFrames.begin(), FFrames.end(),
-                                   [first](const TReceivedFrame &frame) { return frame.Number >= first; });
+    // The frames are kept in the order of their numbers: the first one asked for is found by halving.
+    const auto from = std::partition_point(FFrames.begin(), FFrames.end(),
+                                           [first](const TReceivedFrame &frame) { return frame.Number < first; });
     return std::vector<TReceivedFrame>(from, FFrames.end());
 }
 
