@@ -198,6 +198,7 @@ private Q_SLOTS:
     void reportForTheRecords();
     void jobsLetLinesWaitTheirTurn();
     void alreadyThereIsLeftAsItIs();
+    void infoOverALineIsToldOnceAndNeedsNoRetry();
 };
 
 // Each case's lines as "7:0,2 8:4", modules in order; the stored port (no --port) as "stored:0,1".
@@ -868,6 +869,25 @@ void ProductionRunTest::alreadyThereIsLeftAsItIs()
     const QJsonArray targets = reportIn(floor.file("run.json")).value("targets").toArray();
     QCOMPARE(targets[0].toObject().value("result").toString(), QStringLiteral("already there"));
     QCOMPARE(targets[0].toObject().value("bytes").toInt(), 0);
+}
+
+// Every module of a line answered info: the log names each target once, and a retry of that
+// report finds nothing that failed.
+void ProductionRunTest::infoOverALineIsToldOnceAndNeedsNoRetry()
+{
+    Floor floor;
+    QVERIFY(floor.start(1));
+    const QStringList job{"--port", "51", "--module", "0,1", "info"};
+    const TProgramRun run = floor.cli(job + QStringList{"--report", "run.json"});
+    QCOMPARE(run.ExitCode, 0);
+    const QString log = run.Out + run.Err;
+    QVERIFY2(log.contains("COM51 module 1: the bootloader answered \"KVX-SIM\"; the module holds "), qPrintable(log));
+    QVERIFY2(!log.contains("COM51 module 1: COM51 module 1"), qPrintable(log));
+    const int frames = floor.lines[0]->module.FrameCount();
+    const TProgramRun retry = floor.cli(QStringList{"--retry-failed", "run.json"} + job.mid(4));
+    QCOMPARE(retry.ExitCode, 0);
+    QVERIFY2(retry.Err.contains("Every target of run.json succeeded; there is nothing to run again."), qPrintable(retry.Err));
+    QCOMPARE(floor.lines[0]->module.FrameCount(), frames);
 }
 
 QTEST_GUILESS_MAIN(ProductionRunTest)

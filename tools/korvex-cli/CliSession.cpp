@@ -62,6 +62,8 @@ int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPort
         return ExitStatusAfterSignal(FirstTerminationSignal());
     }
     const TAttemptSentences told = AttemptSentences(outcome, outcome.Last());
+    if (options.Command == TCliCommand::Info && !told.Done.isEmpty())
+        out << TargetText(target) << ": ";   // which port and module the module's account is of
     out << told.Done;
     console.Err << told.Failed;
     out.flush();

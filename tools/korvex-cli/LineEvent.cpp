@@ -4,7 +4,8 @@
 
 namespace {
 
-const char *const KindNames[] = {"start", "progress", "traced", "attempted", "done"};
+// In the order of TLineEvent::TKind, Unknown last.
+const char *const KindNames[] = {"start", "progress", "traced", "attempted", "done", "unknown"};
 
 } // namespace
 

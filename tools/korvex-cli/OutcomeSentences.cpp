@@ -30,12 +30,12 @@ QString answerText(const QByteArray &reply)
 }
 
 // The bootloader's answer says what answered, the descriptor what that module holds: on a
-// line of the earlier edition the main module answers whatever module was asked for.
+// line of the earlier edition the main module answers whatever module was asked for. The
+// target is named by whoever shows the sentences (a production run's log names every line).
 QString infoSentences(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
 {
-    QString text = QStringLiteral("COM%1 module %2: the bootloader answered %3; the module holds %4.\n")
-                       .arg(QString::number(outcome.Target.Port), QString::number(outcome.Target.Module),
-                            answerText(attempt.Answer), heldText(*attempt.Held));
+    QString text = QStringLiteral("the bootloader answered %1; the module holds %2.\n")
+                       .arg(answerText(attempt.Answer), heldText(*attempt.Held));
     const QString &file = outcome.Target.FileName;
     if (attempt.AlreadyThere)
         text += QStringLiteral("%1 is what it holds: the same length and CRC-16.\n").arg(file);

@@ -131,6 +131,8 @@ private:
     void Take(TLine &line, const TLineEvent &event)
     {
         const int port = line.Targets.Port;
+        if (!Index.contains({port, event.Module}))
+            return;   // a worker speaks of its own line's modules only; anything else is no event of ours
         switch (event.Kind) {
         case TLineEvent::TKind::Start:
             line.Current = event.Module;

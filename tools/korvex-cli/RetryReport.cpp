@@ -11,14 +11,6 @@
 
 namespace {
 
-bool succeeded(const QString &result)
-{
-    for (const char *success : {"verified", "written", "read", "already there"})
-        if (result == QLatin1String(success))
-            return true;
-    return false;
-}
-
 // The report's own account of the run against this command line; empty when they agree.
 QString runProblem(const TCliOptions &options, const QJsonObject &report)
 {
@@ -81,7 +73,8 @@ TRetryTargets FailedTargetsOf(const TCliOptions &options)
     TRetryTargets retry;
     for (const QJsonValue &value : report.value("targets").toArray()) {
         const QJsonObject reported = value.toObject();
-        if (succeeded(reported.value("result").toString()))
+        // Success as the run's exit status counts it, for every command (info's "answered" too).
+        if (TTargetOutcome::FromJson(reported, options.Command).Succeeded())
             continue;
         const int port = reported.value("port").toInt();
         const int module = reported.value("module").toInt();
