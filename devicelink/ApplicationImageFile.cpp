@@ -16,6 +16,11 @@ QByteArray Copied(const TByteDinamicalArray &bytes)
 
 } // namespace
 
+TApplicationImage DecodedImage(const TKorvexFileConverter &converter)
+{
+    return {Copied(converter.Header), Copied(converter.Body)};
+}
+
 QString ImageProblemSentence(const QString &label, const QString &reason)
 {
     return QStringLiteral("%1 is not a valid application image: %2").arg(label, reason);
@@ -27,7 +32,7 @@ TImageFileCheck LoadApplicationImageFile(TKorvexFileConverter &converter, const 
 {
     if (!converter.LoadFromFile(fileName) || !converter.Decode())
         return Refused(fileName, converter.ErrorString());
-    return {.Image = {Copied(converter.Header), Copied(converter.Body)}};
+    return {.Image = DecodedImage(converter)};
 }
 
 TImageFileCheck CheckApplicationImageFile(TKorvexFileConverter &converter, const QString &fileName)

@@ -16,6 +16,9 @@ struct TImageFileCheck {
     bool IsValid() const { return Problem.isEmpty(); }
 };
 
+// The header and stored body a converter holds after a Decode that returned true.
+TApplicationImage DecodedImage(const TKorvexFileConverter &converter);
+
 // Loads and decodes the file only: the image is checked before it is written.
 TImageFileCheck LoadApplicationImageFile(TKorvexFileConverter &converter, const QString &fileName);
 // Loads, decodes and checks the file.

@@ -5,8 +5,8 @@
 #include "platform/FileIo.h"
 #include "storage/KorvexFileConverter.h"
 #include "tests/firmware/FirmwareFixtures.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestFiles.h"
 #include "tools/simulator/SimulatedTraffic.h"
 
 #include <QFileInfo>
@@ -19,7 +19,8 @@
 namespace {
 
 // Inputs every row may name: in.bin (100 bytes of binary), big.bin (65,536), fw.hex
-// (OrdinaryHex), note.txt (text), link.xml (a link to out.xml, which does not exist).
+// (OrdinaryHex), note.txt (text), link.xml (a link to out.xml, which does not exist),
+// bad-profile.xml (the hand-made ordinary.xml with a header digit that is no hex digit).
 struct MkImageFolder {
     QTemporaryDir dir;
 
@@ -30,6 +31,8 @@ struct MkImageFolder {
         ReplaceFileContent(dir.filePath("fw.hex"), OrdinaryHex);
         ReplaceFileContent(dir.filePath("note.txt"), "Build 1.2, see the release notes\n");
         QFile::link(dir.filePath("out.xml"), dir.filePath("link.xml"));
+        ReplaceFileContent(dir.filePath("bad-profile.xml"),
+                           ReadWholeFile(fixture("ordinary.xml")).replace("0007BABC02001D42", "Z007BABC02001D42"));
     }
 
     QString file(const QString &name) const { return dir.filePath(name); }
@@ -139,6 +142,11 @@ void MkImageTest::infoTellsWhatAFileIs_data()
                                                       "  word 2:  512 (0x0200)\n"
                                                       "  header:  0x0007 0xBABD 0x0200 0x2A72, its CRC holds\n")
                                            .arg(fixture("wrong-body-crc.xml"))
+                                    << QString();
+    // What an undecodable header would leave behind is not told as the file's header.
+    QTest::newRow("header not hex") << "bad-profile.xml" << 1
+                                    << "bad-profile.xml is not a valid application image: the image header (Profile) "
+                                       "holds \"Z\" at character 1, which is not a hex digit\n"
                                     << QString();
     QTest::newRow("Intel HEX") << "fw.hex" << 2 << QString()
                                << "korvex-mkimage: fw.hex is an Intel HEX file, not an application image; "

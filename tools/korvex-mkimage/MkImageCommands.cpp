@@ -48,15 +48,15 @@ QString notAnImage(const QString &fileName, const QString &loadProblem)
         .arg(fileName, kind);
 }
 
-void reportHeader(const TKorvexFileConverter &converter, QTextStream &out)
+void reportHeader(const TApplicationImage &image, QTextStream &out)
 {
-    const std::span<const quint8> header = converter.Header.View();
+    const std::span<const quint8> header = ImageBytes(image.Header);
     if (header.size() != ImageHeaderSize)
         return;
     QString body = QStringLiteral("%1, CRC %2")
                        .arg(ByteCountText(ImageHeaderWord(header, 0)), Crc16Text(ImageHeaderWord(header, 1)));
-    if (converter.Body.Length() != ImageHeaderWord(header, 0))
-        body += QStringLiteral(" (the file holds %1)").arg(GroupedCount(converter.Body.Length()));
+    if (image.StoredBody.size() != ImageHeaderWord(header, 0))
+        body += QStringLiteral(" (the file holds %1)").arg(GroupedCount(image.StoredBody.size()));
     const quint16 headerCrc = Crc16(header.first(ImageHeaderSize - 2));
     const QString crcVerdict = headerCrc == ImageHeaderWord(header, 3)
                                    ? QStringLiteral("its CRC holds")
@@ -101,9 +101,17 @@ int ShowImageInfo(const QString &fileName, QTextStream &out, QTextStream &err)
             err << "korvex-mkimage: " << problem << '\n';
             return ExitRefused;
         }
-        const TImageFileCheck check = CheckApplicationImageFile(converter, fileName);
-        out << (check.IsValid() ? QStringLiteral("%1: a sound application image").arg(fileName) : check.Problem) << '\n';
-        reportHeader(converter, out);
+        // A header that did not decode is no header: only the decoding's complaint is told.
+        if (!converter.Decode()) {
+            out << ImageProblemSentence(fileName, converter.ErrorString()) << '\n';
+            return ExitUnsoundImage;
+        }
+        const TApplicationImage image = DecodedImage(converter);
+        const TImageCheck check = CheckApplicationImage(image);
+        out << (check.IsValid() ? QStringLiteral("%1: a sound application image").arg(fileName)
+                                : ImageProblemSentence(fileName, DescribeImageProblem(check.Problem)))
+            << '\n';
+        reportHeader(image, out);
         return check.IsValid() ? ExitDone : ExitUnsoundImage;
     } catch (const EInOutError &e) {
         err << "korvex-mkimage: " << e.message() << '\n';
