@@ -239,23 +239,23 @@ void TLoadingViewPresenter::Connect()
             Tell(QStringLiteral("Not connected to %1: %2").arg(target, AsSentence(failure.Text)));
             return;
         }
-        const QString held = WhatTheModuleHolds();
+        // The user learns which application answered before writing over it: on an
+        // earlier-edition line any module may answer as the main one.
+        const std::optional<TSegmentDescriptor> held = Loader->ReadSegmentDescriptor();
+        const TDeviceFailure failure = Loader->LastFailure();
         ShowDeviceState();   // a port that went away during the read is closed now
-        if (FStatus->Connected) {
-            FConnectedModule = module;
-            FConnectedPort = port;
+        if (!FStatus->Connected) {
+            Tell(QStringLiteral("Not connected to %1: %2").arg(target, AsSentence(failure.Text)));
+            return;
         }
-        Tell(QStringLiteral("Connected to %1%2").arg(target, held));
+        FConnectedModule = module;
+        FConnectedPort = port;
+        if (held)
+            Tell(QStringLiteral("Connected to %1: it holds %2").arg(target, held->Summary()));
+        else
+            Tell(QStringLiteral("Connected to %1, but what it holds could not be read: %2")
+                     .arg(target, AsSentence(failure.Text)));
     });
-}
-
-// The user learns which application answered before writing over it: on an earlier-edition
-// line any module may answer as the main one.
-QString TLoadingViewPresenter::WhatTheModuleHolds()
-{
-    if (const auto held = Loader->ReadSegmentDescriptor())
-        return QStringLiteral(": it holds %1").arg(held->Summary());
-    return QStringLiteral(", but what it holds could not be read: %1").arg(AsSentence(Loader->LastFailure().Text));
 }
 
 void TLoadingViewPresenter::Disconnect()

@@ -92,8 +92,6 @@ private:
     void ChooseFile(const QString &filter, const QString &suffix, QString TStatusView::*name,
                     void (ILoadingViewInterface::*show)(const QString &),
                     const std::function<void(const QString &)> &whenChosen = {});
-    // ": it holds ..." after a connect, or why that could not be read.
-    QString WhatTheModuleHolds();
     // A data-segment action under the count-down overlay; `operation` is the loader call.
     bool RunWithCountDown(const std::function<bool()> &operation, const QString &failureMessage,
                           const TAtStake &atStake);

@@ -110,6 +110,11 @@ public:
     }
     std::optional<TSegmentDescriptor> ReadSegmentDescriptor() override
     {
+        if (vanishAtDescriptorRead) {
+            vanish();
+            LastFailure = *vanished;
+            return std::nullopt;
+        }
         const auto read = TRecordingProgrammator::ReadSegmentDescriptor();
         LastFailure = {};
         if (!read)
@@ -118,6 +123,7 @@ public:
     }
 
     std::optional<TDeviceFailure> writeFailure;   // how a device operation fails, when it does
+    bool vanishAtDescriptorRead = false;          // the device goes away as a Connect reads what the module holds
 
 private:
     static int countDownSteps() { return CountDownDlg->RoundRobin().Position(); }
@@ -591,6 +597,18 @@ private Q_SLOTS:
         programmator->duringOperation = nullptr;
         QVERIFY(presenter->OpenPort());   // one tick opens it again
         QVERIFY(view.statusText.startsWith("COM1 is open"));
+    }
+    // A port that goes away while the Connect reads what the module holds leaves no connection,
+    // and the status line does not claim one.
+    void aPortGoneWhileConnectingIsNoConnection()
+    {
+        programmator->vanishAtDescriptorRead = true;
+        QVERIFY(presenter->OpenPort());
+        presenter->Connect();
+        QVERIFY(!view.last.Connected);
+        QVERIFY(!view.portHeld);
+        QCOMPARE(view.statusText, QStringLiteral("Not connected to ID #2 on COM1: The port went away during body frame 2 "
+                                                 "of 20"));
     }
     void aPortThatGoesAwayBetweenActionsIsNoticed()
     {
