@@ -16,6 +16,12 @@ quint16 plainBodyCrc(std::span<const quint8> body, quint8 offset)
     return Crc16(plain);
 }
 
+void appendWord(QByteArray &bytes, quint16 word)
+{
+    bytes.append(char(word >> 8));
+    bytes.append(char(word & 0xFF));
+}
+
 } // namespace
 
 quint16 ImageHeaderWord(std::span<const quint8> header, int word)
@@ -63,4 +69,19 @@ QString DescribeImageProblem(TImageProblem problem)
     case TImageProblem::BodyCrc: return QStringLiteral("the image body fails its CRC test");
     }
     return {};
+}
+
+TApplicationImage BuildApplicationImage(const QByteArray &plainBody, quint16 word2)
+{
+    Q_ASSERT(plainBody.size() <= 0xFFFF);
+    TApplicationImage image;
+    appendWord(image.Header, quint16(plainBody.size()));
+    appendWord(image.Header, Crc16(plainBody));
+    appendWord(image.Header, word2);
+    appendWord(image.Header, Crc16(image.Header));
+    const quint8 offset = ImageBodyOffset(ImageBytes(image.Header));
+    image.StoredBody = plainBody;
+    for (char &byte : image.StoredBody)
+        byte = char(quint8(byte) + offset);
+    return image;
 }

@@ -37,3 +37,7 @@ std::span<const quint8> ImageBytes(const QByteArray &bytes);   // header or body
 quint8 ImageBodyOffset(std::span<const quint8> header);
 quint16 ImageHeaderWord(std::span<const quint8> header, int word);   // word 0..3, high byte first
 QString DescribeImageProblem(TImageProblem problem);
+
+// The image a producer makes of a plain firmware body: the header with its CRCs (word 2 as
+// given) and the body raised by the offset byte, so that CheckApplicationImage passes it.
+TApplicationImage BuildApplicationImage(const QByteArray &plainBody, quint16 word2);

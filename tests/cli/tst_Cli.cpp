@@ -13,13 +13,13 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SessionTerminal.h"
 #include "tests/support/SimulatedBench.h"
-#include "tools/korvex-cli/CliOptions.h"
-#include "tools/korvex-cli/CliSession.h"
-#include "tools/korvex-mkimage/ApplicationImageWriter.h"
-#include "tools/simulator/PtyModuleServer.h"
-#include "tools/simulator/SimulatedModule.h"
-#include "tools/simulator/SimulatedPortDriver.h"
-#include "tools/simulator/SimulatedTraffic.h"
+#include "production/CliOptions.h"
+#include "production/CliSession.h"
+#include "devicelink/ApplicationImage.h"
+#include "simulator/PtyModuleServer.h"
+#include "simulator/SimulatedModule.h"
+#include "simulator/SimulatedPortDriver.h"
+#include "simulator/SimulatedTraffic.h"
 
 #include <QDir>
 #include <QElapsedTimer>

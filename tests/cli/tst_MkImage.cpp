@@ -7,7 +7,7 @@
 #include "tests/firmware/FirmwareFixtures.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestFiles.h"
-#include "tools/simulator/SimulatedTraffic.h"
+#include "simulator/SimulatedTraffic.h"
 
 #include <QFileInfo>
 #include <QProcess>

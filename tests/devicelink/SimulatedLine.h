@@ -2,8 +2,8 @@
 // Test fixture: an open in-process port wired to a simulated module, recording every frame
 // the host flushed to the line.
 
-#include "tools/simulator/SimulatedModule.h"
-#include "tools/simulator/SimulatedPortDriver.h"
+#include "simulator/SimulatedModule.h"
+#include "simulator/SimulatedPortDriver.h"
 
 #include <QByteArrayList>
 

@@ -8,8 +8,8 @@
 #include "devicelink/McuIndex.h"
 #include "storage/KorvexFileConverter.h"
 #include "tests/support/TestFiles.h"
-#include "tools/simulator/SimulatedModule.h"
-#include "tools/simulator/SimulatedPortDriver.h"
+#include "simulator/SimulatedModule.h"
+#include "simulator/SimulatedPortDriver.h"
 
 #include <QTest>
 

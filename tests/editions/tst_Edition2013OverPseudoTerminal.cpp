@@ -17,8 +17,8 @@
 #include "shell/ModelU.h"
 #include "tests/support/ModuleOverPseudoTerminal.h"
 #include "tests/support/SettingsFile.h"
-#include "tools/korvex-mkimage/ApplicationImageWriter.h"
-#include "tools/simulator/SimulatedTraffic.h"
+#include "devicelink/ApplicationImage.h"
+#include "simulator/SimulatedTraffic.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -9,8 +9,8 @@
 #include "editions/Korvex/KorvexLink.h"
 #include "editions/Korvex2013/Link2013.h"
 #include "platform/ComPortClaim.h"
-#include "tools/simulator/PtyModuleServer.h"
-#include "tools/simulator/SimulatedTraffic.h"
+#include "simulator/PtyModuleServer.h"
+#include "simulator/SimulatedTraffic.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -8,10 +8,10 @@
 #include "platform/FileIo.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/SimulatedBench.h"
-#include "tools/korvex-mkimage/ApplicationImageWriter.h"
-#include "tools/simulator/SimulatedModule.h"
-#include "tools/simulator/SimulatedPortDriver.h"
-#include "tools/simulator/SimulatedTraffic.h"
+#include "devicelink/ApplicationImage.h"
+#include "simulator/SimulatedModule.h"
+#include "simulator/SimulatedPortDriver.h"
+#include "simulator/SimulatedTraffic.h"
 
 #include <QTemporaryDir>
 #include <QTest>

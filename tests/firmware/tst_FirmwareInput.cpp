@@ -4,7 +4,7 @@
 
 #include "tests/firmware/FirmwareFixtures.h"
 #include "tests/support/TestFiles.h"
-#include "tools/firmware/FirmwareInput.h"
+#include "firmware/FirmwareInput.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -18,9 +18,9 @@
 #include "tests/support/LoadingPanelFixture.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SimulatedBench.h"
-#include "tools/korvex-mkimage/ApplicationImageWriter.h"
-#include "tools/simulator/PtyModuleServer.h"
-#include "tools/simulator/SimulatedTraffic.h"
+#include "devicelink/ApplicationImage.h"
+#include "simulator/PtyModuleServer.h"
+#include "simulator/SimulatedTraffic.h"
 
 #include <QDir>
 #include <QFile>

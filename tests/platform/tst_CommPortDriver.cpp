@@ -7,7 +7,7 @@
 #include "platform/ComPortNames.h"
 #include "platform/CommPortDriver.h"
 #include "tests/support/SessionTerminal.h"
-#include "tools/simulator/PtyModuleServer.h"
+#include "simulator/PtyModuleServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -17,8 +17,8 @@
 #include "tests/support/ModuleOverPseudoTerminal.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/UnprivilegedUser.h"
-#include "tools/korvex-mkimage/ApplicationImageWriter.h"
-#include "tools/simulator/SimulatedTraffic.h"
+#include "devicelink/ApplicationImage.h"
+#include "simulator/SimulatedTraffic.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

@@ -17,8 +17,8 @@
 #include "shell/OptionsU.h"
 #include "storage/ConfigurationU.h"
 #include "tests/support/ModuleOverPseudoTerminal.h"
-#include "tools/korvex-mkimage/ApplicationImageWriter.h"
-#include "tools/simulator/SimulatedTraffic.h"
+#include "devicelink/ApplicationImage.h"
+#include "simulator/SimulatedTraffic.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -3,8 +3,9 @@
 // them.
 
 #include "platform/FileIo.h"
-#include "tools/korvex-mkimage/ApplicationImageWriter.h"
-#include "tools/simulator/SimulatedTraffic.h"
+#include "devicelink/ApplicationImage.h"
+#include "storage/ApplicationImageWriter.h"
+#include "simulator/SimulatedTraffic.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ScriptedDialogs.h"
-#include "tools/simulator/PtyModuleServer.h"
+#include "simulator/PtyModuleServer.h"
 
 #include <QDir>
 #include <QFile>

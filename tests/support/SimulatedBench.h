@@ -2,8 +2,8 @@
 // A programmer over a port to the simulated module, in-process; link the simulator and the
 // programmer's library to use it.
 
-#include "tools/simulator/SimulatedModule.h"
-#include "tools/simulator/SimulatedPortDriver.h"
+#include "simulator/SimulatedModule.h"
+#include "simulator/SimulatedPortDriver.h"
 
 #include <memory>
 

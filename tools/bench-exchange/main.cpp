@@ -7,9 +7,9 @@
 
 #include "devicelink/CPPCommands.h"
 #include "platform/CommPortDriver.h"
-#include "tools/simulator/PtyModuleServer.h"
-#include "tools/simulator/SimulatedModule.h"
-#include "tools/simulator/SimulatedPortDriver.h"
+#include "simulator/PtyModuleServer.h"
+#include "simulator/SimulatedModule.h"
+#include "simulator/SimulatedPortDriver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,8 +6,9 @@
 // read (64 MiB) filled with one-byte records at every other address, the most chunks a file of
 // that size can make. Goal: refused within seconds, with memory a small multiple of the input.
 
-#include "tools/firmware/FirmwareInput.h"
-#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "firmware/FirmwareInput.h"
+#include "devicelink/ApplicationImage.h"
+#include "storage/ApplicationImageWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

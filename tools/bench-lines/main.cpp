@@ -11,10 +11,11 @@
 #include "platform/ComPortClaim.h"
 #include "platform/FileIo.h"
 #include "tools/bench-write/ApplicationWireTime.h"
-#include "tools/korvex-mkimage/ApplicationImageWriter.h"
-#include "tools/simulator/PtyModuleServer.h"
-#include "tools/simulator/SimulatedModule.h"
-#include "tools/simulator/SimulatedTraffic.h"
+#include "devicelink/ApplicationImage.h"
+#include "storage/ApplicationImageWriter.h"
+#include "simulator/PtyModuleServer.h"
+#include "simulator/SimulatedModule.h"
+#include "simulator/SimulatedTraffic.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -25,9 +25,10 @@
 #include "storage/ConfigurationU.h"
 #include "tests/support/LoadingPanelFixture.h"
 #include "tools/bench-write/ApplicationWireTime.h"
-#include "tools/korvex-mkimage/ApplicationImageWriter.h"
-#include "tools/simulator/PtyModuleServer.h"
-#include "tools/simulator/SimulatedModule.h"
+#include "devicelink/ApplicationImage.h"
+#include "storage/ApplicationImageWriter.h"
+#include "simulator/PtyModuleServer.h"
+#include "simulator/SimulatedModule.h"
 
 #include <QApplication>
 #include <QDir>

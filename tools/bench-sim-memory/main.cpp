@@ -9,7 +9,8 @@
 
 #include "devicelink/ComPortProgrammator.h"
 #include "platform/FileIo.h"
-#include "tools/korvex-mkimage/ApplicationImageWriter.h"
+#include "devicelink/ApplicationImage.h"
+#include "storage/ApplicationImageWriter.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -12,9 +12,10 @@
 #include "platform/CommPortDriver.h"
 #include "platform/FileIo.h"
 #include "tools/bench-write/ApplicationWireTime.h"
-#include "tools/korvex-mkimage/ApplicationImageWriter.h"
-#include "tools/simulator/PtyModuleServer.h"
-#include "tools/simulator/SimulatedModule.h"
+#include "devicelink/ApplicationImage.h"
+#include "storage/ApplicationImageWriter.h"
+#include "simulator/PtyModuleServer.h"
+#include "simulator/SimulatedModule.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,12 +6,12 @@
 #include "platform/FileIo.h"
 #include "platform/TerminationSignals.h"
 #include "storage/ConfigurationU.h"
-#include "tools/korvex-cli/CliOptions.h"
-#include "tools/korvex-cli/CliSession.h"
-#include "tools/korvex-cli/CliTargets.h"
-#include "tools/korvex-cli/LineWorker.h"
-#include "tools/korvex-cli/ProductionRun.h"
-#include "tools/korvex-cli/TargetRun.h"
+#include "production/CliOptions.h"
+#include "production/CliSession.h"
+#include "production/CliTargets.h"
+#include "production/LineWorker.h"
+#include "production/ProductionRun.h"
+#include "production/TargetRun.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -6,9 +6,9 @@
 #include "platform/FileIo.h"
 #include "platform/NumberText.h"
 #include "storage/KorvexFileConverter.h"
-#include "tools/firmware/FirmwareText.h"
-#include "tools/korvex-mkimage/ApplicationImageWriter.h"
-#include "tools/korvex-mkimage/ImageHeaderText.h"
+#include "firmware/FirmwareText.h"
+#include "storage/ApplicationImageWriter.h"
+#include "devicelink/ImageHeaderText.h"
 
 namespace {
 

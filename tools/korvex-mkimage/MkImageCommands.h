@@ -2,7 +2,7 @@
 // korvex-mkimage's two commands: make an image from firmware, and show what an image holds.
 // They write what the user reads to the streams given and return the exit status.
 
-#include "tools/firmware/FirmwareInput.h"
+#include "firmware/FirmwareInput.h"
 
 #include <QString>
 #include <QTextStream>

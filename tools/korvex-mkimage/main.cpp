@@ -4,7 +4,7 @@
 // image holds.
 
 #include "platform/Console.h"
-#include "tools/firmware/FirmwareArguments.h"
+#include "firmware/FirmwareArguments.h"
 #include "tools/korvex-mkimage/MkImageCommands.h"
 
 #include <QCommandLineParser>

@@ -8,8 +8,8 @@
 #include "platform/ComPortNames.h"
 #include "platform/NumberText.h"
 #include "platform/TerminationSignals.h"
-#include "tools/simulator/PtyModuleServer.h"
-#include "tools/simulator/SimulatedModule.h"
+#include "simulator/PtyModuleServer.h"
+#include "simulator/SimulatedModule.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,0 +1,42 @@
+#include "firmware/FirmwareText.h"
+
+#include "platform/NumberText.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+// Past this many, a list of ranges says only how many more there are: a scattered input must
+// not flood the report.
+constexpr qsizetype RangesShown = 8;
+
+} // namespace
+
+QString AddressText(quint32 address)
+{
+    const int digits = address > 0xFFFF ? 8 : 4;
+    return QLatin1String("0x") + HexDigits(address, digits);
+}
+
+QString ByteCountText(qint64 count)
+{
+    return GroupedCount(count) + (count == 1 ? QLatin1String(" byte") : QLatin1String(" bytes"));
+}
+
+QString RangeText(const TAddressRange &range)
+{
+    return QStringLiteral("%1-%2").arg(AddressText(range.First), AddressText(range.Last));
+}
+
+QString RangesText(const QList<TAddressRange> &ranges)
+{
+    QStringList shown;
+    for (qsizetype i = 0; i < std::min(ranges.size(), RangesShown); ++i)
+        shown << RangeText(ranges[i]);
+    QString text = shown.join(QLatin1String(", "));
+    if (ranges.size() > RangesShown)
+        text += QStringLiteral(" and %1 more").arg(GroupedCount(ranges.size() - RangesShown));
+    return text;
+}

@@ -1,0 +1,152 @@
+#include "production/CliTargets.h"
+
+#include "platform/FileIdentity.h"
+#include "platform/FileIo.h"
+#include "production/TargetRun.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+const QString PortPlaceholder = QStringLiteral("{port}");
+const QString ModulePlaceholder = QStringLiteral("{module}");
+
+// The placeholder that would tell apart the targets that share a file.
+QString missingPlaceholder(const QList<TCliTarget> &targets, const QString &name)
+{
+    QSet<int> ports, modules;
+    for (const TCliTarget &target : targets) {
+        ports << target.Port;
+        modules << target.Module;
+    }
+    QStringList needed;
+    if (ports.size() > 1 && !name.contains(PortPlaceholder))
+        needed << PortPlaceholder;
+    if (modules.size() > 1 && !name.contains(ModulePlaceholder))
+        needed << ModulePlaceholder;
+    return needed.join(QStringLiteral(" and "));
+}
+
+QString dataClashProblem(const TCliOptions &options, const QList<TCliTarget> &targets)
+{
+    if (options.Command != TCliCommand::ReadData)
+        return {};   // reading one image or data file for many modules is what a line does
+    if (IsStandardOutput(options.FileName))
+        return QStringLiteral("read-data into standard output (%1) takes one target and no report: "
+                              "name a file with {port} and {module}, e.g. segment-COM{port}-{module}.bin.")
+            .arg(options.FileName);
+    QHash<QString, TCliTarget> writers;
+    for (const TCliTarget &target : targets) {
+        const QString key = FileIdentityKey(target.FileName);
+        if (const auto first = writers.constFind(key); first != writers.constEnd() && !key.isEmpty())
+            return QStringLiteral("read-data would write %1 and %2 into one file, %3; put %4 in the name, "
+                                  "e.g. segment-COM{port}-{module}.bin.")
+                .arg(TargetText(*first), TargetText(target), target.FileName,
+                     missingPlaceholder(targets, options.FileName));
+        writers.insert(key, target);
+    }
+    return {};
+}
+
+// A file the run reads or writes, and how the user named it in its place on the command line.
+struct TRunFile {
+    QString Key;
+    QString Role;   // "--report run.json", "the file write-app reads for COM7 module 0"
+    bool Written = false;
+};
+
+QList<TRunFile> runFiles(const TCliOptions &options, const QList<TCliTarget> &targets)
+{
+    QList<TRunFile> files;
+    const bool targetsWrite = options.Command == TCliCommand::ReadData;
+    const QString command = CliCommandName(options.Command);
+    QSet<QString> seen;
+    for (const TCliTarget &target : targets) {
+        const QString key = FileIdentityKey(target.FileName);
+        if (seen.contains(key))
+            continue;   // one image for many modules; read-data clashes are told apart before
+        seen << key;
+        const QString role = targetsWrite ? QStringLiteral("%1, which read-data writes for %2")
+                                          : QStringLiteral("%1, which %2 reads for %3");
+        files << TRunFile{key, targetsWrite ? role.arg(target.FileName, TargetText(target))
+                                            : role.arg(target.FileName, command, TargetText(target)),
+                          targetsWrite};
+    }
+    if (!options.RetryReport.isEmpty())
+        files << TRunFile{FileIdentityKey(options.RetryReport),
+                          QStringLiteral("%1, the report --retry-failed reads").arg(options.RetryReport), false};
+    return files;
+}
+
+// Each output of the run against every file named before it: no output may replace an input
+// or another output. The null device takes any number of writers.
+QString outputClashProblem(const TCliOptions &options, const QList<TCliTarget> &targets)
+{
+    QList<TRunFile> files = runFiles(options, targets);
+    const QList<std::pair<QString, QString>> outputs{{QStringLiteral("--report"), options.ReportFile},
+                                                     {QStringLiteral("--junit"), options.JUnitFile}};
+    for (const auto &[option, name] : outputs) {
+        if (name.isEmpty())
+            continue;
+        const QString key = FileIdentityKey(name);
+        for (const TRunFile &file : files)
+            if (!key.isEmpty() && key == file.Key)
+                return QStringLiteral("%1 %2 names %3; give the %4 a file of its own.")
+                    .arg(option, name, file.Role, option.mid(2));
+        files << TRunFile{key, QStringLiteral("%1 (%2)").arg(name, option), true};
+    }
+    return {};
+}
+
+QString outputDestinationProblem(const TCliOptions &options)
+{
+    const TWriteDestinationRule streamsToo{true, {}};
+    for (const auto &[option, name] : {std::pair{QStringLiteral("--report"), options.ReportFile},
+                                       std::pair{QStringLiteral("--junit"), options.JUnitFile}}) {
+        if (name.isEmpty())
+            continue;
+        if (const QString problem = WriteDestinationProblem(name, true, streamsToo); !problem.isEmpty())
+            return QStringLiteral("%1: %2").arg(option, problem);
+    }
+    return {};
+}
+
+} // namespace
+
+QString TargetFileName(const QString &name, int port, int module)
+{
+    QString filled = name;
+    return filled.replace(PortPlaceholder, QString::number(port)).replace(ModulePlaceholder, QString::number(module));
+}
+
+QString TargetText(const TCliTarget &target)
+{
+    return QStringLiteral("COM%1 module %2").arg(QString::number(target.Port), QString::number(target.Module));
+}
+
+QList<TCliTarget> CliTargets(const TCliOptions &options)
+{
+    QList<TCliTarget> targets;
+    for (const TLineModules &line : options.TargetLines())
+        for (int module : line.Modules)
+            targets << TCliTarget{line.Port, module, TargetFileName(options.FileName, line.Port, module)};
+    return targets;
+}
+
+QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets)
+{
+    for (const QString &problem : {dataClashProblem(options, targets), outputClashProblem(options, targets),
+                                   outputDestinationProblem(options)})
+        if (!problem.isEmpty())
+            return problem;
+    QSet<QString> checked;
+    for (const TCliTarget &target : targets) {
+        if (checked.contains(target.FileName))
+            continue;
+        checked << target.FileName;
+        if (const QString problem = TargetFileProblem(options, target.FileName); !problem.isEmpty())
+            return problem;
+    }
+    return {};
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The targets of a run: each line's modules, each with its own file once {port} and {module} in
+// the file name are filled in. Checked as a whole before any port is opened.
+
+#include "production/CliOptions.h"
+
+#include <QList>
+#include <QString>
+
+struct TCliTarget {
+    int Port = 1;
+    int Module = 0;
+    QString FileName;   // the placeholders filled in
+};
+
+// `name` with {port} the port's number and {module} the module's.
+QString TargetFileName(const QString &name, int port, int module);
+
+// "COM7 module 2", as the run's messages name a target.
+QString TargetText(const TCliTarget &target);
+
+// Line by line, each line's modules in order: the order the lines run them in. The options'
+// lines must be known (TCliOptions::TargetLines).
+QList<TCliTarget> CliTargets(const TCliOptions &options);
+
+// Why the run must not start, found without a port: two targets that would write one file, a
+// report or other output that would replace an input or another output, or the first target
+// whose file cannot be used. Empty when the run may go ahead.
+QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets);

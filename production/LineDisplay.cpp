@@ -1,0 +1,128 @@
+#include "production/LineDisplay.h"
+
+#include "platform/TerminationSignals.h"
+#include "production/OutcomeSentences.h"
+#include "production/ProgressReport.h"
+
+namespace {
+constexpr int BarWidth = 20;
+const char *const CursorUp = "\x1b[%1A";
+const char *const ClearLine = "\r\x1b[2K";
+} // namespace
+
+TLineDisplay::TLineDisplay(QTextStream &err, bool terminal, const QList<TLineModules> &lines, TCliCommand command)
+    : Err(err), Terminal(terminal), Command(command)
+{
+    for (const TLineModules &line : lines)
+        Lines.insert(line.Port, {.Modules = int(line.Modules.size())});
+}
+
+void TLineDisplay::Started(int port, int module, int attempt)
+{
+    TLine &line = Lines[port];
+    line.Begun = true;
+    line.Module = module;
+    line.Attempt = attempt;
+    line.Percent = -1;
+    line.Note.clear();
+    if (!Terminal && attempt > 1)
+        Log(port, module, QStringLiteral("attempt %1").arg(attempt));
+    Redraw();
+}
+
+void TLineDisplay::Progress(int port, int percent)
+{
+    if (!Terminal) {
+        Log(port, Lines[port].Module, QStringLiteral("%1%").arg(percent));
+        return;
+    }
+    Lines[port].Percent = percent;
+    Redraw();
+}
+
+void TLineDisplay::Said(int port, int module, const QString &text)
+{
+    if (!Terminal)   // on a terminal the summary at the end says what failed and why
+        Log(port, module, text);
+}
+
+void TLineDisplay::Finished(const TTargetOutcome &outcome)
+{
+    TLine &line = Lines[outcome.Target.Port];
+    ++line.Done;
+    if (!outcome.Succeeded())
+        ++line.Failed;
+    line.Module = -1;
+    line.Note = QStringLiteral("module %1 %2").arg(QString::number(outcome.Target.Module), outcome.Result());
+    if (Terminal) {
+        Redraw();
+        return;
+    }
+    const int port = outcome.Target.Port;
+    const int module = outcome.Target.Module;
+    for (const TAttemptOutcome &attempt : outcome.Attempts) {
+        const TAttemptSentences told = AttemptSentences(outcome, attempt);
+        for (const QString &sentence : (told.Done + told.Failed).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            Log(port, module, sentence);
+    }
+    Log(port, module, outcome.Succeeded() || !outcome.Tried() ? outcome.Result()
+                                                              : QStringLiteral("%1 at %2").arg(outcome.Result(), outcome.StepName()));
+}
+
+void TLineDisplay::Stopping(int signalNumber, bool atOnce)
+{
+    if (Drawn)
+        Err << '\n';
+    Drawn = false;
+    Err << (atOnce ? QStringLiteral("korvex-cli: %1 again: the line workers are ended at once.\n").arg(SignalName(signalNumber))
+                   : QStringLiteral("korvex-cli: %1: no further module starts, and each module being written finishes "
+                                    "its current frame; a second signal ends the run at once.\n")
+                         .arg(SignalName(signalNumber)));
+    Err.flush();
+}
+
+void TLineDisplay::End()
+{
+    Drawn = false;
+    Err.flush();
+}
+
+QString TLineDisplay::Describe(int port, const TLine &line) const
+{
+    QString text = QStringLiteral("COM%1  %2/%3 done").arg(QString::number(port), QString::number(line.Done),
+                                                           QString::number(line.Modules));
+    if (line.Failed > 0)
+        text += QStringLiteral(", %1 failed").arg(line.Failed);
+    if (!line.Begun) {
+        text += QStringLiteral("  waiting");
+    } else if (line.Module >= 0) {
+        text += QStringLiteral("  module %1 %2").arg(QString::number(line.Module), CliCommandName(Command));
+        if (line.Attempt > 1)
+            text += QStringLiteral(" (attempt %1)").arg(line.Attempt);
+        if (line.Percent >= 0)
+            text += QLatin1Char(' ') + ProgressBarText(line.Percent, BarWidth);
+    } else if (!line.Note.isEmpty()) {
+        text += QStringLiteral("  ") + line.Note;
+    }
+    return text;
+}
+
+void TLineDisplay::Log(int port, int module, const QString &text)
+{
+    Err << (module >= 0 ? QStringLiteral("COM%1 module %2: %3").arg(QString::number(port), QString::number(module), text)
+                        : QStringLiteral("COM%1: %2").arg(QString::number(port), text))
+        << '\n';
+    Err.flush();
+}
+
+void TLineDisplay::Redraw()
+{
+    if (!Terminal)
+        return;
+    if (Drawn)
+        Err << QString::fromLatin1(CursorUp).arg(Lines.size());
+    for (auto line = Lines.cbegin(); line != Lines.cend(); ++line)
+        Err << ClearLine << Describe(line.key(), line.value()) << '\n';
+    Drawn = true;
+    Err.flush();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// What a production run shows while it lasts. On a terminal, one line per serial line, redrawn
+// in place: whether it waits its turn, the module it is at with the step's progress bar, and
+// how many modules are done. In a log or a pipe, what each target says, prefixed with its port
+// and module, as one run prints it, and each target's result as it ends.
+
+#include "production/CliOptions.h"
+#include "production/TargetOutcome.h"
+
+#include <QList>
+#include <QMap>
+#include <QTextStream>
+
+class TLineDisplay {
+public:
+    TLineDisplay(QTextStream &err, bool terminal, const QList<TLineModules> &lines, TCliCommand command);
+
+    void Started(int port, int module, int attempt);
+    void Progress(int port, int percent);
+    void Said(int port, int module, const QString &text);   // module -1: the line's worker itself
+    void Finished(const TTargetOutcome &outcome);
+    void Stopping(int signalNumber, bool atOnce);
+    void End();   // leaves the cursor below the lines
+
+private:
+    struct TLine {
+        int Modules = 0;
+        int Module = -1;   // the module it is at; -1 between modules
+        int Attempt = 1;
+        int Percent = -1;
+        int Done = 0;
+        int Failed = 0;
+        bool Begun = false;
+        QString Note{};
+    };
+
+    QString Describe(int port, const TLine &line) const;
+    void Log(int port, int module, const QString &text);
+    void Redraw();
+
+    QTextStream &Err;
+    const bool Terminal;
+    const TCliCommand Command;
+    QMap<int, TLine> Lines;
+    bool Drawn = false;
+};

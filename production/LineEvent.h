@@ -1,0 +1,24 @@
+#pragma once
+// What a line worker tells the korvex-cli that started it, one event per line of its standard
+// output, each a JSON object: an attempt at a module starts, its progress, a frame traced, the
+// outcome so far when an attempt failed and another follows, and the module's outcome at the end.
+
+#include "production/TargetOutcome.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct TLineEvent {
+    enum class TKind { Start, Progress, Traced, Attempted, Done, Unknown };
+
+    TKind Kind = TKind::Unknown;
+    int Module = 0;
+    int Attempt = 1;          // Start: counted from 1
+    int Percent = 0;          // Progress
+    QString Text{};           // Traced
+    TTargetOutcome Outcome{}; // Attempted, Done
+
+    QByteArray Encode() const;   // ends in a newline
+    // Unknown for anything else; the outcome is of `command`.
+    static TLineEvent Decode(const QByteArray &line, TCliCommand command);
+};

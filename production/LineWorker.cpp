@@ -1,0 +1,74 @@
+#include "production/LineWorker.h"
+
+#include "devicelink/ComPortProgrammator.h"
+#include "platform/TerminationSignals.h"
+#include "production/CliSession.h"
+#include "production/CliTargets.h"
+#include "production/LineEvent.h"
+#include "production/TargetRun.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+constexpr qint64 ProgressIntervalMs = 100;
+
+// Passes what a target does on to the parent as events. Progress goes out at most every
+// ProgressIntervalMs (and at 100 %): a frame takes some 30 ms on the wire, and an event per
+// frame would cost the host more than the frames do.
+class TEventWatcher : public ITargetWatcher {
+public:
+    TEventWatcher(QTextStream &events, int module) : Events(events), Module(module) { SinceProgress.start(); }
+
+    void AttemptStarting(int attempt) override
+    {
+        Send({.Kind = TLineEvent::TKind::Start, .Module = Module, .Attempt = attempt});
+    }
+    void Progress(int percent) override
+    {
+        if (percent < 100 && !SinceProgress.hasExpired(ProgressIntervalMs))
+            return;
+        SinceProgress.restart();
+        Send({.Kind = TLineEvent::TKind::Progress, .Module = Module, .Percent = percent});
+    }
+    void Traced(const QString &line) override { Send({.Kind = TLineEvent::TKind::Traced, .Module = Module, .Text = line}); }
+    // The parent keeps the attempts so far, in case this worker does not live to report the next.
+    void AttemptEnded(const TTargetOutcome &outcome, bool tryingAgain) override
+    {
+        if (tryingAgain)
+            Send({.Kind = TLineEvent::TKind::Attempted, .Module = Module, .Outcome = outcome});
+    }
+
+    void Send(const TLineEvent &event)
+    {
+        Events << event.Encode();
+        Events.flush();
+        if (Events.status() != QTextStream::Ok)
+            StopTheRunningTarget();   // the parent is gone: nobody would learn how this module ends
+    }
+
+private:
+    QTextStream &Events;
+    const int Module;
+    QElapsedTimer SinceProgress;
+};
+
+} // namespace
+
+int RunLineWorker(const TCliOptions &options, QTextStream &events)
+{
+    SetFailureAudience(TFailureAudience::CommandLine);
+    const TEditionLink link = CliEditionLink(options.Edition);
+    for (const TCliTarget &target : CliTargets(options)) {
+        if (const int signal = FirstTerminationSignal(); signal != 0)
+            return ExitStatusAfterSignal(signal);   // the parent names the modules not tried
+        if (events.status() != QTextStream::Ok)
+            return ExitLocalProblem;   // the parent is gone: nobody would learn of another module
+        const std::unique_ptr<TComPortProgrammator> programmator = link.CreateProgrammator();
+        TEventWatcher watcher(events, target.Module);
+        const TTargetOutcome outcome = TTargetRun(options, link, *programmator, watcher).Run(target);
+        watcher.Send({.Kind = TLineEvent::TKind::Done, .Module = target.Module, .Outcome = outcome});
+    }
+    const int signal = FirstTerminationSignal();
+    return signal != 0 ? ExitStatusAfterSignal(signal) : ExitSuccess;
+}

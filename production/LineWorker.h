@@ -1,0 +1,15 @@
+#pragma once
+// A line worker: the korvex-cli that a production run starts for each line. It runs the
+// line's modules one after another (they share the wire), each exactly as a one-target run
+// would, and reports to its parent in line events on `events`. One line per process keeps the
+// process-wide module index and the one-thread programmer to one line, and a line that hangs
+// or crashes takes no other line with it.
+
+#include "production/CliOptions.h"
+
+#include <QTextStream>
+
+// `options.Ports` holds the line; `options.Modules` its modules. Exits 0 when it has done them
+// all, whatever became of them (every outcome travels in the events), or as a stop signal
+// demands once it has stopped.
+int RunLineWorker(const TCliOptions &options, QTextStream &events);

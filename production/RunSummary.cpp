@@ -1,0 +1,93 @@
+#include "production/RunSummary.h"
+
+#include "platform/TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+
+namespace {
+
+QString seconds(qint64 milliseconds)
+{
+    return QStringLiteral("%1 s").arg(double(milliseconds) / 1000.0, 0, 'f', 1);
+}
+
+// "15 targets: 12 verified, 1 incomplete, 2 not tried."
+QString countLine(const QList<TTargetOutcome> &outcomes)
+{
+    QMap<QString, int> counts;
+    for (const TTargetOutcome &outcome : outcomes)
+        ++counts[outcome.Result()];
+    QStringList parts;
+    for (const char *result : {"verified", "written", "read", "answered", "already there", "differs", "failed",
+                               "incomplete", "interrupted", "not tried"})
+        if (const int count = counts.value(QLatin1String(result)); count > 0)
+            parts << QStringLiteral("%1 %2").arg(QString::number(count), QLatin1String(result));
+    return QStringLiteral("%1 targets: %2.").arg(QString::number(outcomes.size()), parts.join(QStringLiteral(", ")));
+}
+
+// The last column: where and why a target failed, why it was not tried, and how many attempts
+// it took when that was more than one.
+QString causeColumn(const TTargetOutcome &outcome)
+{
+    if (!outcome.Tried())
+        return outcome.Cause();
+    QString text;
+    if (outcome.Succeeded() && outcome.Last().Held)
+        text = QStringLiteral("holds %1").arg(outcome.Last().Held->Summary());
+    if (!outcome.Succeeded()) {
+        text = QStringLiteral("%1: %2").arg(outcome.StepName(), outcome.Cause());
+        if (outcome.Last().Class == TExitClass::Interrupted && outcome.Last().Incomplete)
+            text += QStringLiteral(" (left incomplete)");
+    }
+    if (outcome.Attempts.size() > 1) {
+        const QString attempts = QStringLiteral("after %1 attempts").arg(QString::number(outcome.Attempts.size()));
+        text = text.isEmpty() ? attempts : QStringLiteral("%1 (%2)").arg(text, attempts);
+    }
+    return text;
+}
+
+} // namespace
+
+QString SummaryTable(const QList<TTargetOutcome> &outcomes)
+{
+    const auto line = [](const QString &port, const QString &module, const QString &result, const QString &bytes,
+                         const QString &time, const QString &cause) {
+        return QStringLiteral("%1 %2 %3 %4 %5  %6")
+                   .arg(port.leftJustified(6), module.leftJustified(7), result.leftJustified(13),
+                        bytes.rightJustified(6), time.rightJustified(7), cause)
+                   .trimmed()
+               + QLatin1Char('\n');
+    };
+    QString table = line(QStringLiteral("PORT"), QStringLiteral("MODULE"), QStringLiteral("RESULT"),
+                         QStringLiteral("BYTES"), QStringLiteral("TIME"), QStringLiteral("STEP: CAUSE"));
+    for (const TTargetOutcome &outcome : outcomes) {
+        const qint64 bytes = outcome.Tried() ? outcome.Last().BytesAcknowledged : 0;
+        table += line(QStringLiteral("COM%1").arg(outcome.Target.Port), QString::number(outcome.Target.Module),
+                      outcome.Result(), QString::number(bytes), seconds(outcome.Milliseconds()), causeColumn(outcome));
+    }
+    return table + countLine(outcomes) + QLatin1Char('\n');
+}
+
+QByteArray ReportJson(const TCliOptions &options, const TRunRecord &run, const QList<TTargetOutcome> &outcomes)
+{
+    QJsonArray targets;
+    for (const TTargetOutcome &outcome : outcomes)
+        targets.append(outcome.ToJson());
+    const QJsonObject report{{"tool", "korvex-cli"},
+                             {"version", QCoreApplication::applicationVersion()},
+                             {"host", run.Host},
+                             {"user", run.User},
+                             {"started", IsoTimeWithOffset(run.Started)},
+                             {"ended", IsoTimeWithOffset(run.Ended)},
+                             {"commandLine", QJsonArray::fromStringList(run.Arguments)},
+                             {"command", CliCommandName(options.Command)},
+                             {"edition", CliEditionName(options.Edition)},
+                             {"verify", options.Verify},
+                             {"attempts", options.Attempts},
+                             {"interrupted", run.Signal != 0 ? QJsonValue(SignalName(run.Signal)) : QJsonValue()},
+                             {"targets", targets}};
+    return QJsonDocument(report).toJson(QJsonDocument::Indented);
+}

@@ -1,0 +1,411 @@
+#include "production/TargetRun.h"
+
+#include "devicelink/ApplicationImageFile.h"
+#include "devicelink/CPPCommand.h"
+#include "devicelink/CPPCommands.h"
+#include "devicelink/ComPortProgrammator.h"
+#include "devicelink/Loader.h"
+#include "platform/CommPortDriver.h"
+#include "platform/FileIdentity.h"
+#include "platform/FileIo.h"
+#include "platform/TerminationSignals.h"
+#include "storage/KorvexFileConverter.h"
+#include "firmware/FirmwareInput.h"
+#include "devicelink/ApplicationImage.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+// The programmer of the attempt under way, for a signal handler to stop.
+std::atomic<TProgrammator *> RunningProgrammator{nullptr};
+
+// Marks the attempt under way for StopTheRunningTarget. A signal that came just before is
+// heard all the same.
+class TStoppableAttempt {
+public:
+    explicit TStoppableAttempt(TProgrammator &programmator)
+    {
+        RunningProgrammator = &programmator;
+        if (FirstTerminationSignal() != 0)
+            programmator.RequestStop();
+    }
+    ~TStoppableAttempt() { RunningProgrammator = nullptr; }
+    TStoppableAttempt(const TStoppableAttempt &) = delete;
+    TStoppableAttempt &operator=(const TStoppableAttempt &) = delete;
+};
+
+QString sha256(const QByteArray &content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+}
+
+QString readDestinationProblem(const TCliOptions &options, const QString &fileName, bool outIsTerminal)
+{
+    if (IsStandardOutput(fileName) && outIsTerminal)
+        return QStringLiteral("Standard output is a terminal, and the data segment is binary; "
+                              "send it to a file (read-data - > segment.bin) or a pipe.");
+    return WriteDestinationProblem(fileName, options.Force, {true, QStringLiteral("use --force to replace it")});
+}
+
+void traceTraffic(TCommPortDriver &port, ITargetWatcher &watcher)
+{
+    port.OnTrace = [&watcher](TCommPortDriver::Direction direction, const QByteArray &bytes) {
+        const QByteArray shown = bytes.isEmpty() ? QByteArray("(nothing)") : bytes.toHex(' ').toUpper();
+        watcher.Traced(QLatin1String(direction == TCommPortDriver::Direction::Sent ? "> " : "< ")
+                       + QString::fromLatin1(shown));
+    };
+}
+
+enum class TReach { Connected, PortRefused, ConnectRefused };
+
+// Opens the port, where the session keeps it, waits the edition's pause as its window does
+// before a connect, and connects to the module the edition's way. Where Connect opens the
+// port, a port that would not open shows in the failure.
+TReach connectToModule(const TEditionLink &link, const TCliTarget &target, TLoader &loader)
+{
+    if (link.SessionKeepsPort() && !loader.OpenPort(target.Port))
+        return TReach::PortRefused;
+    QThread::msleep(link.ConnectPauseMs);
+    if (link.ConnectToModule(loader, target.Port, target.Module))
+        return TReach::Connected;
+    return loader.LastFailure().Step == TFailureStep::OpenPort ? TReach::PortRefused : TReach::ConnectRefused;
+}
+
+// Where the programmer keeps the port, it closes the port when it disconnects, and a port it
+// left open after a refused Connect frame closes with the programmer.
+void closePort(const TEditionLink &link, TLoader &loader)
+{
+    if (link.SessionKeepsPort())
+        loader.ClosePort();
+}
+
+// Follows the command while it runs: its percentage for the watcher, and how many bytes the
+// module has accepted (a write) or sent (a read) so far.
+class TCommandWatch {
+public:
+    TCommandWatch(TLoader &loader, TComPortProgrammator &programmator, ITargetWatcher &watcher)
+        : Programmator(programmator), Watcher(watcher)
+    {
+        Subscriber.OnNotify = [this, &loader](TObserver *) {
+            BytesAccepted += TCPPCommand::MaxDataLength;   // one more body frame accepted
+            Show(loader.GetProgress());
+        };
+        loader.Observer().Attach(&Subscriber);
+        // Whole percent only, rounded down: 100 % means every byte has moved.
+        programmator.OnTransfer = [this](TProgrammator *, qint64 done, qint64 total) {
+            BytesAccepted = done;
+            if (total > 0)
+                Show(int(done * 100 / total));
+        };
+    }
+    ~TCommandWatch() { Programmator.OnTransfer = nullptr; }
+    TCommandWatch(const TCommandWatch &) = delete;
+    TCommandWatch &operator=(const TCommandWatch &) = delete;
+
+    qint64 BytesAccepted = 0;
+
+private:
+    void Show(int percent)
+    {
+        if (percent != Shown)
+            Watcher.Progress(Shown = percent);
+    }
+
+    TComPortProgrammator &Programmator;
+    ITargetWatcher &Watcher;
+    TSubjectObserver Subscriber;
+    int Shown = -1;
+};
+
+bool runCommand(TCliCommand command, const QString &fileName, const TPreparedInput &input, TLoader &loader)
+{
+    switch (command) {
+    case TCliCommand::Info: return true;   // the descriptor, read before, is all it asks
+    case TCliCommand::WriteApplication: return loader.WriteApplicationImage(*input.Image, fileName);
+    case TCliCommand::ReadData: return loader.ReadData(fileName);
+    case TCliCommand::WriteData: return loader.WriteData(fileName);
+    }
+    return false;
+}
+
+// Whether a failed write has already changed the module: the descriptor is replaced before the
+// body, and a data segment is overwritten frame by frame. A stop request ends before the step
+// it names, which then sent nothing.
+bool leavesModuleIncomplete(TCliCommand command, const TDeviceFailure &failure)
+{
+    const bool stepSent = failure.Cause != TFailureCause::Interrupted;
+    switch (command) {
+    case TCliCommand::WriteApplication:
+        return failure.Step == TFailureStep::FlashInit || failure.Step == TFailureStep::BodyFrame
+               || (failure.Step == TFailureStep::ImageDescriptor && stepSent);
+    case TCliCommand::WriteData:
+        return failure.Step == TFailureStep::DataFrame && (stepSent || failure.Frame > 1);
+    case TCliCommand::ReadData:
+    case TCliCommand::Info:
+        return false;
+    }
+    return false;
+}
+
+QByteArray connectAnswer(const TComPortProgrammator &programmator)
+{
+    QByteArray reply;
+    for (int k = 0; k < TCPPCommandConnect::ReplyLength; ++k)
+        reply += char(programmator.ConnectCommand->GetByte(k));
+    return reply;
+}
+
+// The data segment a read left in the programmer: data positions 0 .. Size-1 from Buffer[2].
+QByteArray segmentRead(const TComPortProgrammator &programmator)
+{
+    const TCPPCommandReadDSEG &read = *programmator.ReadDSEGCommand;
+    return QByteArray(reinterpret_cast<const char *>(read.Buffer.data() + 2), read.Size());
+}
+
+// An image file is XML; what a build makes (HEX, S-records, ELF, a binary) never starts so.
+bool looksLikeImage(const QByteArray &content)
+{
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    const QByteArray text = content.startsWith(byteOrderMark) ? content.mid(byteOrderMark.size()) : content;
+    return text.trimmed().startsWith('<');
+}
+
+QString firmwareKind(TFirmwareFormat format)
+{
+    switch (format) {
+    case TFirmwareFormat::IntelHex: return QStringLiteral("an Intel HEX file");
+    case TFirmwareFormat::SRecord: return QStringLiteral("a Motorola S-record file");
+    case TFirmwareFormat::Elf: return QStringLiteral("an ELF executable");
+    case TFirmwareFormat::Binary: return QStringLiteral("a raw binary, as far as its content tells");
+    }
+    return {};
+}
+
+void readImageFile(const TCliOptions &options, const QString &fileName, TPreparedInput &input)
+{
+    if (options.FirmwareOptionsGiven()) {
+        input.Problem = QStringLiteral("%1 is an application image, whose header gives word 2 already; --word2, --base, "
+                                       "--fill and --format are for firmware (Intel HEX, S-records, ELF, a raw binary).")
+                            .arg(fileName);
+        return;
+    }
+    TKorvexFileConverter converter;
+    const TImageFileCheck image = CheckApplicationImageFile(converter, fileName);
+    if (!image.IsValid()) {
+        input.Problem = image.Problem;
+        return;
+    }
+    input.Image = image.Image;
+    input.Facts.Format = QStringLiteral("application image");
+}
+
+// Firmware as a build makes it, made into the image korvex-mkimage would make of it.
+void readFirmware(const TCliOptions &options, const QString &fileName, const QByteArray &content, TPreparedInput &input)
+{
+    if (!options.Word2) {
+        const TFirmwareFormat format = options.Firmware.Format.value_or(DetectFirmwareFormat(content));
+        input.Problem = QStringLiteral("%1 is %2, not an application image. To write it as it is, give --word2 N: word 2 "
+                                       "of the image header, the size of the data segment the application expects (for "
+                                       "example --word2 512); or make an image of it with korvex-mkimage.")
+                            .arg(fileName, firmwareKind(format));
+        return;
+    }
+    const TFirmwareRead read = ReadFirmware(content, options.Firmware);
+    if (!read.Body) {
+        input.Problem = QStringLiteral("%1: %2.").arg(fileName, read.Problem);
+        return;
+    }
+    input.Image = BuildApplicationImage(read.Body->Body, *options.Word2);
+    input.Facts.Format = FirmwareFormatName(read.Body->Format);
+}
+
+void readApplication(const TCliOptions &options, const QString &fileName, const QByteArray &content, TPreparedInput &input)
+{
+    if (!options.Firmware.Format && looksLikeImage(content))
+        readImageFile(options, fileName, input);
+    else
+        readFirmware(options, fileName, content, input);
+    if (input.Image)
+        input.Facts.Image = DescriptorOfImage(ImageBytes(input.Image->Header));
+}
+
+} // namespace
+
+TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fileName)
+{
+    TPreparedInput input;
+    input.Facts.Path = fileName == QLatin1String(StandardOutputName) ? fileName : QFileInfo(fileName).absoluteFilePath();
+    if (options.Command == TCliCommand::ReadData || fileName.isEmpty())
+        return input;
+    const bool application = options.Command == TCliCommand::WriteApplication || options.Command == TCliCommand::Info;
+    QByteArray content;
+    try {
+        content = ReadWholeFile(fileName, application ? FirmwareInputReadLimit : DefaultReadLimit);
+    } catch (const EInOutError &e) {
+        input.Problem = e.message();
+        return input;
+    }
+    input.Facts.Sha256 = sha256(content);
+    if (application)
+        readApplication(options, fileName, content, input);
+    return input;
+}
+
+TTargetInput DescribeTargetInput(const TCliOptions &options, const QString &fileName)
+{
+    return PrepareTargetInput(options, fileName).Facts;
+}
+
+QString TargetFileProblem(const TCliOptions &options, const QString &fileName)
+{
+    if (options.Command == TCliCommand::ReadData)   // a production run never reads into standard output
+        return readDestinationProblem(options, fileName, false);
+    return PrepareTargetInput(options, fileName).Problem;
+}
+
+TTargetRun::TTargetRun(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
+                       ITargetWatcher &watcher, bool outIsTerminal)
+    : Options(options), Link(link), Programmator(programmator), Watcher(watcher), OutIsTerminal(outIsTerminal)
+{
+}
+
+TTargetOutcome TTargetRun::Run(const TCliTarget &target)
+{
+    TPreparedInput input = PrepareTargetInput(Options, target.FileName);
+    TTargetOutcome outcome{.Command = Options.Command, .Target = target, .Input = input.Facts};
+    for (int attempt = 1; attempt <= Options.Attempts; ++attempt) {
+        if (const int signal = FirstTerminationSignal(); signal != 0) {
+            if (!outcome.Tried())
+                outcome.NotTriedBecause = QStringLiteral("interrupted (%1)").arg(SignalName(signal));
+            break;
+        }
+        Watcher.AttemptStarting(attempt);
+        outcome.Attempts << Attempt(target, input);
+        outcome.Input = input.Facts;
+        const bool again = outcome.Last().Class == TExitClass::ModuleFailed && attempt < Options.Attempts
+                           && FirstTerminationSignal() == 0;
+        Watcher.AttemptEnded(outcome, again);
+        if (!again)
+            break;
+    }
+    return outcome;
+}
+
+void StopTheRunningTarget()
+{
+    if (TProgrammator *programmator = RunningProgrammator.load())
+        programmator->RequestStop();
+}
+
+TAttemptOutcome TTargetRun::Attempt(const TCliTarget &target, TPreparedInput &input)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const TStoppableAttempt stoppable(Programmator);
+    TAttemptOutcome attempt = AttemptOnTheLine(target, input);
+    if (attempt.Failure.Cause == TFailureCause::Interrupted) {
+        attempt.Class = TExitClass::Interrupted;
+        attempt.Signal = FirstTerminationSignal();
+    }
+    attempt.Milliseconds = clock.elapsed();
+    return attempt;
+}
+
+TAttemptOutcome TTargetRun::AttemptOnTheLine(const TCliTarget &target, TPreparedInput &input)
+{
+    // A destination is looked at again on every attempt: the first may have been long ago.
+    const QString problem = Options.Command == TCliCommand::ReadData
+                                ? readDestinationProblem(Options, target.FileName, OutIsTerminal)
+                                : input.Problem;
+    if (!problem.isEmpty())
+        return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::File, .Problem = problem};
+    // A pipe is opened now and held: without a reader, nothing is asked of the module.
+    TReservedStream destination;
+    if (Options.Command == TCliCommand::ReadData) {
+        if (const QString refused = destination.Reserve(target.FileName); !refused.isEmpty())
+            return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::File, .Problem = refused};
+    }
+    TLoader loader;
+    loader.SetProgrammator(&Programmator);
+    if (Options.Trace)
+        traceTraffic(*Programmator.PortDriver, Watcher);
+    TAttemptOutcome attempt;
+    switch (connectToModule(Link, target, loader)) {
+    case TReach::PortRefused:
+        attempt = {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Open, .Failure = loader.LastFailure()};
+        break;
+    case TReach::ConnectRefused:
+        attempt = {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Connect, .Failure = loader.LastFailure()};
+        closePort(Link, loader);
+        break;
+    case TReach::Connected:
+        attempt = RunCommand(target, input, loader);
+        loader.Disconnect();
+        closePort(Link, loader);
+        break;
+    }
+    loader.SetProgrammator(nullptr);
+    Programmator.PortDriver->OnTrace = nullptr;
+    return attempt;
+}
+
+TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TPreparedInput &input, TLoader &loader)
+{
+    const TCliCommand command = Options.Command;
+    if (command == TCliCommand::Info || Options.SkipSame) {
+        TAttemptOutcome held = AskWhatItHolds(input, loader);
+        if (held.Class != TExitClass::Success || command == TCliCommand::Info || held.AlreadyThere)
+            return held;
+    }
+    TCommandWatch watch(loader, Programmator, Watcher);
+    Programmator.VerifyWrites = Options.Verify;
+    bool done = false;
+    try {
+        done = runCommand(command, target.FileName, input, loader);
+    } catch (const EInOutError &) {
+        return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Command, .Failure = loader.LastFailure()};
+    }
+    const qint64 bytesSent = command == TCliCommand::WriteApplication
+                                 ? qMin(watch.BytesAccepted, qint64(input.Image->StoredBody.size()))
+                                 : watch.BytesAccepted;
+    const TDeviceFailure failure = loader.LastFailure();
+    if (!done && failure.Step == TFailureStep::Verify) {
+        // Every frame was taken, but the module does not hold what they carried.
+        return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Verify, .Failure = failure,
+                .BytesAcknowledged = bytesSent};
+    }
+    if (!done) {
+        return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Command, .Failure = failure,
+                .BytesAcknowledged = command == TCliCommand::ReadData ? 0 : bytesSent,
+                .Incomplete = leavesModuleIncomplete(command, failure)};
+    }
+    if (command == TCliCommand::ReadData) {
+        const QByteArray segment = segmentRead(Programmator);
+        input.Facts.Sha256 = sha256(segment);
+        return {.BytesAcknowledged = segment.size()};
+    }
+    return {.BytesAcknowledged = bytesSent, .ReadBack = Options.Verify};
+}
+
+TAttemptOutcome TTargetRun::AskWhatItHolds(const TPreparedInput &input, TLoader &loader)
+{
+    const std::optional<TSegmentDescriptor> held = loader.ReadSegmentDescriptor();
+    if (!held)
+        return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Command, .Failure = loader.LastFailure()};
+    TAttemptOutcome attempt{.Held = held, .Answer = connectAnswer(Programmator)};
+    if (input.Facts.Image) {
+        attempt.AlreadyThere = held->Holds(*input.Facts.Image);
+        if (!attempt.AlreadyThere && Options.Command == TCliCommand::Info) {
+            attempt.Class = TExitClass::Differs;
+            attempt.Problem = QStringLiteral("the module holds %1, not this image (%2)")
+                                  .arg(held->Summary(), input.Facts.Image->Summary());
+        }
+    }
+    return attempt;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Runs one target from start to end: checks its file, opens the port, connects the edition's
+// way, runs the command, reads the write back, disconnects and closes; again from its start
+// after a failure at the module while attempts are left. Says nothing itself: what happens is
+// told to a watcher while it lasts and returned as a value at the end.
+
+#include "production/CliOptions.h"
+#include "production/CliTargets.h"
+#include "production/TargetOutcome.h"
+
+#include "devicelink/ApplicationImage.h"
+
+#include <optional>
+
+class TComPortProgrammator;
+class TLoader;
+
+// A target's file, read once before its first attempt, so that what the records hash is what
+// is written.
+struct TPreparedInput {
+    TTargetInput Facts;
+    std::optional<TApplicationImage> Image;   // write-app: the image, checked
+    QString Problem;                          // why the file cannot be used; empty when it can
+};
+
+class ITargetWatcher {
+public:
+    virtual ~ITargetWatcher() = default;
+    virtual void AttemptStarting(int attempt) = 0;         // counted from 1
+    virtual void Progress(int percent) = 0;                // of the command, 0 to 100
+    virtual void Traced(const QString &line) = 0;          // a frame in hex, with --trace
+    // `tryingAgain`: another attempt follows from the target's start.
+    virtual void AttemptEnded(const TTargetOutcome &outcome, bool tryingAgain) = 0;
+};
+
+class TTargetRun {
+public:
+    // The programmer must be the edition's (the one its link creates), with its port closed.
+    // `outIsTerminal`: standard output is a terminal, which takes no data segment.
+    TTargetRun(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
+               ITargetWatcher &watcher, bool outIsTerminal = false);
+
+    TTargetOutcome Run(const TCliTarget &target);
+
+private:
+    TAttemptOutcome Attempt(const TCliTarget &target, TPreparedInput &input);
+    TAttemptOutcome AttemptOnTheLine(const TCliTarget &target, TPreparedInput &input);
+    // On a connected module; a read-data leaves the hash of what it read in `input`.
+    TAttemptOutcome RunCommand(const TCliTarget &target, TPreparedInput &input, TLoader &loader);
+    // Reads the connected module's descriptor: what it holds and whether that is the input's image.
+    TAttemptOutcome AskWhatItHolds(const TPreparedInput &input, TLoader &loader);
+
+    const TCliOptions &Options;
+    const TEditionLink &Link;
+    TComPortProgrammator &Programmator;
+    ITargetWatcher &Watcher;
+    const bool OutIsTerminal;
+};
+
+// Asks the target that runs now, if any, to stop before its next frame. Only sets a lock-free
+// flag, so that a signal handler may call it.
+void StopTheRunningTarget();
+
+// Reads the target's file, for a command that reads one: its absolute path, the SHA-256 of its
+// content and, for write-app, the image, checked.
+TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fileName);
+// The facts of the target's file as it stands now.
+TTargetInput DescribeTargetInput(const TCliOptions &options, const QString &fileName);
+
+// What stops a target of a production run before its port is opened (a file that cannot be
+// read or written, an image that fails its checks); empty when it may go ahead.
+QString TargetFileProblem(const TCliOptions &options, const QString &fileName);
