@@ -136,6 +136,11 @@ private Q_SLOTS:
         QTest::newRow("with --com") << "%pty" << QStringList{"--com", "4"} << false
                                     << "--com and --device do not go together";
         QTest::newRow("no path") << "" << QStringList() << false << "--device wants the path of a terminal";
+        // It would serve a pseudo-terminal whose name it never learns, so nobody could reach it.
+        QTest::newRow("the pseudo-terminal multiplexer") << "/dev/ptmx" << QStringList() << false
+                                                         << "/dev/ptmx makes a new pseudo-terminal each time it is "
+                                                            "opened, and no program would know its name to reach the "
+                                                            "module; leave --device out and use --com N";
     }
 
     void refusesLinesItMustNotServe()
@@ -162,18 +167,44 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(ports() + "/com4"));
     }
 
-    // Two simulators on one line would answer each frame twice.
-    void oneSimulatorPerLine()
+    // Two simulators on one line would each take half the frames (the host's Connects went
+    // unanswered every other time): the second is refused, whichever way the first serves it.
+    void refusesALineAnotherSimulatorServes_data()
     {
+        QTest::addColumn<QStringList>("first");   // %pty: a terminal of the test's
+        QTest::addColumn<QString>("served");      // what the second names: %own, the first's own terminal
+        QTest::addColumn<QString>("named");       // how the refusal names the first, beyond the device
+        QTest::newRow("an existing terminal it serves") << QStringList{"--device", "%pty"} << "%pty" << QString();
+        QTest::newRow("its own terminal") << QStringList() << "%own" << QString();
+        QTest::newRow("its own terminal, claimed as COM7") << QStringList{"--com", "7"} << "%own"
+                                                           << " (process %pid, which COM7 reaches)";
+        QTest::newRow("its own terminal, through the port link") << QStringList{"--com", "7"} << "%link"
+                                                                 << " (process %pid, which COM7 reaches)";
+    }
+
+    void refusesALineAnotherSimulatorServes()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QString, served);
+        QFETCH(QString, named);
         TPseudoTerminal terminal;
-        QProcess first;
-        QVERIFY(startSimulator(first, {"--device", terminal.SlavePath(), "--quiet"}));
-        const TProgramRun second = run(KORVEX_SIM_PATH, {"--device", terminal.SlavePath()});
+        QProcess simulator;
+        QVERIFY(startSimulator(simulator, first.replaceInStrings("%pty", terminal.SlavePath()) << "--quiet"));
+        const QRegularExpressionMatch own =
+            QRegularExpression("simulated bootloader on (/dev/pts/[0-9]+)").match(QString::fromLocal8Bit(simulator.peek(4096)));
+        QVERIFY(own.hasMatch());
+        served.replace("%pty", terminal.SlavePath()).replace("%own", own.captured(1)).replace("%link", ports() + "/com7");
+        named.replace("%pid", QString::number(simulator.processId()));
+
+        const TProgramRun second = run(KORVEX_SIM_PATH, {"--device", served});
         QCOMPARE(second.ExitCode, 2);
-        QVERIFY2(second.Err.contains(terminal.SlavePath() + " is served by another simulator already"), qPrintable(second.Err));
-        first.terminate();
-        QVERIFY(first.waitForFinished(10000));
-        QCOMPARE(first.exitCode(), 0);
+        QVERIFY2(second.Err.contains(served + " is served by another simulator already" + named + ", and two would "
+                                     "each take half the frames; reach the module through that one or stop it first, "
+                                     "or use --com N instead of --device"),
+                 qPrintable(second.Err));
+        simulator.terminate();
+        QVERIFY(simulator.waitForFinished(10000));
+        QCOMPARE(simulator.exitCode(), 0);
     }
 
     // What korvex-cli wrote, as the dump shows it, against bytes known without the code under
