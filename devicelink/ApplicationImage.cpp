@@ -3,17 +3,14 @@
 #include "devicelink/Crc16.h"
 
 #include <numeric>
-#include <vector>
 
 namespace {
 
 // The stored body itself is never altered: the plain form exists only for this test.
 quint16 plainBodyCrc(std::span<const quint8> body, quint8 offset)
 {
-    std::vector<quint8> plain(body.begin(), body.end());
-    for (quint8 &byte : plain)
-        byte = quint8(byte - offset);
-    return Crc16(plain);
+    return Crc16(PlainImageBody(QByteArray::fromRawData(reinterpret_cast<const char *>(body.data()), qsizetype(body.size())),
+                                offset));
 }
 
 void appendWord(QByteArray &bytes, quint16 word)
@@ -69,6 +66,14 @@ QString DescribeImageProblem(TImageProblem problem)
     case TImageProblem::BodyCrc: return QStringLiteral("the image body fails its CRC test");
     }
     return {};
+}
+
+QByteArray PlainImageBody(const QByteArray &storedBody, quint8 offset)
+{
+    QByteArray plain(storedBody);
+    for (char &byte : plain)
+        byte = char(quint8(byte) - offset);
+    return plain;
 }
 
 TApplicationImage BuildApplicationImage(const QByteArray &plainBody, quint16 word2)

@@ -38,6 +38,9 @@ quint8 ImageBodyOffset(std::span<const quint8> header);
 quint16 ImageHeaderWord(std::span<const quint8> header, int word);   // word 0..3, high byte first
 QString DescribeImageProblem(TImageProblem problem);
 
+// The plain body of a stored one: every byte lowered by the offset again (mod 256).
+QByteArray PlainImageBody(const QByteArray &storedBody, quint8 offset);
+
 // The image a producer makes of a plain firmware body: the header with its CRCs (word 2 as
 // given) and the body raised by the offset byte, so that CheckApplicationImage passes it.
 TApplicationImage BuildApplicationImage(const QByteArray &plainBody, quint16 word2);

@@ -18,12 +18,12 @@ qsizetype TCPPCommand::Capacity() const
 void TCPPCommand::SetByte(int position, quint8 value)
 {
     if (position >= 0 && position < Capacity())
-        Buffer[size_t(position) + 2] = value;
+        Buffer[size_t(position) + DataStart] = value;
 }
 
 quint8 TCPPCommand::GetByte(int position) const
 {
-    return position >= 0 && position < Capacity() ? Buffer[size_t(position) + 2] : 0;
+    return position >= 0 && position < Capacity() ? Buffer[size_t(position) + DataStart] : 0;
 }
 
 // The reply is read over the frame it answers: it starts where the data started, so reply
@@ -33,9 +33,9 @@ bool TCPPCommand::Exchange(quint8 code, quint16 dataLength, quint16 replyLength)
 {
     if (!SendFrame(code, dataLength, replyLength))
         return false;
-    const int replyBlock = replyLength + 2;
-    const int received = PortDriver->ReadBytes(Buffer.data() + 2, replyBlock);
-    if (received == replyBlock && Crc16(Buffer.data() + 2, replyBlock) == 0)
+    const int replyBlock = replyLength + CrcSize;
+    const int received = PortDriver->ReadBytes(Buffer.data() + DataStart, replyBlock);
+    if (received == replyBlock && Crc16(Buffer.data() + DataStart, replyBlock) == 0)
         return true;
     switch (PortDriver->Error()) {
     case TPortError::Gone:
@@ -63,9 +63,9 @@ bool TCPPCommand::SendFrame(quint8 code, quint16 dataLength, quint16 replyLength
 
     Buffer[0] = quint8(dataLength);
     Buffer[1] = code;
-    const quint16 crc = Crc16(Buffer.data(), dataLength + 2);
-    Buffer[dataLength + 2] = quint8(crc >> 8);
-    Buffer[dataLength + 3] = quint8(crc);
+    const quint16 crc = Crc16(Buffer.data(), DataStart + dataLength);
+    Buffer[DataStart + dataLength] = quint8(crc >> 8);
+    Buffer[DataStart + dataLength + 1] = quint8(crc);
     for (int i = 0; i < dataLength + FrameOverhead; ++i)
         PortDriver->SendByte(Buffer[size_t(i)]);
     return true;

@@ -4,8 +4,8 @@
 // of R bytes plus their CRC back into the same buffer.
 //
 // The buffer is laid out like a frame: Buffer[0] is LEN, Buffer[1] is CMD and data position p
-// is Buffer[p + 2]. After an exchange Buffer[2] onwards hold the reply, so GetByte(i) is reply
-// byte i. Failures are reported as false, and ExchangeFailure records why; nothing is thrown,
+// is Buffer[p + DataStart]. After an exchange the reply lies from Buffer[DataStart] on, so
+// GetByte(i) is reply byte i. Failures are reported as false, and ExchangeFailure records why; nothing is thrown,
 // logged or retried.
 
 #include "devicelink/DeviceFailure.h"
@@ -17,8 +17,10 @@ class TCommPortDriver;
 
 class TCPPCommand {
 public:
-    static constexpr int MaxDataLength = 50;
-    static constexpr int FrameOverhead = 4;   // LEN, CMD and the two CRC bytes
+    static constexpr int MaxDataLength = 50;   // the most data one frame carries
+    static constexpr int DataStart = 2;        // LEN and CMD come first: data position 0 is frame byte 2
+    static constexpr int CrcSize = 2;          // a frame and a reply end with their CRC-16, high byte first
+    static constexpr int FrameOverhead = DataStart + CrcSize;
 
     explicit TCPPCommand(TCommPortDriver *portDriver) : PortDriver(portDriver) {}
     virtual ~TCPPCommand() = default;

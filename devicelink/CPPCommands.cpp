@@ -94,10 +94,12 @@ TCPPCommandReadPSEG::TCPPCommandReadPSEG(TCommPortDriver *portDriver) : TCPPComm
 
 bool TCPPCommandReadPSEG::Execute()
 {
-    if (!Exchange(Code, 0, 2 * int(Info.size())))
+    if (!Exchange(Code, 0, DescriptorSize))
         return false;
-    for (int k = 0; k < int(Info.size()); ++k)
-        Info[size_t(k)] = quint16(GetByte(2 * k) << 8 | GetByte(2 * k + 1));
+    std::array<quint8, DescriptorSize> bytes{};
+    for (int i = 0; i < DescriptorSize; ++i)
+        bytes[size_t(i)] = GetByte(i);
+    Info = DescriptorWords(bytes);
     return true;
 }
 
@@ -105,7 +107,12 @@ bool TCPPCommandReadPSEG::Execute()
 void TCPPCommandReadDSEG::SetSize(quint16 size)
 {
     FSize = size;
-    SetBufferSize(qsizetype(size) + 2);
+    SetBufferSize(qsizetype(size) + CrcSize);
+}
+
+QByteArray TCPPCommandReadDSEG::Segment() const
+{
+    return QByteArray(reinterpret_cast<const char *>(Buffer.data() + DataStart), FSize);
 }
 
 bool TCPPCommandReadDSEG::Execute()
@@ -132,14 +139,9 @@ bool TCPPCommandWritePSEG::Execute()
     }
 
     Header[3] = DescriptorCrc(Header);
-    std::array<quint8, 8> descriptor{};
-    for (size_t k = 0; k < Header.size(); ++k) {
-        descriptor[2 * k] = quint8(Header[k] >> 8);
-        descriptor[2 * k + 1] = quint8(Header[k]);
-    }
-
-    for (int i = 0; i < int(descriptor.size()); ++i)
-        FlashWrite->SetByte(i, descriptor[size_t(i)]);
+    const QByteArray descriptor = DescriptorBytes(Header);
+    for (int i = 0; i < DescriptorSize; ++i)
+        FlashWrite->SetByte(i, quint8(descriptor[i]));
     FlashWrite->Count = quint8(descriptor.size());
     if (!FlashWrite->Execute()) {
         ExchangeFailure = FlashWrite->ExchangeFailure;

@@ -89,8 +89,9 @@ public:
     std::array<quint16, 4> Info{};
 };
 
-// "D": reads Size bytes of the data segment; they are then data positions 0 .. Size-1.
-// Call SetSize before Execute: it sizes the buffer for the reply. Reply: Size bytes.
+// "D": reads Size bytes of the data segment; they are then data positions 0 .. Size-1, which
+// Segment() gives. Call SetSize before Execute: it sizes the buffer for the reply. Reply: Size
+// bytes.
 class TCPPCommandReadDSEG : public TCPPCommand {
 public:
     static constexpr quint8 Code = 0x44;
@@ -99,6 +100,7 @@ public:
 
     quint16 Size() const { return FSize; }
     void SetSize(quint16 size);
+    QByteArray Segment() const;   // what the last read brought
 
 private:
     quint16 FSize = 0;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int LineSpeed = 19200;
 constexpr int ReplySilenceMs = 1000;
-constexpr int FrameDataSize = 50;
 
 // sent * 100 / total, rounded to the nearest integer with halves going to the even neighbour.
 qint32 percentage(qsizetype sent, qsizetype total)
@@ -239,10 +238,10 @@ bool TComPortProgrammator::SelectMcuIndex(int portNumber, quint8 index)
 bool TComPortProgrammator::sendInFrames(TFailureStep step, const quint8 *content, qsizetype length,
                                          const std::function<void(qsizetype)> &accepted)
 {
-    const int frames = int((length + FrameDataSize - 1) / FrameDataSize);
+    const int frames = int((length + TCPPCommand::MaxDataLength - 1) / TCPPCommand::MaxDataLength);
     int frame = 0;
     for (qsizetype sent = 0; sent < length;) {
-        const int count = int(std::min<qsizetype>(FrameDataSize, length - sent));
+        const int count = int(std::min<qsizetype>(TCPPCommand::MaxDataLength, length - sent));
         for (int i = 0; i < count; ++i)
             FlashWriteCommand->SetByte(i, content[sent + i]);
         FlashWriteCommand->Count = quint8(count);
@@ -368,10 +367,8 @@ bool TComPortProgrammator::ReadData(const QString &fileName)
     if (!read)
         return false;
     // Only now, with the module's answer in hand, is the user's file touched.
-    // The segment is data positions 0 .. Size-1, which start at Buffer[2].
-    const auto *segment = reinterpret_cast<const char *>(ReadDSEGCommand->Buffer.data() + 2);
     try {
-        ReplaceFileContent(fileName, QByteArray(segment, size));
+        ReplaceFileContent(fileName, ReadDSEGCommand->Segment());
     } catch (const EInOutError &e) {
         Fail(TFailureStep::DataFile, TFailureCause::FileError,
              QStringLiteral("the data segment was read, but %1 could not be written: %2")

@@ -40,6 +40,12 @@ void TLoader::SetProgrammator(TProgrammator *programmator)
         FProgrammator->OnProgress = TLoaderProgress{this};
 }
 
+void TLoader::RequestStop()
+{
+    if (FProgrammator)
+        FProgrammator->RequestStop();
+}
+
 void TLoader::ProgrammatorProgress(TProgrammator *)
 {
     FObserver.Notify();

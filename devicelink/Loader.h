@@ -23,6 +23,11 @@ public:
     TObserver &Observer() { return FObserver; }
     TProgrammator *Programmator() const { return FProgrammator; }
 
+    // Passes a stop request on to the bound programmer (TProgrammator::RequestStop): the
+    // operation running now and every later one end before their next frame. Safe from a
+    // signal handler, as the programmer's is; the binding is read, never changed.
+    void RequestStop();
+
     bool Connect(int portNumber) override;
     bool SelectMcuIndex(int portNumber, quint8 index) override;
     bool Disconnect() override;

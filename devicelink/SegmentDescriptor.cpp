@@ -16,12 +16,25 @@ constexpr quint16 ErasedWord = 0xFFFF;
 
 quint16 DescriptorCrc(const std::array<quint16, 4> &words)
 {
-    std::array<quint8, 6> bytes{};
-    for (size_t k = 0; k < 3; ++k) {
-        bytes[2 * k] = quint8(words[k] >> 8);
-        bytes[2 * k + 1] = quint8(words[k] & 0xFF);
+    return Crc16(DescriptorBytes(words).first(6));
+}
+
+QByteArray DescriptorBytes(const std::array<quint16, 4> &words)
+{
+    QByteArray bytes;
+    for (quint16 word : words) {
+        bytes.append(char(word >> 8));
+        bytes.append(char(word & 0xFF));
     }
-    return Crc16(bytes);
+    return bytes;
+}
+
+std::array<quint16, 4> DescriptorWords(std::span<const quint8, DescriptorSize> bytes)
+{
+    std::array<quint16, 4> words{};
+    for (size_t k = 0; k < words.size(); ++k)
+        words[k] = quint16(bytes[2 * k] << 8 | bytes[2 * k + 1]);
+    return words;
 }
 
 bool TSegmentDescriptor::CrcHolds() const { return Words[3] == DescriptorCrc(Words); }

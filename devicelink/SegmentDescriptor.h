@@ -8,6 +8,7 @@
 // The bootloader has no command that reads the program segment itself, so this is all a host
 // can learn of what a module holds, and all it can compare after an application write.
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -41,6 +42,11 @@ struct TSegmentDescriptor {
 
 // The CRC-16 of words 0 to 2, high byte first: what word 3 of a sound descriptor holds.
 quint16 DescriptorCrc(const std::array<quint16, 4> &words);
+
+// The descriptor as it travels, written and read: its four words, high byte first.
+inline constexpr int DescriptorSize = 8;
+QByteArray DescriptorBytes(const std::array<quint16, 4> &words);
+std::array<quint16, 4> DescriptorWords(std::span<const quint8, DescriptorSize> bytes);
 
 // The descriptor an application write of this image header (8 bytes) leaves in the module: words
 // 0 to 2 as the header gives them, word 3 the CRC of the six bytes before it (as the write

@@ -17,6 +17,9 @@ enum class TModuleReach {
     SelectBetweenConnects,   // the main module by a plain Connect, modules 1 to 4 by Connect, Select, Connect
 };
 
+// Whether a programmer's Connect frame carries the module index under `reach`.
+constexpr bool ConnectFrameNamesModule(TModuleReach reach) { return reach == TModuleReach::ConnectNamesModule; }
+
 enum class TPortKeeper {
     Session,        // whoever connects opens the port first and closes it after (the "Holded Port" box, a CLI run)
     Programmator,   // Connect opens the port and Disconnect closes it

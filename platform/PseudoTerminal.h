@@ -15,6 +15,11 @@ public:
 
     QString SlavePath() const { return FSlavePath; }   // the device a port opens
 
+    // Marks the slave as served (see MarkServed), for a simulator serving its own line: another
+    // simulator asked to serve the slave as an existing terminal is then refused, instead of
+    // taking every other reply meant for the host.
+    bool MarkSlaveServed() { return FSlave >= 0 && MarkServed(FSlave); }
+
     // Closes both sides: the client's reads and writes fail from now on.
     void Hangup() override;
 

@@ -1,6 +1,6 @@
-// An existing terminal over the POSIX calls. The simulator's claim on the device is an flock:
-// it ends with the process however the process ends, and unlike the terminal's exclusive mode
-// it is never left set on the device for others to trip over.
+// An existing terminal over the POSIX calls. The simulator's claim on the device is an flock
+// (MarkServed): it ends with the process however the process ends, and unlike the terminal's
+// exclusive mode it is never left set on the device for others to trip over.
 
 #include "platform/TerminalDevice.h"
 
@@ -8,13 +8,38 @@
 #include "platform/ComPortNames.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace {
+
+// How a refusal names the simulator that serves `path` under a COM name it claims, if one does.
+QString ClaimingSimulator(const QString &path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    for (const QString &link : ComPortLinks()) {
+        const std::optional<int> port = ComPortNumber(link);
+        const std::optional<TComPortClaimHolder> holder = port ? LiveComPortClaim(*port) : std::nullopt;
+        if (holder && QFileInfo(holder->Device).canonicalFilePath() == wanted)
+            return QStringLiteral(" (process %1, which COM%2 reaches)").arg(QString::number(holder->ProcessId), QString::number(*port));
+    }
+    return {};
+}
+
+// The master side of a pseudo-terminal has a slave to name; any other terminal has none.
+bool IsPseudoTerminalMaster(int descriptor)
+{
+    char slave[128];
+    return ::ptsname_r(descriptor, slave, sizeof slave) == 0;
+}
+
+} // namespace
 
 TTerminalDevice::TTerminalDevice(const QString &path) : FPath(path)
 {
@@ -49,8 +74,17 @@ bool TTerminalDevice::Open()
         return Fail(FPath);
     if (!Serve(descriptor))
         return false;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0)
-        return Refuse(QStringLiteral("%1 is served by another simulator already; stop it first").arg(FPath));
+    // Opening the multiplexer (/dev/ptmx) makes a new pseudo-terminal whose slave nobody is told.
+    if (IsPseudoTerminalMaster(descriptor))
+        return Refuse(QStringLiteral("%1 makes a new pseudo-terminal each time it is opened, and no program would "
+                                     "know its name to reach the module; leave --device out and use --com N, "
+                                     "so that COMN reaches the simulator's own pseudo-terminal")
+                          .arg(FPath));
+    if (!MarkServed(descriptor))
+        return Refuse(QStringLiteral("%1 is served by another simulator already%2, and two would each take half the "
+                                     "frames; reach the module through that one or stop it first, or use --com N "
+                                     "instead of --device for a line of this simulator's own")
+                          .arg(FPath, ClaimingSimulator(FPath)));
     if (!::isatty(descriptor))
         return Refuse(QStringLiteral("%1 is not a terminal or serial device").arg(FPath));
     return Configure(descriptor);

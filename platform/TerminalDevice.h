@@ -6,8 +6,10 @@
 // no flow control), and its earlier settings are put back when it is closed.
 //
 // A path that is missing, not a terminal, someone's session terminal (its keystrokes would be
-// taken for frames), forbidden to this user or served by another simulator is refused, with
-// ErrorString() saying which and what to do.
+// taken for frames), forbidden to this user, the pseudo-terminal multiplexer (/dev/ptmx: a new
+// terminal nobody knows the name of) or served by another simulator (an existing terminal, or
+// that simulator's own pseudo-terminal) is refused, with ErrorString() saying which and what
+// to do.
 
 #include "platform/TerminalLine.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +68,11 @@ bool TTerminalLine::Refuse(const QString &sentence)
     FErrorString = sentence;
     CloseAll();
     return false;
+}
+
+bool TTerminalLine::MarkServed(int descriptor)
+{
+    return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
 }
 
 void TTerminalLine::CloseAll()

@@ -47,6 +47,10 @@ protected:
     bool Fail(const QString &what);
     // Records the sentence as it stands, closes everything and gives false.
     bool Refuse(const QString &sentence);
+    // Marks a terminal device as served by this process, with a lock the system drops when
+    // the process ends however it ends; false when another process serves it already. Both
+    // ends a simulator serves carry it, so that no second simulator serves the same line.
+    static bool MarkServed(int descriptor);
 
 private:
     bool WaitFor(short events, int timeoutMs);

@@ -161,11 +161,10 @@ QByteArray connectAnswer(const TComPortProgrammator &programmator)
     return reply;
 }
 
-// The data segment a read left in the programmer: data positions 0 .. Size-1 from Buffer[2].
+// The data segment a read left in the programmer.
 QByteArray segmentRead(const TComPortProgrammator &programmator)
 {
-    const TCPPCommandReadDSEG &read = *programmator.ReadDSEGCommand;
-    return QByteArray(reinterpret_cast<const char *>(read.Buffer.data() + 2), read.Size());
+    return programmator.ReadDSEGCommand->Segment();
 }
 
 // An image file is XML; what a build makes (HEX, S-records, ELF, a binary) never starts so.

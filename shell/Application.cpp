@@ -1,6 +1,6 @@
 #include "shell/Application.h"
 
-#include "devicelink/ComPortProgrammator.h"
+#include "devicelink/Loader.h"
 #include "editions/Edition.h"
 #include "loading/CountDown.h"
 #include "loading/ProgressU.h"
@@ -19,13 +19,13 @@
 
 namespace {
 
-// The programmer a termination signal stops, read inside the signal handler.
-std::atomic<TProgrammator *> SignalledProgrammator{nullptr};
+// The loader whose programmer a termination signal stops, read inside the signal handler.
+std::atomic<TLoader *> SignalledLoader{nullptr};
 
 void StopTheDeviceLink()
 {
-    if (TProgrammator *programmator = SignalledProgrammator.load())
-        programmator->RequestStop();
+    if (TLoader *loader = SignalledLoader.load())
+        loader->RequestStop();
 }
 
 // From the event loop, after the device link was told to stop: nothing may wait for an answer
@@ -105,7 +105,7 @@ int RunKorvex(TKorvexApplication &application, const TEdition &edition)
 int RunUntilClosed(TKorvexApplication &application, const TKorvexProgram &program)
 {
     static int endedBy = 0;   // the signal that closed the window, if one did
-    SignalledProgrammator = ModelDM ? ModelDM->Programmator.get() : nullptr;
+    SignalledLoader = ModelDM ? ModelDM->Loader : nullptr;
     OnTerminationSignals(StopTheDeviceLink, [](int signalNumber) {
         endedBy = signalNumber;
         CloseTheWindow();
@@ -114,6 +114,6 @@ int RunUntilClosed(TKorvexApplication &application, const TKorvexProgram &progra
     program.MainWindow().MoveAside(slot.Number());
     program.MainWindow().show();
     const int status = application.exec();
-    SignalledProgrammator = nullptr;
+    SignalledLoader = nullptr;
     return endedBy != 0 ? ExitStatusAfterSignal(endedBy) : status;
 }

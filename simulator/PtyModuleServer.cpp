@@ -26,6 +26,7 @@ bool TPtyModuleServer::Start()
         return true;
     if (ServedDevice.isEmpty()) {
         auto pair = std::make_unique<TPseudoTerminal>();
+        pair->MarkSlaveServed();   // a fresh terminal: nobody else can serve it yet
         FDevicePath = pair->SlavePath();
         FTerminal = std::move(pair);
     } else {

@@ -1,7 +1,8 @@
 #pragma once
 // Serves a simulated module on a real terminal (POSIX only): a pseudo-terminal of its own, or
 // an existing terminal or serial device named in ServedDevice (the far end of socat's pair, an
-// emulator's terminal, an adapter wired back). A thread reads what the host writes to the
+// emulator's terminal, an adapter wired back). Either is marked as served, so that no second
+// server takes the same line. A thread reads what the host writes to the
 // device at DevicePath(), feeds it to the module and writes the answers back as a line would
 // carry them: at the pace of LineSpeed and with the fault plan's trickle gap, byte by byte.
 // Hosts may open and close the device as often as they like while the server runs. When the

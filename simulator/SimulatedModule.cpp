@@ -74,7 +74,7 @@ void TSimulatedModule::TakeFrames()
             frame.Raw = FPending.left(length + TCPPCommand::FrameOverhead);
             FPending.remove(0, frame.Raw.size());
             frame.LengthValid = true;
-            frame.Data = frame.Raw.mid(2, length);
+            frame.Data = frame.Raw.mid(TCPPCommand::DataStart, length);
             frame.CrcValid = Crc16(frame.Raw) == 0;
         } else {
             return;
@@ -139,10 +139,7 @@ bool TSimulatedModule::Answer(const TReceivedFrame &frame, QByteArray &reply)
         reply = ShortReply;
         return Forgets() || Write(frame.Data);
     case TCPPCommandReadPSEG::Code:
-        for (quint16 word : memory.Descriptor) {
-            reply.append(char(word >> 8));
-            reply.append(char(word & 0xFF));
-        }
+        reply = DescriptorBytes(memory.Descriptor);
         return true;
     case TCPPCommandReadDSEG::Code:
         reply = memory.DataSegment;
@@ -193,17 +190,17 @@ bool TSimulatedModule::StartWrite(const QByteArray &data)
     }
 }
 
-// The descriptor is one 8-byte frame and sets the data segment's size (word 2). Data-segment
+// The descriptor is one frame of its 8 bytes and sets the data segment's size (word 2). Data-segment
 // bytes past its end are dropped, as a real segment of fixed size would.
 bool TSimulatedModule::Write(const QByteArray &data)
 {
     TModuleMemory &memory = FModules[size_t(FSelected)];
     switch (FWriteTarget) {
     case TWriteTarget::Descriptor:
-        if (data.size() != 8)
+        if (data.size() != DescriptorSize)
             return false;
-        for (int k = 0; k < 4; ++k)
-            memory.Descriptor[size_t(k)] = quint16(ByteAt(data, 2 * k) << 8 | ByteAt(data, 2 * k + 1));
+        memory.Descriptor = DescriptorWords(std::span<const quint8, DescriptorSize>(
+            reinterpret_cast<const quint8 *>(data.constData()), DescriptorSize));
         memory.DataSegment.resize(memory.Descriptor[2], char(ErasedByte));
         FWriteTarget = TWriteTarget::None;
         return true;

@@ -3,6 +3,7 @@
 // frames received, the Connect data of the bootloaders that take their module from a Select
 // frame, and a body with every byte value for images and data segments.
 
+#include "devicelink/CPPCommand.h"
 #include "simulator/SimulatedModule.h"
 
 #include <QByteArray>
@@ -21,7 +22,7 @@ inline QByteArray FrameCodes(const std::vector<TReceivedFrame> &frames)
 inline QByteArray CountingConnectData()
 {
     QByteArray data;
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < TCPPCommand::MaxDataLength; ++i)
         data += char(i);
     return data;
 }

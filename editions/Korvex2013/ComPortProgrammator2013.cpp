@@ -11,7 +11,8 @@ TComPortProgrammator2013::TComPortProgrammator2013()
 TComPortProgrammator2013::TComPortProgrammator2013(std::unique_ptr<TCommPortDriver> portDriver)
     : TComPortProgrammator(std::move(portDriver))
 {
-    ConnectCommand->ModuleIndex = nullptr;   // these bootloaders take the module from Select frames
+    if (!ConnectFrameNamesModule(Reach))
+        ConnectCommand->ModuleIndex = nullptr;   // the data then names no module
 }
 
 bool TComPortProgrammator2013::Connect(int portNumber)

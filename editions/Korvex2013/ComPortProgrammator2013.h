@@ -5,14 +5,20 @@
 // Connect frames (the inherited SelectMcuIndex, whose first Connect is the one below). The
 // Connect frame names no module: its data is 00 to 31 (hex) whatever is chosen.
 //
-// The edition never calls OpenPort, ClosePort or IsPortOpened: its link (Link2013.h) says the
-// programmer keeps the port, so neither the Load presenter nor korvex-cli touches it, the port
-// is opened and closed here alone, and PortOpened stays False.
+// How its modules are reached and who keeps the port are stated here, once: the edition's
+// link (Link2013.cpp) takes both from this class, so the front ends that follow the link and
+// the frames this programmer sends cannot disagree. The edition never calls OpenPort,
+// ClosePort or IsPortOpened: neither the Load presenter nor korvex-cli touches the port, it is
+// opened and closed here alone, and PortOpened stays False.
 
 #include "devicelink/ComPortProgrammator.h"
+#include "editions/EditionLink.h"
 
 class TComPortProgrammator2013 : public TComPortProgrammator {
 public:
+    static constexpr TModuleReach Reach = TModuleReach::SelectBetweenConnects;
+    static constexpr TPortKeeper PortKeeper = TPortKeeper::Programmator;
+
     TComPortProgrammator2013();
     explicit TComPortProgrammator2013(std::unique_ptr<TCommPortDriver> portDriver);
 

@@ -8,7 +8,7 @@ TEditionLink Korvex2013Link()
         .ConfigurationFile = QStringLiteral("Config.qzmxml"),
         .CreateProgrammator = [] { return std::make_unique<TComPortProgrammator2013>(); },
         .ConnectPauseMs = 1500,
-        .Reach = TModuleReach::SelectBetweenConnects,
-        .PortKeeper = TPortKeeper::Programmator,
+        .Reach = TComPortProgrammator2013::Reach,
+        .PortKeeper = TComPortProgrammator2013::PortKeeper,
     };
 }

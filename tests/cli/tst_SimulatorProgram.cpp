@@ -1,6 +1,6 @@
 // korvex-sim as a user runs it, with korvex-cli as the host: serving a line someone else made
-// (the far end of socat's pair of terminals), the lines it refuses to serve, and replies paced
-// like a 19200-baud line that stream byte by byte.
+// (the far end of socat's pair of terminals), the lines it refuses to serve, replies paced
+// like a 19200-baud line that stream byte by byte, and the dump of what its modules hold.
 
 #include "platform/PseudoTerminal.h"
 #include "tests/support/ProgramRun.h"
@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
 #include <grp.h>
 #include <unistd.h>
 
@@ -57,10 +58,16 @@ class SimulatorProgramTest : public QObject {
     {
         prepare(simulator);
         simulator.start(QStringLiteral(KORVEX_SIM_PATH), arguments);
-        QByteArray said;
-        while (!said.contains("stop with Ctrl+C") && simulator.waitForReadyRead(10000))
-            said += simulator.peek(1 << 20);
-        return said.contains("stop with Ctrl+C");
+        return waitForSaying(simulator, "stop with Ctrl+C");
+    }
+
+    // Waits until the running program has said `text` `times` times on standard output.
+    static bool waitForSaying(QProcess &program, const QByteArray &text, int times = 1)
+    {
+        const auto said = [&] { return program.peek(1 << 20).count(text) >= times; };
+        while (!said() && program.waitForReadyRead(10000)) {
+        }
+        return said();
     }
 
     bool linkByHand(int port, const QString &device) const
@@ -129,6 +136,11 @@ private Q_SLOTS:
         QTest::newRow("with --com") << "%pty" << QStringList{"--com", "4"} << false
                                     << "--com and --device do not go together";
         QTest::newRow("no path") << "" << QStringList() << false << "--device wants the path of a terminal";
+        // It would serve a pseudo-terminal whose name it never learns, so nobody could reach it.
+        QTest::newRow("the pseudo-terminal multiplexer") << "/dev/ptmx" << QStringList() << false
+                                                         << "/dev/ptmx makes a new pseudo-terminal each time it is "
+                                                            "opened, and no program would know its name to reach the "
+                                                            "module; leave --device out and use --com N";
     }
 
     void refusesLinesItMustNotServe()
@@ -155,18 +167,128 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(ports() + "/com4"));
     }
 
-    // Two simulators on one line would answer each frame twice.
-    void oneSimulatorPerLine()
+    // Two simulators on one line would each take half the frames (the host's Connects went
+    // unanswered every other time): the second is refused, whichever way the first serves it.
+    void refusesALineAnotherSimulatorServes_data()
     {
+        QTest::addColumn<QStringList>("first");   // %pty: a terminal of the test's
+        QTest::addColumn<QString>("served");      // what the second names: %own, the first's own terminal
+        QTest::addColumn<QString>("named");       // how the refusal names the first, beyond the device
+        QTest::newRow("an existing terminal it serves") << QStringList{"--device", "%pty"} << "%pty" << QString();
+        QTest::newRow("its own terminal") << QStringList() << "%own" << QString();
+        QTest::newRow("its own terminal, claimed as COM7") << QStringList{"--com", "7"} << "%own"
+                                                           << " (process %pid, which COM7 reaches)";
+        QTest::newRow("its own terminal, through the port link") << QStringList{"--com", "7"} << "%link"
+                                                                 << " (process %pid, which COM7 reaches)";
+    }
+
+    void refusesALineAnotherSimulatorServes()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QString, served);
+        QFETCH(QString, named);
         TPseudoTerminal terminal;
-        QProcess first;
-        QVERIFY(startSimulator(first, {"--device", terminal.SlavePath(), "--quiet"}));
-        const TProgramRun second = run(KORVEX_SIM_PATH, {"--device", terminal.SlavePath()});
+        QProcess simulator;
+        QVERIFY(startSimulator(simulator, first.replaceInStrings("%pty", terminal.SlavePath()) << "--quiet"));
+        const QRegularExpressionMatch own =
+            QRegularExpression("simulated bootloader on (/dev/pts/[0-9]+)").match(QString::fromLocal8Bit(simulator.peek(4096)));
+        QVERIFY(own.hasMatch());
+        served.replace("%pty", terminal.SlavePath()).replace("%own", own.captured(1)).replace("%link", ports() + "/com7");
+        named.replace("%pid", QString::number(simulator.processId()));
+
+        const TProgramRun second = run(KORVEX_SIM_PATH, {"--device", served});
         QCOMPARE(second.ExitCode, 2);
-        QVERIFY2(second.Err.contains(terminal.SlavePath() + " is served by another simulator already"), qPrintable(second.Err));
-        first.terminate();
-        QVERIFY(first.waitForFinished(10000));
-        QCOMPARE(first.exitCode(), 0);
+        QVERIFY2(second.Err.contains(served + " is served by another simulator already" + named + ", and two would "
+                                     "each take half the frames; reach the module through that one or stop it first, "
+                                     "or use --com N instead of --device"),
+                 qPrintable(second.Err));
+        simulator.terminate();
+        QVERIFY(simulator.waitForFinished(10000));
+        QCOMPARE(simulator.exitCode(), 0);
+    }
+
+    // What korvex-cli wrote, as the dump shows it, against bytes known without the code under
+    // test: the hand-made image (its plain body and descriptor are in its comment), a build's
+    // raw binary of three frames (the body is the file itself, as cmp would compare it with
+    // objcopy's output), and a data segment.
+    void dumpShowsWhatWasWritten_data()
+    {
+        QTest::addColumn<QStringList>("command");   // %in: the input file
+        QTest::addColumn<QByteArray>("input");      // empty: the hand-made image
+        QTest::addColumn<QString>("dumped");
+        QTest::addColumn<QByteArray>("expected");   // empty: the input
+        QTest::addColumn<QByteArray>("descriptor"); // empty: not compared
+        QByteArray build(123, Qt::Uninitialized);
+        for (int i = 0; i < build.size(); ++i)
+            build[i] = char(i * 7 + 3);
+        QByteArray segment(512, Qt::Uninitialized);
+        for (int i = 0; i < segment.size(); ++i)
+            segment[i] = char(255 - i);
+        QTest::newRow("hand-made image, main module")
+            << QStringList{"write-app", "%in"} << QByteArray() << "module0-application.bin"
+            << QByteArray::fromHex("10203040506070") << QByteArray::fromHex("0007BABC02001D42");
+        QTest::newRow("raw binary of three frames, module 2")
+            << QStringList{"--module", "2", "--word2", "512", "write-app", "%in"} << build
+            << "module2-application.bin" << QByteArray() << QByteArray();
+        QTest::newRow("data segment, module 4") << QStringList{"--module", "4", "write-data", "%in"} << segment
+                                                << "module4-data.bin" << QByteArray() << QByteArray();
+    }
+
+    void dumpShowsWhatWasWritten()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, dumped);
+        QFETCH(QByteArray, expected);
+        QFETCH(QByteArray, descriptor);
+        QTemporaryDir dir;
+        const QString inputFile = input.isEmpty() ? fixture("ordinary.xml") : dir.filePath("input.bin");
+        QVERIFY(input.isEmpty() || writeFile(inputFile, input));
+        const QString dump = dir.filePath("held");
+        QProcess simulator;
+        QVERIFY(startSimulator(simulator, {"--com", "8", "--quiet", "--dump", dump}));
+        const TProgramRun written = run(KORVEX_CLI_PATH, QStringList{"--port", "8"} + command.replaceInStrings("%in", inputFile));
+        QVERIFY2(written.ExitCode == 0, qPrintable(written.Err));
+
+        ::kill(pid_t(simulator.processId()), SIGUSR1);
+        QVERIFY(waitForSaying(simulator, "what the modules hold is in " + dump.toLocal8Bit()));
+        QCOMPARE(filesIn(dump).size(), 15);
+        QCOMPARE(readFile(dump + "/" + dumped), expected.isEmpty() ? input : expected);
+        if (!descriptor.isEmpty())
+            QCOMPARE(readFile(dump + "/module0-descriptor.bin"), descriptor);
+
+        // The end writes it again: what a run left is there even without a signal.
+        QVERIFY(QFile::remove(dump + "/" + dumped));
+        simulator.terminate();
+        QVERIFY(simulator.waitForFinished(10000));
+        QCOMPARE(simulator.exitCode(), 0);
+        QCOMPARE(readFile(dump + "/" + dumped), expected.isEmpty() ? input : expected);
+    }
+
+    // A dump that could not be written is refused before the line is served, not at the end.
+    void refusesDumpFolders_data()
+    {
+        QTest::addColumn<QString>("planted");   // what stands in the way, in the test's folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a file, not a folder") << "held" << "held is not a folder";
+        QTest::newRow("a link among the files") << "held/module3-data.bin" << "module3-data.bin is a symbolic link";
+    }
+
+    void refusesDumpFolders()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(planted)).path()));
+        if (planted.contains('/'))
+            QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath(planted)));
+        else
+            QVERIFY(writeFile(dir.filePath(planted), "mine"));
+        const TProgramRun said = run(KORVEX_SIM_PATH, {"--com", "9", "--dump", dir.filePath("held")});
+        QCOMPARE(said.ExitCode, 2);
+        QVERIFY2(said.Err.startsWith("korvex-sim: --dump: ") && said.Err.contains(message), qPrintable(said.Err));
+        QVERIFY(!QFileInfo::exists(ports() + "/com9"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("elsewhere")));
     }
 
     // At 19200 baud a 4,096-byte segment takes over 2 s on the wire, more than the host's 1 s of

@@ -12,6 +12,7 @@
 #include "platform/FileIo.h"
 #include "tools/bench-write/ApplicationWireTime.h"
 #include "devicelink/ApplicationImage.h"
+#include "devicelink/CPPCommands.h"
 #include "storage/ApplicationImageWriter.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
@@ -84,8 +85,8 @@ TRunFigures runLines(int lines, const QString &image, const QString &home, bool 
 // One target on the wire: Connect, the write, the descriptor read-back when verifying, Disconnect.
 double targetWireSeconds(int bodySize, bool verify)
 {
-    const double bytes = ExchangeBytes(50, 7) + ExchangeBytes(0, 2);
-    return WireSeconds(bodySize) + bytes * SecondsPerByte + (verify ? ReadBackSeconds(8) : 0.0);
+    const double bytes = ExchangeBytes(FrameData, TCPPCommandConnect::ReplyLength) + ExchangeBytes(0, ShortReply);
+    return WireSeconds(bodySize) + bytes * SecondsPerByte + (verify ? ReadBackSeconds(DescriptorSize) : 0.0);
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 // --com N it is linked as comN in the per-user port directory, so Korvex and korvex-cli reach
 // it as COMN; the name stays claimed while it runs. With --device PATH it serves a line someone
 // else made (socat's second terminal, an emulator's, an adapter wired back) instead. It prints
-// every frame it receives and runs until stopped (Ctrl+C).
+// every frame it receives and runs until stopped (Ctrl+C). With --dump DIR it writes what its
+// modules hold into DIR when it ends and whenever SIGUSR1 asks.
 
 #include "platform/ComPortClaim.h"
 #include "platform/ComPortNames.h"
 #include "platform/NumberText.h"
 #include "platform/TerminationSignals.h"
+#include "platform/UserSignal.h"
+#include "simulator/ModuleDump.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
 
@@ -24,6 +27,7 @@ namespace {
 
 constexpr int UsageError = 2;
 constexpr int LineLost = 1;
+constexpr int DumpFailed = 1;
 // Enough for every frame one read of the line can bring (4,096 bytes of 4-byte frames), so
 // that each is printed, and little enough that a simulator serving for days stays small.
 constexpr int FramesKept = 1024;
@@ -31,6 +35,7 @@ constexpr int FramesKept = 1024;
 struct TSimOptions {
     std::optional<int> Com;
     QString Device;
+    QString DumpFolder;
     int DataSegmentSize = TSimulatedModule::DefaultDataSegmentSize;
     bool ConnectSelectsModule = true;
     bool Quiet = false;
@@ -59,15 +64,18 @@ int NumberOption(const QCommandLineParser &parser, const QString &name, int mini
     return value;
 }
 
-TSimOptions ParseOptions(const QCoreApplication &app)
+void AddOptions(QCommandLineParser &parser)
 {
-    QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Simulated Korvex bootloader line (modules 0 to 4) behind a pseudo-terminal. With --com N, "
         "Korvex and korvex-cli reach it as COMN; with --device PATH it serves an existing terminal "
         "instead (the far end of socat's pair, an emulator's terminal). It prints every frame it "
         "receives and runs until stopped (Ctrl+C). Frames are numbered from 0 in the order they "
-        "arrive; the fault options name such a number."));
+        "arrive; the fault options name such a number. With --dump DIR, what each module N (0-4) "
+        "holds is written into DIR when the simulator ends and on SIGUSR1 (kill -USR1 PID): "
+        "moduleN-descriptor.bin (the segment descriptor's 8 bytes), moduleN-application.bin (the "
+        "application body, plain: the bytes objcopy -O binary gives, for cmp) and moduleN-data.bin "
+        "(the data segment)."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
@@ -83,8 +91,44 @@ TSimOptions ParseOptions(const QCoreApplication &app)
         {QStringLiteral("trickle"), QStringLiteral("Pause this long between the bytes sent (over 1000, the host gives up mid-reply)."), QStringLiteral("MS")},
         {QStringLiteral("forget-writes"), QStringLiteral("Answer FlashWrite frames from frame K on, but drop their bytes (a module that does not store)."), QStringLiteral("K")},
         {QStringLiteral("pace"), QStringLiteral("Reply at the pace of a serial line of BAUD bits per second, request and reply (e.g. 19200)."), QStringLiteral("BAUD")},
+        {QStringLiteral("dump"), QStringLiteral("Write what each module holds (descriptor, plain application body, data segment) into DIR, made if missing, on exit and on SIGUSR1."), QStringLiteral("DIR")},
         {QStringLiteral("quiet"), QStringLiteral("Do not print the frames received.")},
     });
+}
+
+void TakeFaultOptions(const QCommandLineParser &parser, TFaultPlan &faults)
+{
+    const auto frameOption = [&](const QString &name, int &target) {
+        if (parser.isSet(name))
+            target = NumberOption(parser, name, 0, std::numeric_limits<int>::max());
+    };
+    frameOption(QStringLiteral("silent-from"), faults.SilentFrom);
+    frameOption(QStringLiteral("corrupt-reply"), faults.CorruptReplyTo);
+    frameOption(QStringLiteral("short-reply"), faults.ShortReplyTo);
+    frameOption(QStringLiteral("gone-from"), faults.GoneFrom);
+    frameOption(QStringLiteral("junk-after"), faults.JunkAfterReplyTo);
+    frameOption(QStringLiteral("forget-writes"), faults.ForgetWritesFrom);
+    if (parser.isSet(QStringLiteral("trickle")))
+        faults.TrickleGap = std::chrono::milliseconds(NumberOption(parser, QStringLiteral("trickle"), 0, 60000));
+}
+
+// A dump that could not be written at the end would be found out only then, after the work.
+QString TakeDumpFolder(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("dump")))
+        return {};
+    const QString folder = parser.value(QStringLiteral("dump"));
+    if (folder.isEmpty())
+        Fail(QStringLiteral("--dump wants a folder, e.g. --dump held"));
+    if (const QString problem = ModuleDumpProblem(folder); !problem.isEmpty())
+        Fail(QStringLiteral("--dump: ") + problem);
+    return folder;
+}
+
+TSimOptions ParseOptions(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    AddOptions(parser);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         Fail(QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
@@ -106,20 +150,10 @@ TSimOptions ParseOptions(const QCoreApplication &app)
         options.DataSegmentSize = NumberOption(parser, QStringLiteral("data-size"), 0, 0xFFFF);
     options.ConnectSelectsModule = !parser.isSet(QStringLiteral("select-frames-only"));
     options.Quiet = parser.isSet(QStringLiteral("quiet"));
-    const auto frameOption = [&](const QString &name, int &target) {
-        if (parser.isSet(name))
-            target = NumberOption(parser, name, 0, std::numeric_limits<int>::max());
-    };
-    frameOption(QStringLiteral("silent-from"), options.Faults.SilentFrom);
-    frameOption(QStringLiteral("corrupt-reply"), options.Faults.CorruptReplyTo);
-    frameOption(QStringLiteral("short-reply"), options.Faults.ShortReplyTo);
-    frameOption(QStringLiteral("gone-from"), options.Faults.GoneFrom);
-    frameOption(QStringLiteral("junk-after"), options.Faults.JunkAfterReplyTo);
-    frameOption(QStringLiteral("forget-writes"), options.Faults.ForgetWritesFrom);
+    TakeFaultOptions(parser, options.Faults);
     if (parser.isSet(QStringLiteral("pace")))
         options.LineSpeed = NumberOption(parser, QStringLiteral("pace"), 300, 4000000);
-    if (parser.isSet(QStringLiteral("trickle")))
-        options.Faults.TrickleGap = std::chrono::milliseconds(NumberOption(parser, QStringLiteral("trickle"), 0, 60000));
+    options.DumpFolder = TakeDumpFolder(parser);
     return options;
 }
 
@@ -149,6 +183,17 @@ QString ServedLine(const QString &device)
     return canonical.isEmpty() || canonical == device ? device : QStringLiteral("%1 (%2)").arg(device, canonical);
 }
 
+// Writes what the modules hold and says where; false when a file could not be written.
+bool Dump(const TSimulatedModule &module, const QString &folder)
+{
+    if (const QString problem = WriteModuleDump(module, folder); !problem.isEmpty()) {
+        Print(QStringLiteral("korvex-sim: what the modules hold was not written: ") + problem, stderr);
+        return false;
+    }
+    Print(QStringLiteral("korvex-sim: what the modules hold is in %1").arg(folder));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -175,6 +220,8 @@ int main(int argc, char *argv[])
         lineLost = true;
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     };
+    if (!options.DumpFolder.isEmpty())
+        OnUserSignal([&module, &options] { Dump(module, options.DumpFolder); });
     if (!server.Start())
         Fail(options.Device.isEmpty() ? QStringLiteral("no pseudo-terminal: ") + server.ErrorString() : server.ErrorString());
 
@@ -189,10 +236,14 @@ int main(int argc, char *argv[])
         }
         Print(QStringLiteral("korvex-sim: linked as %1, so COM%2 reaches it").arg(claim.LinkPath(), QString::number(*options.Com)));
     }
+    if (!options.DumpFolder.isEmpty())
+        Print(QStringLiteral("korvex-sim: kill -USR1 %1 writes what the modules hold into %2, as does the end")
+                  .arg(QString::number(QCoreApplication::applicationPid()), options.DumpFolder));
     Print(QStringLiteral("korvex-sim: stop with Ctrl+C"));
     app.exec();
     claim.Release();
     server.Stop();
+    const bool dumped = options.DumpFolder.isEmpty() || Dump(module, options.DumpFolder);
     if (lineLost) {
         Print(QStringLiteral("korvex-sim: the line %1 went away (the program that made it ended, or the adapter "
                              "was unplugged); stopped")
@@ -200,5 +251,5 @@ int main(int argc, char *argv[])
               stderr);
         return LineLost;
     }
-    return 0;
+    return dumped ? 0 : DumpFailed;
 }
