@@ -110,6 +110,10 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
     case TFailureCause::InvalidFrame:
         return QStringLiteral("%1 does not fit a bootloader frame, so nothing was sent").arg(step);
     case TFailureCause::Interrupted:
+        if (failure.ReplyExpected > 0)   // a long reply left unread
+            return QStringLiteral("stopped during the reply to %1 (%2 of %3 bytes in), because the program was "
+                                  "asked to end")
+                .arg(step, QString::number(failure.ReplyReceived), QString::number(failure.ReplyExpected));
         return QStringLiteral("stopped before %1, because the program was asked to end").arg(step);
     }
     return {};

@@ -99,6 +99,10 @@ int TCommPortDriver::ReadBytes(quint8 *buffer, int count)
     // A frame that never left will not be answered: no use waiting for the silence time-out.
     if (FlushPendingOutput()) {
         while (received < count) {
+            if (AbandonReadWhen && AbandonReadWhen()) {
+                ReportError(TPortError::Abandoned, {});
+                break;
+            }
             const int more = ReadLine(buffer + received, count - received);
             if (more <= 0)
                 break;
@@ -180,6 +184,9 @@ bool TCommPortDriver::OpenLine()
     FPort->setDataTerminalReady(true);
     FPort->setRequestToSend(true);
     FPort->clearError();
+#ifdef Q_OS_UNIX
+    RememberHeldTerminal(int(FPort->handle()));
+#endif
     WatchForLoss();
     return true;
 }
@@ -228,6 +235,10 @@ bool TCommPortDriver::ReportOpenFailure(const QString &device, const QString &de
 
 void TCommPortDriver::CloseLine()
 {
+#ifdef Q_OS_UNIX
+    if (FPort)
+        ForgetHeldTerminal(int(FPort->handle()));
+#endif
     FPort.reset();
 }
 
