@@ -6,6 +6,7 @@
 
 #include "platform/ComPortDescription.h"
 #include "platform/ComPortNames.h"
+#include "platform/HeldTerminals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -744,6 +744,9 @@ void ProductionRunTest::signalsEndTheRunWithItsRecord()
     Floor floor;
     QVERIFY(floor.start(3, 19200));
     floor.writeFirmware(300);
+    const QString firstLine = floor.lines[0]->server.DevicePath();   // open to another user's try
+    QVERIFY(QFile::setPermissions(firstLine, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                 | QFileDevice::ReadOther | QFileDevice::WriteOther));
     if (twice)
         floor.lines[0]->module.SetFaults({.SilentFrom = 17});
     QProcess process;
@@ -784,7 +787,7 @@ void ProductionRunTest::signalsEndTheRunWithItsRecord()
     QTRY_COMPARE_WITH_TIMEOUT(processesOf(floor.home.path()), QStringList(), 5000);
     // Ended at once or not, no worker leaves its terminal in exclusive mode for the next user.
     QString why;
-    QVERIFY2(OtherUserOpens(floor.lines[0]->server.DevicePath(), &why), qPrintable(why));
+    QVERIFY2(OtherUserOpens(firstLine, &why), qPrintable(why));
 }
 
 // What a factory keeps: where, by whom, when and how the run was made, and for each target the

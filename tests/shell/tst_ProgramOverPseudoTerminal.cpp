@@ -308,12 +308,13 @@ void ProgramOverPseudoTerminalTest::frameFailingAfterASignalOpensNoBox()
     silentFrame = run.module.FrameCount() + 7;   // after F, W, F: body frame 5 of 14
     run.module.SetFaults({.SilentFrom = silentFrame});
     TdlgLoading *load = run.load;
+    const QStringList shownBefore = run.dialogs->Shown;   // the application file's dialog
     QTimer::singleShot(0, load, [load] { QTest::mouseClick(load->btnWriteApp, Qt::LeftButton); });
     QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(-1); });   // a close that never came
 
     const int status = RunUntilClosed(*static_cast<TKorvexApplication *>(qApp), *run.program);
     QCOMPARE(status, 128 + SIGTERM);
-    QCOMPARE(run.dialogs->Shown, QStringList());
+    QCOMPARE(run.dialogs->Shown, shownBefore);
     QVERIFY(!run.program->MainWindow().isVisible());
     QVERIFY2(load->lbStatus->text().startsWith("Write error: The application of ID #2 is incomplete"),
              qPrintable(load->lbStatus->text()));
