@@ -1,8 +1,7 @@
-// The usual self-pipe: the signal handler only notes the signal, runs the caller's
-// async-signal-safe hook and writes a byte (all async-signal-safe), and the event loop, woken by
-// the pipe, drains it and does the rest. The pipe is non-blocking, so a handler never waits on a
-// full pipe (which already holds a wake-up), and close-on-exec, so no worker inherits it. A
-// program without an event loop drains it where it asks whether a signal came. Windows has none
+// The usual self-pipe (SelfPipe: non-blocking, close-on-exec, so no worker inherits it): the
+// signal handler only notes the signal, runs the caller's async-signal-safe hook and writes a
+// byte (all async-signal-safe), and the event loop, woken by the pipe, drains it and does the
+// rest. A program without an event loop drains it where it asks whether a signal came. Windows has none
 // of these signals (its desktop closes windows with a close event, which the window handles
 // already): there the calls do nothing.
 
@@ -16,10 +15,10 @@
 #include <QSocketNotifier>
 
 #include "platform/HeldTerminals.h"
+#include "platform/SelfPipe.h"
 
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -34,15 +33,6 @@ bool DrainedByEventLoop = false;   // otherwise by whoever asks for the signals 
 
 constexpr int TerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-bool DrainSignalPipe()
-{
-    bool drained = false;
-    char wakeUps[64];
-    while (::read(SignalPipe[0], wakeUps, sizeof wakeUps) > 0)
-        drained = true;
-    return drained;
-}
-
 void WakeEventLoop(int signalNumber)
 {
     const int savedErrno = errno;
@@ -56,8 +46,7 @@ void WakeEventLoop(int signalNumber)
     }
     if (void (*hook)() = AtOnce.load())
         hook();
-    const char wakeUp = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(SignalPipe[1], &wakeUp, 1);
+    WakeSelfPipe(SignalPipe[1]);
     errno = savedErrno;
 }
 
@@ -78,7 +67,7 @@ void InstallHandler()
 
 void OnTerminationSignals(void (*atOnce)(), std::function<void(int)> inEventLoop)
 {
-    if (SignalPipe[0] >= 0 || ::pipe2(SignalPipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    if (SignalPipe[0] >= 0 || !OpenSelfPipe(SignalPipe))
         return;
     AtOnce = atOnce;
     DrainedByEventLoop = bool(inEventLoop);
@@ -86,7 +75,7 @@ void OnTerminationSignals(void (*atOnce)(), std::function<void(int)> inEventLoop
         auto *notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(),
                          [inEventLoop = std::move(inEventLoop)] {
-                             if (DrainSignalPipe())
+                             if (DrainSelfPipe(SignalPipe[0]))
                                  inEventLoop(FirstSignal);
                          });
     }
@@ -96,14 +85,14 @@ void OnTerminationSignals(void (*atOnce)(), std::function<void(int)> inEventLoop
 int FirstTerminationSignal()
 {
     if (SignalPipe[0] >= 0 && !DrainedByEventLoop)
-        DrainSignalPipe();
+        DrainSelfPipe(SignalPipe[0]);
     return FirstSignal;
 }
 
 int TerminationSignalsCaught()
 {
     if (SignalPipe[0] >= 0 && !DrainedByEventLoop)
-        DrainSignalPipe();
+        DrainSelfPipe(SignalPipe[0]);
     return SignalsCaught;
 }
 
