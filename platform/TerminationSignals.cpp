@@ -1,9 +1,9 @@
 // The usual self-pipe (SelfPipe: non-blocking, close-on-exec, so no worker inherits it): the
 // signal handler only notes the signal, runs the caller's async-signal-safe hook and writes a
 // byte (all async-signal-safe), and the event loop, woken by the pipe, drains it and does the
-// rest. A program without an event loop drains it where it asks whether a signal came. Windows has none
-// of these signals (its desktop closes windows with a close event, which the window handles
-// already): there the calls do nothing.
+// rest. A program without an event loop drains it where it asks whether a signal came. Windows
+// has none of these signals (its desktop closes windows with a close event, which the window
+// handles already): there the calls do nothing.
 
 #include "platform/TerminationSignals.h"
 
