@@ -3,6 +3,8 @@
 
 #include "devicelink/DeviceFailure.h"
 
+#include "platform/NumberText.h"
+
 namespace {
 
 TFailureAudience Audience = TFailureAudience::Window;
@@ -113,7 +115,7 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
         if (failure.ReplyExpected > 0)   // a long reply left unread
             return QStringLiteral("stopped during the reply to %1 (%2 of %3 bytes in), because the program was "
                                   "asked to end")
-                .arg(step, QString::number(failure.ReplyReceived), QString::number(failure.ReplyExpected));
+                .arg(step, GroupedCount(failure.ReplyReceived), GroupedCount(failure.ReplyExpected));
         return QStringLiteral("stopped before %1, because the program was asked to end").arg(step);
     }
     return {};
