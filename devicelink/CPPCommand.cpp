@@ -44,6 +44,8 @@ bool TCPPCommand::Exchange(quint8 code, quint16 dataLength, quint16 replyLength)
         return Fail(TFailureCause::WriteFailed, replyBlock, received, PortDriver->ErrorString());
     case TPortError::NotOpen:
         return Fail(TFailureCause::PortNotOpen, replyBlock, received);
+    case TPortError::Abandoned:
+        return Fail(TFailureCause::Interrupted, replyBlock, received);
     default:
         break;
     }

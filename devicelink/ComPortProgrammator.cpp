@@ -122,6 +122,18 @@ bool TComPortProgrammator::Exchange(TFailureStep step, TCPPCommand &command, int
     return command.Execute() || FailedExchange(step, command, frame, frames);
 }
 
+// A reply that takes seconds (a data segment: over half a minute for 64 KiB) is given up on a
+// stop request rather than waited out; the module's rest of it is discarded before the next
+// Connect, as any late reply is.
+bool TComPortProgrammator::ExchangeLongReply(TFailureStep step, TCPPCommand &command)
+{
+    PortDriver->AbandonReadWhen = [this] { return StopRequested(); };
+    const bool exchanged = Exchange(step, command);
+    PortDriver->AbandonReadWhen = nullptr;
+    FReplyAbandoned = !exchanged && LastFailure.Cause == TFailureCause::Interrupted && LastFailure.ReplyExpected > 0;
+    return exchanged;
+}
+
 // A device that went away carries nothing more, and a port left "open" on it would keep every
 // later operation failing until the user guessed to close and reopen it. Closed here, the next
 // open (the adapter plugged back in, or another port chosen) starts afresh.
@@ -197,12 +209,14 @@ bool TComPortProgrammator::Connect(int)
 bool TComPortProgrammator::ExchangeConnect()
 {
     PortDriver->DiscardInput();
+    FReplyAbandoned = false;
     return Exchange(TFailureStep::ConnectFrame, *ConnectCommand);
 }
 
 bool TComPortProgrammator::Disconnect()
 {
-    const bool moduleWasSilent = LastFailure.Cause == TFailureCause::NoReply;
+    // A module still sending the reply it was cut off from would bury the answer to Disconnect.
+    const bool moduleWasSilent = LastFailure.Cause == TFailureCause::NoReply || std::exchange(FReplyAbandoned, false);
     LastFailure = {};
     if (!PortOpened)
         return Fail(TFailureStep::NotStarted, TFailureCause::PortNotOpen);
@@ -325,7 +339,7 @@ bool TComPortProgrammator::ReadBackDataSegment(const QByteArray &written, quint1
     if (written.isEmpty())
         return true;   // nothing to compare, and a whole segment to wait for
     ReadDSEGCommand->SetSize(segmentSize);
-    if (!Exchange(TFailureStep::Verify, *ReadDSEGCommand))
+    if (!ExchangeLongReply(TFailureStep::Verify, *ReadDSEGCommand))
         return false;
     for (qsizetype i = 0; i < written.size(); ++i) {
         const quint8 stored = ReadDSEGCommand->GetByte(int(i));
@@ -362,7 +376,7 @@ bool TComPortProgrammator::ReadData(const QString &fileName)
     ReadDSEGCommand->SetSize(size);
     // The segment comes as one long reply (over half a minute for 64 KiB): report it as it comes.
     PortDriver->OnReceive = [this, size](int received, int) { reportTransfer(qMin<qint64>(received, size), size); };
-    const bool read = Exchange(TFailureStep::DataSegmentRead, *ReadDSEGCommand);
+    const bool read = ExchangeLongReply(TFailureStep::DataSegmentRead, *ReadDSEGCommand);
     PortDriver->OnReceive = nullptr;
     if (!read)
         return false;

@@ -59,6 +59,9 @@ protected:
     // Sends the frame of `command` and checks its reply, unless a stop was requested; false
     // with LastFailure at `step` (frame k of n) when it was not sent or not answered.
     bool Exchange(TFailureStep step, TCPPCommand &command, int frame = 0, int frames = 0);
+    // Exchange for a reply that takes seconds: a stop request also ends the wait for the reply,
+    // with LastFailure Interrupted and the bytes of it that came.
+    bool ExchangeLongReply(TFailureStep step, TCPPCommand &command);
     // The port component's refusal to open, as LastFailure; gives false.
     bool FailedOpen();
     // Ends the bootloader session; `moduleWasSilent`: the last operation failed on a time-out.
@@ -97,4 +100,5 @@ private:
 
     bool FTransferring = false;
     bool FLostDuringTransfer = false;
+    bool FReplyAbandoned = false;   // the module may still be sending the reply left unread
 };

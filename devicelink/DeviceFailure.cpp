@@ -3,6 +3,8 @@
 
 #include "devicelink/DeviceFailure.h"
 
+#include "platform/NumberText.h"
+
 namespace {
 
 TFailureAudience Audience = TFailureAudience::Window;
@@ -110,6 +112,10 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
     case TFailureCause::InvalidFrame:
         return QStringLiteral("%1 does not fit a bootloader frame, so nothing was sent").arg(step);
     case TFailureCause::Interrupted:
+        if (failure.ReplyExpected > 0)   // a long reply left unread
+            return QStringLiteral("stopped during the reply to %1 (%2 of %3 bytes in), because the program was "
+                                  "asked to end")
+                .arg(step, GroupedCount(failure.ReplyReceived), GroupedCount(failure.ReplyExpected));
         return QStringLiteral("stopped before %1, because the program was asked to end").arg(step);
     }
     return {};

@@ -43,7 +43,8 @@ enum class TFailureCause {
     FileError,       // the data-segment file could not be read or written
     FileTooLarge,    // the data file holds more than the module's data segment; nothing was sent
     ReadBackDiffers, // the module reads back otherwise than written; Reason says where first
-    Interrupted,     // asked to stop (RequestStop): ended before the step or frame named, which was not sent
+    Interrupted,     // asked to stop (RequestStop): ended before the step or frame named, which was not sent,
+                     // or, with ReplyExpected set, during a long reply to it, which was left unread
 };
 
 struct TDeviceFailure {

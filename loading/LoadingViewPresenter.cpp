@@ -413,10 +413,9 @@ bool TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
     } else {
         Tell(QStringLiteral("%1: %2").arg(failureMessage, told));
     }
-    // Shown over the dimmed screen, with the overlay still up, as the action's own outcome;
-    // but a program on its way out asks nobody to press OK.
-    if (failure.Cause != TFailureCause::Interrupted)
-        UserDialogs()->ShowMessage(failureMessage, told);
+    // Shown over the dimmed screen, with the overlay still up, as the action's own outcome (a
+    // program on its way out shows none: StopAskingTheUser).
+    UserDialogs()->ShowMessage(failureMessage, told);
     return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/ComPortDescription.h"
 #include "platform/ComPortNames.h"
+#include "platform/HeldTerminals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -99,6 +100,10 @@ int TCommPortDriver::ReadBytes(quint8 *buffer, int count)
     // A frame that never left will not be answered: no use waiting for the silence time-out.
     if (FlushPendingOutput()) {
         while (received < count) {
+            if (AbandonReadWhen && AbandonReadWhen()) {
+                ReportError(TPortError::Abandoned, {});
+                break;
+            }
             const int more = ReadLine(buffer + received, count - received);
             if (more <= 0)
                 break;
@@ -180,6 +185,9 @@ bool TCommPortDriver::OpenLine()
     FPort->setDataTerminalReady(true);
     FPort->setRequestToSend(true);
     FPort->clearError();
+#ifdef Q_OS_UNIX
+    RememberHeldTerminal(int(FPort->handle()));
+#endif
     WatchForLoss();
     return true;
 }
@@ -228,6 +236,10 @@ bool TCommPortDriver::ReportOpenFailure(const QString &device, const QString &de
 
 void TCommPortDriver::CloseLine()
 {
+#ifdef Q_OS_UNIX
+    if (FPort)
+        ForgetHeldTerminal(int(FPort->handle()));
+#endif
     FPort.reset();
 }
 

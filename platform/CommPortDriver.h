@@ -32,6 +32,7 @@ enum class TPortError {
     OpenFailed,     // any other refusal to open or set up the device
     Gone,           // the device failed or went away while in use
     WriteFailed,    // a frame could not be written to the line
+    Abandoned,      // the read was given up on request (AbandonReadWhen) before the reply was in
 };
 
 class TCommPortDriver {
@@ -101,6 +102,9 @@ public:
 
     TTraceEvent OnTrace;
     TReceiveEvent OnReceive;
+    // Asked before each wait of a read: true gives the read up there, with the bytes so far and
+    // Error() Abandoned. For replies that take seconds; empty = every read runs to its end.
+    std::function<bool()> AbandonReadWhen;
     // Called from the event loop when the device went away while the port was open and idle
     // (an adapter pulled out, a simulator stopped between operations). The port stays open
     // until the owner closes it; during a read or write the failed call says so instead.

@@ -1,7 +1,9 @@
-// The usual self-pipe: the signal handler only notes the signal, runs the caller's
-// async-signal-safe hook and writes the signal's number (all async-signal-safe), and the event
-// loop, woken by the pipe, does the rest. Windows has none of these signals (its desktop closes
-// windows with a close event, which the window handles already): there the calls do nothing.
+// The usual self-pipe (SelfPipe: non-blocking, close-on-exec, so no worker inherits it): the
+// signal handler only notes the signal, runs the caller's async-signal-safe hook and writes a
+// byte (all async-signal-safe), and the event loop, woken by the pipe, drains it and does the
+// rest. A program without an event loop drains it where it asks whether a signal came. Windows
+// has none of these signals (its desktop closes windows with a close event, which the window
+// handles already): there the calls do nothing.
 
 #include "platform/TerminationSignals.h"
 
@@ -11,6 +13,9 @@
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
+
+#include "platform/HeldTerminals.h"
+#include "platform/SelfPipe.h"
 
 #include <atomic>
 #include <cerrno>
@@ -24,6 +29,9 @@ static_assert(std::atomic<void (*)()>::is_always_lock_free, "the handler reads t
 volatile std::sig_atomic_t FirstSignal = 0;
 volatile std::sig_atomic_t SignalsCaught = 0;
 volatile std::sig_atomic_t SecondEndsProcess = 0;
+bool DrainedByEventLoop = false;   // otherwise by whoever asks for the signals caught
+
+constexpr int TerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void WakeEventLoop(int signalNumber)
 {
@@ -32,13 +40,13 @@ void WakeEventLoop(int signalNumber)
         FirstSignal = signalNumber;
     SignalsCaught = SignalsCaught + 1;
     if (SecondEndsProcess != 0 && SignalsCaught > 1) {
+        ReleaseHeldTerminals();
         ::signal(signalNumber, SIG_DFL);
         ::raise(signalNumber);
     }
     if (void (*hook)() = AtOnce.load())
         hook();
-    const auto signalled = static_cast<unsigned char>(signalNumber);
-    [[maybe_unused]] const ssize_t ignored = ::write(SignalPipe[1], &signalled, 1);
+    WakeSelfPipe(SignalPipe[1]);
     errno = savedErrno;
 }
 
@@ -46,9 +54,12 @@ void InstallHandler()
 {
     struct sigaction action {};
     action.sa_handler = WakeEventLoop;
+    // One handler at a time: a second signal must not interleave with the first one's notes.
     sigemptyset(&action.sa_mask);
+    for (int signalNumber : TerminationSignals)
+        sigaddset(&action.sa_mask, signalNumber);
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    for (int signalNumber : TerminationSignals)
         ::sigaction(signalNumber, &action, nullptr);
 }
 
@@ -56,26 +67,32 @@ void InstallHandler()
 
 void OnTerminationSignals(void (*atOnce)(), std::function<void(int)> inEventLoop)
 {
-    if (SignalPipe[0] >= 0 || ::pipe(SignalPipe) != 0)
+    if (SignalPipe[0] >= 0 || !OpenSelfPipe(SignalPipe))
         return;
     AtOnce = atOnce;
-    auto *notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(),
-                     [inEventLoop = std::move(inEventLoop)] {
-                         unsigned char signalNumber = 0;
-                         if (::read(SignalPipe[0], &signalNumber, 1) == 1 && inEventLoop)
-                             inEventLoop(signalNumber);
-                     });
+    DrainedByEventLoop = bool(inEventLoop);
+    if (DrainedByEventLoop) {
+        auto *notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(),
+                         [inEventLoop = std::move(inEventLoop)] {
+                             if (DrainSelfPipe(SignalPipe[0]))
+                                 inEventLoop(FirstSignal);
+                         });
+    }
     InstallHandler();
 }
 
 int FirstTerminationSignal()
 {
+    if (SignalPipe[0] >= 0 && !DrainedByEventLoop)
+        DrainSelfPipe(SignalPipe[0]);
     return FirstSignal;
 }
 
 int TerminationSignalsCaught()
 {
+    if (SignalPipe[0] >= 0 && !DrainedByEventLoop)
+        DrainSelfPipe(SignalPipe[0]);
     return SignalsCaught;
 }
 
@@ -109,29 +126,4 @@ void PassSignalOn(const QProcess &, int) {}
 void QuitOnTerminationSignals()
 {
     OnTerminationSignals(nullptr, [](int) { QCoreApplication::quit(); });
-}
-
-int ExitStatusAfterSignal(int signalNumber)
-{
-    return 128 + signalNumber;
-}
-
-QString SignalName(int signalNumber)
-{
-    struct TName {
-        int Number;
-        const char *Name;
-    };
-    static const TName names[] = {
-        {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGABRT, "SIGABRT"}, {SIGSEGV, "SIGSEGV"},
-        {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"},
-#ifdef Q_OS_UNIX
-        {SIGHUP, "SIGHUP"}, {SIGKILL, "SIGKILL"}, {SIGQUIT, "SIGQUIT"}, {SIGPIPE, "SIGPIPE"},
-        {SIGBUS, "SIGBUS"}, {SIGALRM, "SIGALRM"}, {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},
-#endif
-    };
-    for (const TName &name : names)
-        if (name.Number == signalNumber)
-            return QString::fromLatin1(name.Name);
-    return QStringLiteral("signal %1").arg(signalNumber);
 }

@@ -3,7 +3,7 @@
 // normally and clean up after itself, instead of dying with its links, devices and ports left
 // behind. POSIX only: SIGINT, SIGTERM and SIGHUP.
 
-#include <QString>
+#include "platform/SignalNames.h"
 
 #include <functional>
 
@@ -12,17 +12,15 @@ class QProcess;
 // Work that blocks the event loop (a long transfer) learns of the signal from `atOnce`, which
 // runs inside the signal handler and so may do nothing but async-signal-safe things, such as
 // setting a lock-free atomic flag. `inEventLoop` runs later, from the event loop, with the
-// signal's number. Either may be empty. Call once, after the QCoreApplication exists; later
-// signals run both again.
+// first signal's number, once for the signals that came since it last ran. Either may be empty;
+// without `inEventLoop`, FirstTerminationSignal and TerminationSignalsCaught take the signals in
+// (a program that runs no event loop while it waits). Call once, after the QCoreApplication
+// exists; later signals run both again.
 void OnTerminationSignals(void (*atOnce)(), std::function<void(int signalNumber)> inEventLoop);
 
 // After this call SIGINT, SIGTERM and SIGHUP make QCoreApplication::exec() return.
 // Call it once, after the QCoreApplication exists.
 void QuitOnTerminationSignals();
-
-// The exit status of a program that ended cleanly on `signalNumber`: 128 plus the number, as a
-// shell reports a program the signal ended (130 for Ctrl+C, 143 for kill).
-int ExitStatusAfterSignal(int signalNumber);
 
 // For work that cannot look at its event loop while it runs (a command-line transfer): the first
 // signal caught since OnTerminationSignals (0: none), and how many so far. Cheap, and safe to ask
@@ -31,11 +29,9 @@ int FirstTerminationSignal();
 int TerminationSignalsCaught();
 
 // From the first signal on, a second one ends the process at once by its default action, for a
-// program whose first signal already asks all that can be asked.
+// program whose first signal already asks all that can be asked. The terminals it holds are
+// handed back first (HeldTerminals), so that no port stays busy after it.
 void EndAtOnceOnSecondSignal();
-
-// "SIGTERM", or "signal 42" for one without a common name.
-QString SignalName(int signalNumber);
 
 // Starts the child in a process group of its own, so that a Ctrl+C on the terminal reaches only
 // this program, which then tells each child to stop exactly once.

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <atomic>
+
 namespace {
 
 // "Description|*.a;*.b|..." pairs become Qt's "Description (*.a *.b);;..." entries. A
@@ -89,10 +91,25 @@ std::shared_ptr<IUserDialogs> &Installed()
     return dialogs;
 }
 
+// What a program asked to end sees in place of the user.
+class TNobodyAsked : public IUserDialogs {
+public:
+    std::optional<QString> OpenFileName(const QString &, const QString &) override { return std::nullopt; }
+    void ShowMessage(const QString &, const QString &) override {}
+    bool Confirm(const QString &) override { return false; }
+};
+
+std::atomic<bool> AskingStopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler stops the asking");
+
 } // namespace
 
 std::shared_ptr<IUserDialogs> UserDialogs()
 {
+    if (AskingStopped.load()) {
+        static const auto nobody = std::make_shared<TNobodyAsked>();
+        return nobody;
+    }
     auto &dialogs = Installed();
     if (!dialogs)
         dialogs = std::make_shared<TQtUserDialogs>();
@@ -104,6 +121,12 @@ void SetDialogOwner(QWidget *owner) { Owner() = owner; }
 void SetUserDialogs(std::shared_ptr<IUserDialogs> dialogs)
 {
     Installed() = std::move(dialogs);
+    AskingStopped = false;
+}
+
+void StopAskingTheUser()
+{
+    AskingStopped = true;
 }
 
 void CancelOpenDialogs()

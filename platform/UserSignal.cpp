@@ -1,6 +1,5 @@
-// A self-pipe of its own, non-blocking at both ends: the handler only writes a byte (a full
-// pipe already holds a request, so a failed write loses nothing), and the event loop drains
-// every byte before it serves the request once. Close-on-exec, so no child inherits it.
+// A self-pipe of its own (SelfPipe): the handler only writes a byte, and the event loop drains
+// every byte before it serves the request once.
 
 #include "platform/UserSignal.h"
 
@@ -9,10 +8,9 @@
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 
-#include <cerrno>
+#include "platform/SelfPipe.h"
+
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -20,31 +18,19 @@ int RequestPipe[2] = {-1, -1};
 
 void NoteRequest(int)
 {
-    const int savedErrno = errno;
-    const char request = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(RequestPipe[1], &request, 1);
-    errno = savedErrno;
-}
-
-bool DrainRequests()
-{
-    bool requested = false;
-    char requests[64];
-    while (::read(RequestPipe[0], requests, sizeof requests) > 0)
-        requested = true;
-    return requested;
+    WakeSelfPipe(RequestPipe[1]);
 }
 
 } // namespace
 
 void OnUserSignal(std::function<void()> inEventLoop)
 {
-    if (RequestPipe[0] >= 0 || ::pipe2(RequestPipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    if (RequestPipe[0] >= 0 || !OpenSelfPipe(RequestPipe))
         return;
     auto *notifier = new QSocketNotifier(RequestPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(),
                      [inEventLoop = std::move(inEventLoop)] {
-                         if (DrainRequests() && inEventLoop)
+                         if (DrainSelfPipe(RequestPipe[0]) && inEventLoop)
                              inEventLoop();
                      });
     struct sigaction action {};

@@ -1,6 +1,6 @@
 #include "production/JUnitReport.h"
 
-#include "platform/TerminationSignals.h"
+#include "platform/SignalNames.h"
 
 #include <QXmlStreamWriter>
 

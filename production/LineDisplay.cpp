@@ -1,6 +1,6 @@
 #include "production/LineDisplay.h"
 
-#include "platform/TerminationSignals.h"
+#include "platform/SignalNames.h"
 #include "production/OutcomeSentences.h"
 #include "production/ProgressReport.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/FileIo.h"
+#include "platform/SignalNames.h"
 #include "platform/TerminationSignals.h"
 #include "production/CliTargets.h"
 #include "production/JUnitReport.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr int SignalPollMs = 50;
+constexpr int UnansweredSignalMs = 1000;   // a worker told to end at once that is still there is killed
 constexpr int KeptErrorLines = 5;
 
 // One line's worker and what it has said.
@@ -208,24 +210,31 @@ private:
         StartMore();
     }
 
-    // The first signal lets each worker finish the exchange under way and starts no further
-    // line; the second ends the workers at once.
+    // The first signal lets each worker stop at its exchange under way and starts no further
+    // line; the second is passed on too, which a worker answers by handing back its port and
+    // ending at once. One that has not ended a second later is killed. A poll passes one signal
+    // on at most, so that a worker never gets two at once, which it would take for one.
     void TakeSignals()
     {
-        const int caught = TerminationSignalsCaught();
-        if (caught == SignalsTaken)
+        if (qMin(TerminationSignalsCaught(), 2) == SignalsTaken)
             return;
-        SignalsTaken = caught;
+        ++SignalsTaken;
         Signal = FirstTerminationSignal();
-        EndedAtOnce = caught > 1;
+        EndedAtOnce = SignalsTaken > 1;
         Display.Stopping(Signal, EndedAtOnce);
+        ForEachRunningWorker([this](QProcess &worker) { PassSignalOn(worker, Signal); });
+        if (EndedAtOnce)
+            QTimer::singleShot(UnansweredSignalMs, &Loop, [this] {
+                ForEachRunningWorker([](QProcess &worker) { worker.kill(); });
+            });
+    }
+
+    template <typename TAction>
+    void ForEachRunningWorker(TAction action)
+    {
         for (const auto &line : Lines)
-            if (line->Worker && line->Worker->state() != QProcess::NotRunning) {
-                if (EndedAtOnce)
-                    line->Worker->kill();
-                else
-                    PassSignalOn(*line->Worker, Signal);
-            }
+            if (line->Worker && line->Worker->state() != QProcess::NotRunning)
+                action(*line->Worker);
     }
 
     const TCliOptions &Options;

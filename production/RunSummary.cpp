@@ -1,6 +1,6 @@
 #include "production/RunSummary.h"
 
-#include "platform/TerminationSignals.h"
+#include "platform/SignalNames.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "production/TargetOutcome.h"
 
 #include "platform/NumberText.h"
-#include "platform/TerminationSignals.h"
+#include "platform/SignalNames.h"
 
 #include <QJsonArray>
 

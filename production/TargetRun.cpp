@@ -8,6 +8,7 @@
 #include "platform/CommPortDriver.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileIo.h"
+#include "platform/SignalNames.h"
 #include "platform/TerminationSignals.h"
 #include "storage/KorvexFileConverter.h"
 #include "firmware/FirmwareInput.h"

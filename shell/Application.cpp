@@ -24,6 +24,7 @@ std::atomic<TLoader *> SignalledLoader{nullptr};
 
 void StopTheDeviceLink()
 {
+    StopAskingTheUser();
     if (TLoader *loader = SignalledLoader.load())
         loader->RequestStop();
 }

@@ -3,6 +3,7 @@
 #include "loading/Loading.h"
 #include "platform/Fonts.h"
 #include "platform/GradientShape.h"
+#include "platform/UserDialogs.h"
 #include "resources/Icons.h"
 #include "shell/ArrowButton.h"
 #include "shell/MainViewPresenter.h"
@@ -165,6 +166,8 @@ void TdlgMain::MoveAside(int steps)
 
 void TdlgMain::closeEvent(QCloseEvent *event)
 {
+    // Whatever fails from here on goes to the status line: a box would hold the close up.
+    StopAskingTheUser();
     TdlgLoading *loading = FPresenter ? FPresenter->LoadingView() : nullptr;
     // Closed from the event loop, once the operation has fully unwound.
     const auto closeLater = [this] { QTimer::singleShot(0, this, &QWidget::close); };

@@ -181,6 +181,8 @@ private Q_SLOTS:
     void firmwareThatCannotBeWritten_data();
     void firmwareThatCannotBeWritten();
     void oneTargetStopsOnASignal();
+    void signalDuringALongReply_data();
+    void signalDuringALongReply();
 };
 
 void CliTest::argumentErrors_data()
@@ -1100,6 +1102,52 @@ void CliTest::oneTargetStopsOnASignal()
                                              "incomplete and must be written again.\n$")),
              qPrintable(err));
     QCOMPARE(codesOf(bench.module.Frames()).last(), 'Q');
+}
+
+// A data segment of 20,000 bytes takes some ten seconds at the wire's pace; a signal that comes
+// while it arrives ends the run at once, one target as a production run, with nothing written
+// to the destination (an earlier file under --force is kept as it was) and the exit status the
+// shell expects.
+void CliTest::signalDuringALongReply_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QStringList>("targets");
+    const QStringList oneTarget{"--module", "0"};
+    const QStringList productionRun{"--module", "0,1"};
+    QTest::newRow("one target, Ctrl+C") << int(SIGINT) << oneTarget;
+    QTest::newRow("one target, kill") << int(SIGTERM) << oneTarget;
+    QTest::newRow("one target, terminal closed") << int(SIGHUP) << oneTarget;
+    QTest::newRow("production run, Ctrl+C") << int(SIGINT) << productionRun;
+    QTest::newRow("production run, kill") << int(SIGTERM) << productionRun;
+    QTest::newRow("production run, terminal closed") << int(SIGHUP) << productionRun;
+}
+
+void CliTest::signalDuringALongReply()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QStringList, targets);
+    constexpr int SegmentSize = 20000;
+    PtyBench bench;
+    bench.server.LineSpeed = 19200;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    TModuleMemory memory;
+    memory.Descriptor = {0xFFFF, 0xFFFF, SegmentSize, 0xFFFF};
+    memory.DataSegment = QByteArray(SegmentSize, '\x5A');
+    bench.module.SetMemory(0, memory);
+    ReplaceFileContent(bench.file("segment-0.bin"), "kept");
+    QProcess process;
+    bench.launch(process, QStringList{"--port", "42"} + targets + QStringList{"--force", "read-data", "segment-{module}.bin"});
+    QTRY_VERIFY_WITH_TIMEOUT(codesOf(bench.module.Frames()).contains('D'), 30000);
+
+    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    // The reply alone would take ten seconds more; the bound leaves a busy machine room.
+    QVERIFY2(process.waitForFinished(8000), "still running 8 s after the signal");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signalNumber);
+    QCOMPARE(ReadWholeFile(bench.file("segment-0.bin")), QByteArray("kept"));
+    QVERIFY(!QFileInfo::exists(bench.file("segment-1.bin")));
+    const QString said = QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+    QVERIFY2(said.contains("nterrupted"), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(CliTest)

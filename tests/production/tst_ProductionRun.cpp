@@ -9,6 +9,7 @@
 #include "platform/NumberText.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/UnprivilegedUser.h"
 #include "production/CliOptions.h"
 #include "production/CliSession.h"
 #include "production/LineDisplay.h"
@@ -716,8 +717,9 @@ void ProductionRunTest::attemptsStartAgainFromTheTop()
 // of the line is module 1's second body frame). Each of those modules stops before its next
 // frame and is left incomplete, no module starts after it, the third line is not started at
 // all, the record is written and the run exits as the shell expects, with no worker left
-// behind. A second signal ends the workers at once: here the first comes while COM51's module
-// keeps silent at frame 17, so that its worker is still waiting when the second comes.
+// behind. A second signal ends the workers at once, each handing its terminal back first: here
+// the first comes while COM51's module keeps silent at frame 17, so that its worker is still
+// waiting when the second comes.
 void ProductionRunTest::signalsEndTheRunWithItsRecord_data()
 {
     QTest::addColumn<int>("signalNumber");
@@ -742,6 +744,9 @@ void ProductionRunTest::signalsEndTheRunWithItsRecord()
     Floor floor;
     QVERIFY(floor.start(3, 19200));
     floor.writeFirmware(300);
+    const QString firstLine = floor.lines[0]->server.DevicePath();   // open to another user's try
+    QVERIFY(QFile::setPermissions(firstLine, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                 | QFileDevice::ReadOther | QFileDevice::WriteOther));
     if (twice)
         floor.lines[0]->module.SetFaults({.SilentFrom = 17});
     QProcess process;
@@ -780,6 +785,9 @@ void ProductionRunTest::signalsEndTheRunWithItsRecord()
     }
     QVERIFY(ReadWholeFile(floor.file("run.xml")).contains(QStringLiteral("value=\"%1\"").arg(name).toUtf8()));
     QTRY_COMPARE_WITH_TIMEOUT(processesOf(floor.home.path()), QStringList(), 5000);
+    // Ended at once or not, no worker leaves its terminal in exclusive mode for the next user.
+    QString why;
+    QVERIFY2(OtherUserOpens(firstLine, &why), qPrintable(why));
 }
 
 // What a factory keeps: where, by whom, when and how the run was made, and for each target the

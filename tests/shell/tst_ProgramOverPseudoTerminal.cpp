@@ -29,7 +29,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
+#include <csignal>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TModuleMemory)
 
@@ -59,6 +64,7 @@ private Q_SLOTS:
     void connectSaysWhatTheModuleHolds_data();
     void connectSaysWhatTheModuleHolds();
     void forgettingModuleIsAWriteError();
+    void frameFailingAfterASignalOpensNoBox();
 };
 
 // A simulator claims its link; an emulator's or socat's terminal is linked by hand.
@@ -285,6 +291,34 @@ void ProgramOverPseudoTerminalTest::forgettingModuleIsAWriteError()
     QVERIFY(!ProgressDlg->isVisible());
     QVERIFY(ModelDM->Loader->IsConnected());
     QVERIFY(run.load->btnWriteApp->isEnabled());   // ready to write it again
+}
+
+// SIGTERM while a body frame waits for a reply that never comes: the write fails at that frame,
+// but the program is on its way out, so the status line says what became of the module, no box
+// holds the close up, and the program ends with the signal's status.
+void ProgramOverPseudoTerminalTest::frameFailingAfterASignalOpensNoBox()
+{
+    ConnectedProgram run;
+    std::atomic<int> silentFrame{-1};
+    run.server.OnFrame = [&](const TReceivedFrame &) {
+        if (run.module.FrameCount() - 1 == silentFrame)   // the host sends nothing while it waits
+            ::kill(::getpid(), SIGTERM);
+    };
+    QVERIFY2(run.start(BuildApplicationImage(SampleBody(700), 0x0100)), qPrintable(run.failure));
+    silentFrame = run.module.FrameCount() + 7;   // after F, W, F: body frame 5 of 14
+    run.module.SetFaults({.SilentFrom = silentFrame});
+    TdlgLoading *load = run.load;
+    const QStringList shownBefore = run.dialogs->Shown;   // the application file's dialog
+    QTimer::singleShot(0, load, [load] { QTest::mouseClick(load->btnWriteApp, Qt::LeftButton); });
+    QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(-1); });   // a close that never came
+
+    const int status = RunUntilClosed(*static_cast<TKorvexApplication *>(qApp), *run.program);
+    QCOMPARE(status, 128 + SIGTERM);
+    QCOMPARE(run.dialogs->Shown, shownBefore);
+    QVERIFY(!run.program->MainWindow().isVisible());
+    QVERIFY2(load->lbStatus->text().startsWith("Write error: The application of ID #2 is incomplete"),
+             qPrintable(load->lbStatus->text()));
+    QVERIFY(!ModelDM->Loader->IsPortOpened());
 }
 
 int main(int argc, char *argv[])

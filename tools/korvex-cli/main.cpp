@@ -75,8 +75,9 @@ int main(int argc, char *argv[])
         return parsed.IsError ? ExitLocalProblem : ExitSuccess;
     }
     TCliOptions options = *parsed.Options;
-    // A target in this process stops before its next frame on a signal, and a second one ends it
-    // at once; a run of many targets tells its workers itself, and ends them on a second signal.
+    // A target in this process stops before its next frame on a signal (a long reply is left
+    // unread), and a second one ends it at once, its port handed back; a run of many targets
+    // passes both on to its workers itself.
     if (options.IsProductionRun() && !options.LineWorker) {
         OnTerminationSignals(nullptr, {});
     } else {
