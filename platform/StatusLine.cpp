@@ -4,16 +4,19 @@
 
 namespace {
 
-// What assistive technology sees of the line: a notification whose name is the sentence.
+// What assistive technology sees of the line: a notification whose name is the sentence, after
+// the line's topic where it has one.
 class TStatusLineAccessible : public QAccessibleWidget {
 public:
     explicit TStatusLineAccessible(QWidget *line) : QAccessibleWidget(line, QAccessible::Notification) {}
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Name)
-            return static_cast<const QLabel *>(widget())->text();
-        return QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Name)
+            return QAccessibleWidget::text(kind);
+        const QString sentence = static_cast<const QLabel *>(widget())->text();
+        const QString topic = widget()->accessibleName();
+        return topic.isEmpty() ? sentence : QStringLiteral("%1: %2").arg(topic, sentence);
     }
 };
 

@@ -4,11 +4,14 @@
 
 #include "devicelink/ComPortProgrammator.h"
 #include "devicelink/Loader.h"
+#include "devicelink/Observer.h"
 #include "loading/CountDown.h"
+#include "loading/Loading.h"
 #include "loading/LoadingViewPresenter.h"
 #include "loading/ProgressU.h"
 #include "platform/ComPortClaim.h"
 #include "platform/FileIo.h"
+#include "platform/Gauge.h"
 #include "platform/NumberText.h"
 #include "platform/UserDialogs.h"
 #include "shell/ModelU.h"
@@ -22,10 +25,58 @@
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedTraffic.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// The accessibility events the program raises while one is alive, in their order.
+struct TToldEvent {
+    QAccessible::Event Type;
+    const QObject *Object;   // never reached through: it may be gone
+    QVariant Value;          // of a value change
+};
+
+class TRecordedAccessibility {
+public:
+    TRecordedAccessibility()
+    {
+        Events().clear();
+        FPrevious = QAccessible::installUpdateHandler(&Record);
+        QAccessible::setActive(true);
+    }
+    ~TRecordedAccessibility()
+    {
+        QAccessible::installUpdateHandler(FPrevious);
+        QAccessible::setActive(false);
+    }
+    TRecordedAccessibility(const TRecordedAccessibility &) = delete;
+    TRecordedAccessibility &operator=(const TRecordedAccessibility &) = delete;
+
+    static QList<TToldEvent> &Events()
+    {
+        static QList<TToldEvent> events;
+        return events;
+    }
+
+private:
+    static void Record(QAccessibleEvent *event)
+    {
+        QVariant value;
+        if (event->type() == QAccessible::ValueChanged)
+            value = static_cast<QAccessibleValueChangeEvent *>(event)->value();
+        Events().append({event->type(), event->object(), value});
+    }
+
+    QAccessible::UpdateHandler FPrevious = nullptr;
+};
+
+} // namespace
 
 class LoadingOverSimulatedLineTest : public QObject {
     Q_OBJECT
@@ -132,6 +183,60 @@ private Q_SLOTS:
         QCOMPARE(view.StatusText, status.replace("%written", written.join(' ')));
         QVERIFY(view.Last.Connected);   // ready to write again
         QCOMPARE(FrameCodes(module.Frames()).right(1), QByteArray(action == "write-app" ? "P" : "D"));
+    }
+
+    // A write of 20,000 bytes at the line's pace (120 ms a frame, so the box draws every
+    // percent) tells assistive technology its progress once per tenth at most, and the outcome
+    // comes after the last of it: the status line shown anew, a notification that is spoken.
+    void aLongWriteTellsItsProgressAtAPace()
+    {
+        QTemporaryDir home;
+        QDir::setCurrent(home.path());
+        TSimulatedModule module;
+        TSimulatedPortDriver *port = nullptr;
+        TModelDM model(QStringLiteral("Config.xml"), [&] { return ProgrammerOver<TComPortProgrammator>(module, port); });
+        WriteSampleImageFile(home.filePath("app.xml"), 20000, 0x0200);
+        std::chrono::steady_clock::time_point now{};
+        TSubjectObserver line;   // attached after the presenter: a frame's time passes once it is drawn
+        line.OnNotify = [&](TObserver *) { now += std::chrono::milliseconds(120); };
+        TProgressDlg progress(nullptr, [&] { return now; });
+        ProgressDlg = &progress;
+        const auto uninstall = qScopeGuard([] { ProgressDlg = nullptr; });
+        TInstalledDialogs dialogs;
+        TdlgLoading panel;
+        auto presenter = std::make_shared<TLoadingViewPresenter>(&panel, model.TakeLoader());
+        panel.SetPresenter(presenter);
+        model.Loader->Observer().Attach(&line);
+        panel.show();
+        QVERIFY(presenter->OpenPort());
+        presenter->Connect();
+        dialogs->FileNames = {home.filePath("app.xml")};
+        presenter->OpenApplicationFile();
+
+        TRecordedAccessibility recorded;
+        presenter->WriteApplication();
+        QVERIFY2(panel.lbStatus->text().startsWith("app.xml written to MAIN on COM1 and read back"),
+                 qPrintable(panel.lbStatus->text()));
+
+        const QList<TToldEvent> &events = TRecordedAccessibility::Events();
+        QList<int> told;
+        qsizetype lastFromTheBox = -1;
+        qsizetype outcome = -1;
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            const TToldEvent &event = events.at(i);
+            if (event.Object == progress.Progress && event.Type == QAccessible::ValueChanged)
+                told << event.Value.toInt();
+            QVERIFY2(event.Object != progress.lbProcess, "the percentage label told its text");
+            if (event.Object == &progress || event.Object == progress.Progress)
+                lastFromTheBox = i;
+            if (event.Object == panel.lbStatus && event.Type == QAccessible::ObjectShow)
+                outcome = i;
+        }
+        QVERIFY2(told.size() >= 5 && told.size() <= 11, qPrintable(QString::number(told.size())));
+        for (qsizetype i = 1; i < told.size(); ++i)
+            QVERIFY2(told.at(i) >= told.at(i - 1) + 10, qPrintable(QStringLiteral("%1 after %2").arg(QString::number(told.at(i)), QString::number(told.at(i - 1)))));
+        QVERIFY(outcome > lastFromTheBox);
+        QVERIFY2(dialogs->Messages.isEmpty(), qPrintable(dialogs->Messages.join('\n')));
     }
 };
 

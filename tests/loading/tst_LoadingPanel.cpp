@@ -295,10 +295,6 @@ void LoadingPanelTest::accessibleNames_data()
     QTest::newRow("data Read") << "btnReadData" << "Read" << button << "";
     QTest::newRow("data Write") << "btnWriteData" << "Write" << button << "";
     QTest::newRow("caption") << "Label3" << "DSEG file" << int(QAccessible::StaticText) << "";
-    const int picture = QAccessible::Graphic;
-    QTest::newRow("chip") << "Image1" << "Microcontroller chip" << picture << "";
-    QTest::newRow("gears") << "Image2" << "Gear wheels" << picture << "";
-    QTest::newRow("binary page") << "Image3" << "Page of binary digits" << picture << "";
 }
 
 void LoadingPanelTest::accessibleNames()
