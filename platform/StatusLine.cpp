@@ -41,12 +41,7 @@ void TStatusLine::Say(const QString &sentence)
 {
     setText(sentence);
     setToolTip(sentence);
-    const bool shownAlready = isVisible();
-    setVisible(!sentence.isEmpty());   // coming into view announces it
-    if (shownAlready && !sentence.isEmpty()) {
-        QAccessibleEvent gone(this, QAccessible::ObjectHide);
-        QAccessible::updateAccessibility(&gone);
-        QAccessibleEvent shown(this, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
-    }
+    // Coming into view announces it, so a line on view already leaves it for a moment first.
+    setVisible(false);
+    setVisible(!sentence.isEmpty());
 }

@@ -293,9 +293,12 @@ void ProgramTest::screenReadersSeeOneWindowOfPanels()
     CollectAccessibleTree(window, tree);
     QStringList groupings;
     for (QAccessibleInterface *node : std::as_const(tree)) {
+        if (!node->object())
+            continue;   // a list's items
         const QString name = node->object()->objectName();
-        QVERIFY2(!QList{QAccessible::Window, QAccessible::Border, QAccessible::Client, QAccessible::Graphic}.contains(
-                     node->role()),
+        const QList<QAccessible::Role> misleading{QAccessible::Window, QAccessible::Border, QAccessible::Client,
+                                                  QAccessible::Graphic};
+        QVERIFY2(!misleading.contains(node->role()),
                  qPrintable(QStringLiteral("%1 is role %2").arg(name, QString::number(node->role()))));
         QCOMPARE(node->parent()->child(node->parent()->indexOfChild(node)), node);
         if (node->role() == QAccessible::Grouping && !node->text(QAccessible::Name).isEmpty())
