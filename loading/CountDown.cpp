@@ -1,6 +1,7 @@
 #include "loading/CountDown.h"
 
 #include "loading/RoundRobin.h"
+#include "platform/AccessibleRoles.h"
 #include "platform/GradientShape.h"
 #include "platform/Translucency.h"
 
@@ -17,6 +18,7 @@ TCountDownDlg::TCountDownDlg(QWidget *owner, bool translucent)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("CountDownDlg"));
+    ShowAsBox(this);
     setAccessibleName(tr("Please wait"));
     setFixedSize(213, 188);
     Shape1 = NewDot("Shape1", 90, 16);
@@ -72,6 +74,7 @@ TjvShape *TCountDownDlg::NewDot(const char *name, int left, int top)
     dot->SetBrushColor(Qt::cyan);
     dot->SetGradientColor(Qt::blue);
     dot->SetFillDirection(jgdSWNE);
+    HideFromAssistiveTechnology(dot);   // the box's name says what the ring means
     return dot;
 }
 

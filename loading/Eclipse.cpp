@@ -1,10 +1,45 @@
 #include "loading/Eclipse.h"
 
+#include "platform/AccessibleRoles.h"
 #include "platform/Translucency.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QPainter>
 #include <QScreen>
-#include <QWidget>
+
+namespace {
+
+// Darkens the window it covers by painting the layer's colour, at the layer's opacity, over
+// the window's own contents.
+class TShade : public QWidget {
+public:
+    TShade(QWidget *window, const QColor &colour) : QWidget(window), FColour(colour)
+    {
+        setObjectName(QStringLiteral("EclipseShade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        HideFromAssistiveTechnology(this);
+        setGeometry(window->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), FColour); }
+
+private:
+    QColor FColour;
+};
+
+// The program's own windows on screen, not the boxes shown over them.
+QList<QWidget *> ShownApplicationWindows()
+{
+    QList<QWidget *> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() == Qt::Window)
+            shown << widget;
+    }
+    return shown;
+}
+
+} // namespace
 
 TEclipse::TEclipse(QObject *owner) : TEclipse(owner, TranslucentWindowsWork()) {}
 
@@ -22,7 +57,7 @@ TEclipse::TEclipse(QObject *owner, bool translucent)
     SetAlphaBlend(DefaultAlphaBlend);
 }
 
-TEclipse::~TEclipse() = default;
+TEclipse::~TEclipse() { RemoveTheShades(); }
 
 QColor TEclipse::BGColor() const
 {
@@ -44,13 +79,47 @@ void TEclipse::SetAlphaBlend(quint8 opacity)
 
 bool TEclipse::Visible() const
 {
-    return FLayer->isVisible();
+    return FLayer->isVisible() || !FShades.empty();
 }
 
 void TEclipse::SetVisible(bool visible)
 {
-    if (visible && FTranslucent)
+    RemoveTheShades();
+    FLayer->hide();
+    if (!visible)
+        return;
+    if (FTranslucent)
         FLayer->show();
     else
-        FLayer->hide();
+        ShadeTheWindows();
+}
+
+QList<QWidget *> TEclipse::Shades() const
+{
+    QList<QWidget *> shades;
+    for (const QPointer<QWidget> &shade : FShades) {
+        if (shade)
+            shades << shade.data();
+    }
+    return shades;
+}
+
+void TEclipse::ShadeTheWindows()
+{
+    QColor colour = BGColor();
+    colour.setAlpha(FAlphaBlend);
+    for (QWidget *window : ShownApplicationWindows()) {
+        auto *shade = new TShade(window, colour);
+        shade->show();
+        shade->raise();
+        shade->repaint();   // the device action that follows keeps the event loop busy
+        FShades.emplace_back(shade);
+    }
+}
+
+void TEclipse::RemoveTheShades()
+{
+    for (const QPointer<QWidget> &shade : FShades)
+        delete shade.data();
+    FShades.clear();
 }

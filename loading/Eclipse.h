@@ -3,15 +3,19 @@
 // darkens everything while a device action runs. It is made for one action and freed at its
 // end; freeing it is what takes the dimming away.
 //
-// Where translucent windows do not work, showing it would black out the screen, so it stays
-// hidden there; keeping the user's input away from the main window meanwhile is the business
-// of the modal overlays shown above it, not of this layer.
+// Where translucent windows do not work (an X desktop without a compositor), that window would
+// black out the screen; there the program's own windows are dimmed instead, each by a shade
+// painted over its contents, and the overlays shown above them stay bright. Keeping the user's
+// input away from the main window meanwhile is the business of those overlays, not of this
+// layer.
 
 #include <QColor>
 #include <QObject>
-#include <memory>
+#include <QPointer>
+#include <QWidget>
 
-class QWidget;
+#include <memory>
+#include <vector>
 
 class TEclipse : public QObject {
     Q_OBJECT
@@ -25,12 +29,18 @@ public:
     quint8 AlphaBlend() const { return FAlphaBlend; }   // opacity, 0 (invisible) to 255 (opaque)
     void SetAlphaBlend(quint8 opacity);
     bool Visible() const;
-    void SetVisible(bool visible);   // shows it only where translucency works
+    void SetVisible(bool visible);
+    // The shades over the program's windows where translucency does not work; none otherwise.
+    QList<QWidget *> Shades() const;
 
     static constexpr quint8 DefaultAlphaBlend = 150;
 
 private:
+    void ShadeTheWindows();
+    void RemoveTheShades();
+
     std::unique_ptr<QWidget> FLayer;
+    std::vector<QPointer<QWidget>> FShades;   // owned by their windows, which may go first
     bool FTranslucent;
     quint8 FAlphaBlend = DefaultAlphaBlend;
 };

@@ -1,6 +1,7 @@
 #include "loading/Loading.h"
 
 #include "devicelink/McuIndex.h"
+#include "platform/AccessibleRoles.h"
 #include "platform/Fonts.h"
 #include "platform/GradientShape.h"
 #include "resources/Icons.h"
@@ -47,15 +48,13 @@ QLabel *Caption(QWidget *parent, const char *name, const QPoint &at, const QStri
     return label;
 }
 
-// The pictures only decorate; assistive technology still learns what they show.
-QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const QString &icon,
-                const QString &shows)
+// The pictures only decorate: the captions beside them say what each part is for.
+QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const QString &icon)
 {
     auto *picture = Placed(new QLabel(parent), name, geometry);
     picture->setAlignment(Qt::AlignCenter);
     picture->setPixmap(IconPixmap(icon, geometry.size(), qGuiApp->devicePixelRatio()));
-    picture->setAccessibleName(shows);
-    picture->setAccessibleDescription(QStringLiteral("Decorative picture"));
+    HideFromAssistiveTechnology(picture);
     return picture;
 }
 
@@ -87,22 +86,6 @@ TLabel *InSmallPrint(TLabel *label)
     palette.setColor(QPalette::WindowText, CaptionColour);
     label->setPalette(palette);
     return label;
-}
-
-// Small print whose whole text is also the tool tip and the accessible description (see
-// ShowWhole), for when it is longer than the lines.
-QLabel *SmallPrint(QWidget *parent, const char *name, const QRect &geometry, const QString &accessibleName)
-{
-    auto *label = InSmallPrint(Placed(new QLabel(parent), name, geometry));
-    label->setAccessibleName(accessibleName);
-    return label;
-}
-
-void ShowWhole(QLabel *label, const QString &text)
-{
-    label->setText(text);
-    label->setToolTip(text);
-    label->setAccessibleDescription(text);
 }
 
 QLineEdit *FileNameBox(QWidget *parent, const char *name, const QRect &geometry)
@@ -149,25 +132,39 @@ TdlgLoading::TdlgLoading(const TLoadingPanelDesign &design, QWidget *parent)
 
 void TdlgLoading::CreateControls(const TLoadingPanelDesign &design)
 {
+    CreateBackground();
+    CreateModuleControls(design);
+    CreateApplicationControls();
+    CreateDataControls();
+    CreateMessageLines();
+    SetTabOrder();
+}
+
+// The bevel takes the left edge first and the background fills the rest; both are created
+// before the controls so that they stay underneath them.
+void TdlgLoading::CreateBackground()
+{
     Panel3 = Named(new QFrame(this), "Panel3");
     auto *formLayout = new QVBoxLayout(this);
     formLayout->setContentsMargins(0, 0, 0, 0);
     formLayout->addWidget(Panel3);
 
-    // The bevel takes the left edge first and the background fills the rest; both are created
-    // before the controls so that they stay underneath them.
     Bevel1 = Named(new QFrame(Panel3), "Bevel1");
     Bevel1->setFrameStyle(QFrame::VLine | QFrame::Sunken);
     Bevel1->setFixedWidth(2);
     jvShape3 = Named(new TjvShape(Panel3), "jvShape3");   // gradient off: plain white
+    HideFromAssistiveTechnology(Bevel1);
+    HideFromAssistiveTechnology(jvShape3);
     auto *panelLayout = new QHBoxLayout(Panel3);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
     panelLayout->addWidget(Bevel1);
     panelLayout->addWidget(jvShape3, 1);
+}
 
-    Image1 = Picture(Panel3, "Image1", QRect(20, 32, 52, 52), QStringLiteral("chip"),
-                     QStringLiteral("Microcontroller chip"));
+void TdlgLoading::CreateModuleControls(const TLoadingPanelDesign &design)
+{
+    Image1 = Picture(Panel3, "Image1", QRect(20, 32, 52, 52), QStringLiteral("chip"));
     cbMCU = Placed(new QComboBox(Panel3), "cbMCU", QRect(96, 56, design.ModuleListWidth, 21));
     cbMCU->addItems(design.ModuleNames);
     Label1 = Caption(Panel3, "Label1", QPoint(96, 34), QStringLiteral("MCU"), cbMCU);
@@ -178,9 +175,11 @@ void TdlgLoading::CreateControls(const TLoadingPanelDesign &design)
                         QStringLiteral("Connect"));
     btnDisconnect = Button(Panel3, "btnDisconnect", QRect(design.DisconnectLeft, 56, 89, 21),
                            QStringLiteral("Disconnect"));
+}
 
-    Image2 = Picture(Panel3, "Image2", QRect(24, 124, 48, 48), QStringLiteral("gears"),
-                     QStringLiteral("Gear wheels"));
+void TdlgLoading::CreateApplicationControls()
+{
+    Image2 = Picture(Panel3, "Image2", QRect(24, 124, 48, 48), QStringLiteral("gears"));
     edtAppFileName = FileNameBox(Panel3, "edtAppFileName", QRect(96, 152, 433, 22));
     Label2 = Caption(Panel3, "Label2", QPoint(96, 130), QStringLiteral("Application file"),
                      edtAppFileName);
@@ -188,9 +187,11 @@ void TdlgLoading::CreateControls(const TLoadingPanelDesign &design)
                                   QStringLiteral("Choose application file"));
     btnWriteApp = Button(Panel3, "btnWriteApp", QRect(462, 180, 89, 21), QStringLiteral("Write"));
     btnWriteApp->setAccessibleDescription(QStringLiteral("Write the application file to the module"));
+}
 
-    Image3 = Picture(Panel3, "Image3", QRect(24, 213, 48, 48), QStringLiteral("binary-page"),
-                     QStringLiteral("Page of binary digits"));
+void TdlgLoading::CreateDataControls()
+{
+    Image3 = Picture(Panel3, "Image3", QRect(24, 213, 48, 48), QStringLiteral("binary-page"));
     edtDataFileName = FileNameBox(Panel3, "edtDataFileName", QRect(96, 240, 433, 22));
     Label3 = Caption(Panel3, "Label3", QPoint(96, 218), QStringLiteral("DSEG file"),
                      edtDataFileName);
@@ -202,13 +203,20 @@ void TdlgLoading::CreateControls(const TLoadingPanelDesign &design)
     btnWriteData = Button(Panel3, "btnWriteData", QRect(462, 268, 89, 21), QStringLiteral("Write"));
     btnWriteData->setAccessibleDescription(
         QStringLiteral("Write the data file to the module's data segment"));
+}
 
+// Both lines are announced to screen readers as they change (see TStatusLine).
+void TdlgLoading::CreateMessageLines()
+{
     // Two short lines between the file box and the next picture, left of Write.
-    lbAppSummary = SmallPrint(Panel3, "lbAppSummary", QRect(96, 178, 360, 34),
-                              QStringLiteral("Application file content"));
+    lbAppSummary = InSmallPrint(Placed(new TStatusLine(Panel3), "lbAppSummary", QRect(96, 178, 360, 34)));
+    lbAppSummary->setAccessibleName(QStringLiteral("Application file content"));
     // Three short lines below the last buttons, inside the part of the panel the window shows.
     lbStatus = InSmallPrint(Placed(new TStatusLine(Panel3), "lbStatus", QRect(20, 291, 570, 32)));
+}
 
+void TdlgLoading::SetTabOrder()
+{
     QList<QWidget *> tabOrder = {cbMCU, btnConnect, btnDisconnect, btnOpenAppFile, edtAppFileName,
                                  btnOpenDataFile, edtDataFileName, btnWriteApp, btnReadData,
                                  btnWriteData};
@@ -283,7 +291,8 @@ void TdlgLoading::SetDataFileName(const QString &value)
 
 void TdlgLoading::SetAppFileSummary(const QString &value)
 {
-    ShowWhole(lbAppSummary, value);
+    lbAppSummary->Say(value);
+    lbAppSummary->setAccessibleDescription(value);
 }
 
 void TdlgLoading::SetStatusText(const QString &value)

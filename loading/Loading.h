@@ -73,7 +73,7 @@ public:
     QLineEdit *edtAppFileName = nullptr;
     QPushButton *btnOpenAppFile = nullptr;
     QPushButton *btnWriteApp = nullptr;
-    QLabel *lbAppSummary = nullptr;   // what the chosen application file holds, left of Write
+    TStatusLine *lbAppSummary = nullptr;   // what the chosen application file holds, left of Write
     QLabel *Image3 = nullptr;
     QLabel *Label3 = nullptr;
     QLineEdit *edtDataFileName = nullptr;
@@ -89,6 +89,12 @@ protected:
 private:
     void FormCreate();
     void CreateControls(const TLoadingPanelDesign &design);
+    void CreateBackground();
+    void CreateModuleControls(const TLoadingPanelDesign &design);
+    void CreateApplicationControls();
+    void CreateDataControls();
+    void CreateMessageLines();
+    void SetTabOrder();
     void BindEvents();
 
     void btnConnectClick();

@@ -1,5 +1,6 @@
 #include "loading/ProgressU.h"
 
+#include "platform/AccessibleRoles.h"
 #include "platform/Fonts.h"
 #include "platform/Gauge.h"
 #include "platform/GradientShape.h"
@@ -49,6 +50,8 @@ TProgressDlg::TProgressDlg(QWidget *owner, Clock clock)
     setWindowModality(Qt::NonModal);
     setFixedSize(448, 110);
     setFont(MonospaceFont(19));
+    ShowAsBox(this);
+    setAccessibleName(tr("Processing"));
 
     Panel2 = NewPanel(this, "Panel2", QRect(0, 0, 448, 33));
     jvShape1 = new TjvShape(Panel2);
@@ -60,6 +63,11 @@ TProgressDlg::TProgressDlg(QWidget *owner, Clock clock)
     jvShape1->SetFillDirection(jgdUp);
     Label1 = NewTitleLabel(Panel2, "Label1", QStringLiteral("Processing:"), QPoint(32, 4));
     lbProcess = NewTitleLabel(Panel2, "lbProcess", QStringLiteral("0%"), QPoint(152, 4));
+    // The gauge tells the percentage at its pace; a label of no name would tell each new one
+    // as a change of its name.
+    lbProcess->setAccessibleName(tr("Percentage"));
+    HideFromAssistiveTechnology(lbProcess);
+    HideFromAssistiveTechnology(jvShape1);
 
     Panel1 = NewPanel(this, "Panel1", QRect(0, 33, 448, 77));
     Progress = new TGauge(Panel1);
@@ -69,6 +77,7 @@ TProgressDlg::TProgressDlg(QWidget *owner, Clock clock)
     Progress->SetShowText(false);
     Progress->SetProgress(50);
     Progress->setAccessibleName(tr("Progress of the write"));
+    Progress->SetSpokenPace({SpokenStep, SpokenInterval, FClock});
 
     FormCreate();
 }

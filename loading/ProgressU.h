@@ -28,6 +28,10 @@ public:
     void SetProgress(int percent);
 
     static constexpr std::chrono::milliseconds MinRedrawInterval{100};
+    // Screen readers hear the value once per tenth of the write and at most twice a second:
+    // faster, they take it for a flood and drop what follows, the write's outcome too.
+    static constexpr int SpokenStep = 10;
+    static constexpr std::chrono::milliseconds SpokenInterval{500};
 
     // Centres the box over its owner's window (without one, on the screen) before it appears.
     void setVisible(bool visible) override;

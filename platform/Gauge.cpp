@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cstdlib>
+
 TGauge::TGauge(QWidget *parent) : QProgressBar(parent)
 {
     setRange(0, 100);
@@ -11,7 +13,28 @@ TGauge::TGauge(QWidget *parent) : QProgressBar(parent)
 
 void TGauge::SetProgress(int percent)
 {
-    setValue(qBound(0, percent, 100));
+    FDrawn = qBound(0, percent, 100);
+    if (TimeToTell(FDrawn)) {
+        if (FPace)
+            FToldAt = FPace->Now();
+        setValue(FDrawn);   // tells assistive technology while the gauge is shown
+    }
+    update();
+}
+
+void TGauge::SetSpokenPace(TSpokenPace pace)
+{
+    FPace = std::move(pace);
+    FToldAt.reset();
+}
+
+bool TGauge::TimeToTell(int percent) const
+{
+    if (!FPace)
+        return true;
+    if (std::abs(percent - value()) < FPace->Step)
+        return false;
+    return !FToldAt || FPace->Now() - *FToldAt >= FPace->Interval;
 }
 
 void TGauge::SetForeColor(const QColor &color)
@@ -26,14 +49,14 @@ void TGauge::paintEvent(QPaintEvent *)
     const QRect field = rect().adjusted(1, 1, -1, -1);
     painter.fillRect(rect(), Qt::white);
     QRect bar = field;
-    bar.setWidth(field.width() * value() / 100);
+    bar.setWidth(field.width() * FDrawn / 100);
     painter.fillRect(bar, FForeColor);
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!isTextVisible())
         return;
     // White over the bar and black over the empty field, so the text reads on both.
-    const QString text = QStringLiteral("%1%").arg(value());
+    const QString text = QStringLiteral("%1%").arg(FDrawn);
     painter.setClipRect(bar);
     painter.setPen(Qt::white);
     painter.drawText(field, Qt::AlignCenter, text);

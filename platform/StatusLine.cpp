@@ -4,16 +4,19 @@
 
 namespace {
 
-// What assistive technology sees of the line: a notification whose name is the sentence.
+// What assistive technology sees of the line: a notification whose name is the sentence, after
+// the line's topic where it has one.
 class TStatusLineAccessible : public QAccessibleWidget {
 public:
     explicit TStatusLineAccessible(QWidget *line) : QAccessibleWidget(line, QAccessible::Notification) {}
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Name)
-            return static_cast<const QLabel *>(widget())->text();
-        return QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Name)
+            return QAccessibleWidget::text(kind);
+        const QString sentence = static_cast<const QLabel *>(widget())->text();
+        const QString topic = widget()->accessibleName();
+        return topic.isEmpty() ? sentence : QStringLiteral("%1: %2").arg(topic, sentence);
     }
 };
 
@@ -38,12 +41,7 @@ void TStatusLine::Say(const QString &sentence)
 {
     setText(sentence);
     setToolTip(sentence);
-    const bool shownAlready = isVisible();
-    setVisible(!sentence.isEmpty());   // coming into view announces it
-    if (shownAlready && !sentence.isEmpty()) {
-        QAccessibleEvent gone(this, QAccessible::ObjectHide);
-        QAccessible::updateAccessibility(&gone);
-        QAccessibleEvent shown(this, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
-    }
+    // Coming into view announces it, so a line on view already leaves it for a moment first.
+    setVisible(false);
+    setVisible(!sentence.isEmpty());
 }

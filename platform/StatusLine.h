@@ -1,7 +1,8 @@
 #pragma once
 // A line that tells, in one sentence, how the last action ended, to every user. The sentence is
-// the line's text, tool tip (for when it is longer than the line) and accessible name, and each
-// new one is announced to screen readers as it comes.
+// the line's text, tool tip (for when it is longer than the line) and accessible name (after
+// the line's topic, its own accessible name, where it has one), and each new one is announced
+// to screen readers as it comes.
 //
 // The announcement: the line is a notification to assistive technology, and each new sentence
 // shows it anew. Screen readers speak a notification that comes into view whatever has the

@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "loading/Loading.h"
+#include "platform/AccessibleRoles.h"
 #include "platform/Fonts.h"
 #include "platform/GradientShape.h"
 #include "platform/UserDialogs.h"
@@ -33,6 +34,7 @@ QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const 
 {
     auto *picture = Placed(new QLabel(parent), name, geometry);
     picture->setPixmap(IconPixmap(icon, geometry.size(), qGuiApp->devicePixelRatio()));
+    HideFromAssistiveTechnology(picture);   // the arrow buttons over it say where they lead
     return picture;
 }
 
@@ -63,6 +65,7 @@ TdlgMain::TdlgMain(const TEdition &edition, QWidget *parent) : QWidget(parent, Q
                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(MonospaceFont(12));
     setFixedSize(ClientWidth, ClientHeight);
+    ShowAsApplicationWindow(this);
     CreateControls();
     BindEvents();
     FormCreate(edition);
@@ -85,6 +88,7 @@ void TdlgMain::CreateControls()
     jvShape1->SetGradientColor(QColor(98, 171, 0));
     jvShape1->SetGradient(true);
     jvShape1->SetFillDirection(jgdUp);
+    HideFromAssistiveTechnology(jvShape1);
 
     Image4 = Picture(Panel1, "Image4", QRect(25, 5, 30, 30), QStringLiteral("arrow-left"));
     Image5 = Picture(Panel1, "Image5", QRect(63, 5, 30, 30), QStringLiteral("arrow-right"));

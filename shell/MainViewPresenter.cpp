@@ -4,6 +4,7 @@
 #include "editions/Edition.h"
 #include "loading/Loading.h"
 #include "loading/LoadingViewPresenter.h"
+#include "platform/AccessibleRoles.h"
 #include "shell/AboutU.h"
 #include "shell/MainViewIntf.h"
 #include "shell/ModelU.h"
@@ -42,6 +43,7 @@ TMainViewPresenter::TMainViewPresenter(QWidget *panel, IMainViewInterface *view,
     FSlider->Height = Panel->height();
     for (QWidget *form : std::initializer_list<QWidget *>{FOptionsView, FLoadingView, FAboutView}) {
         form->hide();   // a panel appears when the slider brings it in
+        ShowAsPanel(form, form->windowTitle());
         FSlider->AddForm(form);
     }
     FSlider->OnChange = [this](TSlider *sender) { SliderChange(sender); };

@@ -1,7 +1,9 @@
 #include "shell/OptionsU.h"
 
+#include "platform/AccessibleRoles.h"
 #include "platform/Fonts.h"
 #include "platform/GradientShape.h"
+#include "platform/StatusLine.h"
 #include "resources/Icons.h"
 
 #include <QComboBox>
@@ -110,6 +112,8 @@ void TdlgOptions::CreateControls()
     jvShape3->setObjectName(QStringLiteral("jvShape3"));
     jvShape3->SetGradientColor(QColor(0, 64, 64));
     jvShape3->SetFillDirection(jgdLeft);
+    HideFromAssistiveTechnology(Bevel1);
+    HideFromAssistiveTechnology(jvShape3);
     auto *panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
@@ -117,8 +121,7 @@ void TdlgOptions::CreateControls()
     panelLayout->addWidget(jvShape3, 1);
 
     Image4 = Placed(new QLabel(Panel1), "Image4", QRect(20, 32, 48, 48));   // drawn when first shown
-    Image4->setAccessibleName(QStringLiteral("Computer linked to network nodes"));
-    Image4->setAccessibleDescription(QStringLiteral("Decorative picture"));
+    HideFromAssistiveTechnology(Image4);
 
     cbPort = Placed(new QComboBox(Panel1), "cbPort", QRect(96, 56, 81, 21));
     cbPort->setIconSize(QSize(10, 10));   // the mark of a present port, beside its name
@@ -136,6 +139,11 @@ void TdlgOptions::CreateControls()
     lbPortDescription->setWordWrap(true);
     lbPortDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetTextColour(lbPortDescription, CaptionColour);
+
+    lbNotice = Placed(new TStatusLine(Panel1), "lbNotice", QRect(96, 148, 480, 48));
+    lbNotice->setWordWrap(true);
+    lbNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetTextColour(lbNotice, CaptionColour);
 }
 
 // Only the user's picks reach the presenter: `activated` is not emitted for a selection made by
@@ -174,6 +182,8 @@ void TdlgOptions::SetPortIndex(int index)
 }
 
 void TdlgOptions::SetPortDescription(const QString &text) { lbPortDescription->setText(text); }
+
+void TdlgOptions::SetNotice(const QString &text) { lbNotice->Say(text); }
 
 // The texts stay "COM1" to "COM255"; what is known of a port is its mark, tool tip and
 // accessible description.

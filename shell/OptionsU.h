@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class TjvShape;
+class TStatusLine;
 
 class TdlgOptions : public QWidget, public IOptionsUInterface {
     Q_OBJECT
@@ -30,6 +31,7 @@ public:
 
     void SetPortIndex(int index) override;
     void SetPortDescription(const QString &text) override;
+    void SetNotice(const QString &text) override;
     void MarkPresentPorts(const QList<TPresentComPort> &ports) override;
 
     // How often the list is looked at again while the panel is in view.
@@ -44,6 +46,7 @@ public:
     QComboBox *cbPort = nullptr;
     QPushButton *btnSave = nullptr;
     QLabel *lbPortDescription = nullptr;
+    TStatusLine *lbNotice = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

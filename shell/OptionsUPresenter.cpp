@@ -28,10 +28,10 @@ void TOptionsUPresenter::SetPort(int index)
 {
     Configuration->SetPort(index);
     const int held = HeldPort ? HeldPort() : 0;
-    FNotice = held > 0 && held != index + 1
-                  ? QStringLiteral("COM%1 stays in use until \"Holded Port\" is unticked on the Load panel.").arg(held)
-                  : QString();
     DescribePort();
+    View->SetNotice(held > 0 && held != index + 1
+                        ? QStringLiteral("COM%1 stays in use until \"Holded Port\" is unticked on the Load panel.").arg(held)
+                        : QString());
 }
 
 // The settings file lives in the folder the program was started from, which for a menu entry
@@ -49,11 +49,10 @@ void TOptionsUPresenter::Save()
             QStringLiteral("%1\nKorvex keeps the port in %2 in the folder it was started from, %3. Start Korvex "
                            "from a folder you may write to (the menu entry starts it in your home folder).")
                 .arg(reason, file.fileName(), QDir::toNativeSeparators(file.absolutePath())));
-        FNotice = QStringLiteral("Not saved to %1").arg(path);
+        View->SetNotice(QStringLiteral("Not saved to %1").arg(path));
     } else {
-        FNotice = QStringLiteral("Saved to %1").arg(path);
+        View->SetNotice(QStringLiteral("Saved to %1").arg(path));
     }
-    DescribePort();
 }
 
 void TOptionsUPresenter::Refresh()
@@ -69,5 +68,5 @@ void TOptionsUPresenter::DescribePort()
     const QString description = index >= 0 && index < PortCount
                                     ? ComPortDescription(index + 1)
                                     : QStringLiteral("The stored port index %1 is not in the list").arg(index);
-    View->SetPortDescription(FNotice.isEmpty() ? description : description + QLatin1Char('\n') + FNotice);
+    View->SetPortDescription(description);
 }

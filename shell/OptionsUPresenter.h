@@ -32,5 +32,4 @@ private:
 
     IOptionsUInterface *const View;
     const std::shared_ptr<IConfigurationInterface> Configuration;
-    QString FNotice;   // a word on the last pick or Save, shown under the port's description
 };

@@ -4,11 +4,14 @@
 
 #include "devicelink/ComPortProgrammator.h"
 #include "devicelink/Loader.h"
+#include "devicelink/Observer.h"
 #include "loading/CountDown.h"
+#include "loading/Loading.h"
 #include "loading/LoadingViewPresenter.h"
 #include "loading/ProgressU.h"
 #include "platform/ComPortClaim.h"
 #include "platform/FileIo.h"
+#include "platform/Gauge.h"
 #include "platform/NumberText.h"
 #include "platform/UserDialogs.h"
 #include "shell/ModelU.h"
@@ -24,8 +27,38 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// What a screen reader is told, in order: Qt tells assistive technology each new value of a
+// progress bar on screen, and a notification each time it comes into view. Recorded from the
+// widgets themselves, as the offscreen platform passes no accessibility event on.
+class TToldToScreenReaders : public QObject {
+public:
+    TToldToScreenReaders(TGauge *gauge, QWidget *notification) : FNotification(notification)
+    {
+        connect(gauge, &QProgressBar::valueChanged, this, [this](int value) { Told << QString::number(value); });
+        notification->installEventFilter(this);
+    }
+
+    QStringList Told;   // the values, and "shown" for the notification
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == FNotification && event->type() == QEvent::Show)
+            Told << QStringLiteral("shown");
+        return false;
+    }
+
+private:
+    QWidget *FNotification;
+};
+
+} // namespace
 
 class LoadingOverSimulatedLineTest : public QObject {
     Q_OBJECT
@@ -132,6 +165,47 @@ private Q_SLOTS:
         QCOMPARE(view.StatusText, status.replace("%written", written.join(' ')));
         QVERIFY(view.Last.Connected);   // ready to write again
         QCOMPARE(FrameCodes(module.Frames()).right(1), QByteArray(action == "write-app" ? "P" : "D"));
+    }
+
+    // A write of 20,000 bytes at the line's pace (120 ms a frame, so the box draws every
+    // percent) tells assistive technology its progress once per tenth at most, and the outcome
+    // comes after the last of it: the status line shown anew, a notification that is spoken.
+    void aLongWriteTellsItsProgressAtAPace()
+    {
+        QTemporaryDir home;
+        QDir::setCurrent(home.path());
+        TSimulatedModule module;
+        TSimulatedPortDriver *port = nullptr;
+        TModelDM model(QStringLiteral("Config.xml"), [&] { return ProgrammerOver<TComPortProgrammator>(module, port); });
+        WriteSampleImageFile(home.filePath("app.xml"), 20000, 0x0200);
+        std::chrono::steady_clock::time_point now{};
+        TSubjectObserver line;   // attached after the presenter: a frame's time passes once it is drawn
+        line.OnNotify = [&](TObserver *) { now += std::chrono::milliseconds(120); };
+        TProgressDlg progress(nullptr, [&] { return now; });
+        ProgressDlg = &progress;
+        const auto uninstall = qScopeGuard([] { ProgressDlg = nullptr; });
+        TInstalledDialogs dialogs;
+        TdlgLoading panel;
+        auto presenter = std::make_shared<TLoadingViewPresenter>(&panel, model.TakeLoader());
+        panel.SetPresenter(presenter);
+        model.Loader->Observer().Attach(&line);
+        panel.show();
+        QVERIFY(presenter->OpenPort());
+        presenter->Connect();
+        dialogs->FileNames = {home.filePath("app.xml")};
+        presenter->OpenApplicationFile();
+
+        TToldToScreenReaders told(progress.Progress, panel.lbStatus);
+        presenter->WriteApplication();
+        QVERIFY2(panel.lbStatus->text().startsWith("app.xml written to MAIN on COM1 and read back"),
+                 qPrintable(panel.lbStatus->text()));
+
+        QCOMPARE(told.Told.last(), QStringLiteral("shown"));   // the outcome comes last
+        const QStringList values = told.Told.mid(0, told.Told.size() - 1);
+        QVERIFY2(values.size() >= 5 && values.size() <= 11, qPrintable(told.Told.join(' ')));
+        for (qsizetype i = 1; i < values.size(); ++i)
+            QVERIFY2(values.at(i).toInt() >= values.at(i - 1).toInt() + 10, qPrintable(told.Told.join(' ')));
+        QVERIFY2(dialogs->Messages.isEmpty(), qPrintable(dialogs->Messages.join('\n')));
     }
 };
 

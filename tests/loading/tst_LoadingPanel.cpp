@@ -295,10 +295,6 @@ void LoadingPanelTest::accessibleNames_data()
     QTest::newRow("data Read") << "btnReadData" << "Read" << button << "";
     QTest::newRow("data Write") << "btnWriteData" << "Write" << button << "";
     QTest::newRow("caption") << "Label3" << "DSEG file" << int(QAccessible::StaticText) << "";
-    const int picture = QAccessible::Graphic;
-    QTest::newRow("chip") << "Image1" << "Microcontroller chip" << picture << "";
-    QTest::newRow("gears") << "Image2" << "Gear wheels" << picture << "";
-    QTest::newRow("binary page") << "Image3" << "Page of binary digits" << picture << "";
 }
 
 void LoadingPanelTest::accessibleNames()
@@ -435,10 +431,18 @@ void LoadingPanelTest::smallPrintCoversNoControl()
     QCOMPARE(shown->accessibleName(), accessibleName);
     const QString told = QStringLiteral("An application of 4,000 bytes, CRC 3256, for a data segment of 512 bytes "
                                         "(word 2).");
+    panel.show();
     panel.SetAppFileSummary(told);
     QCOMPARE(shown->text(), told);
     QCOMPARE(shown->toolTip(), told);
     QCOMPARE(shown->accessibleDescription(), told);
+    // Announced as the status line is: a notification that comes into view, read with its topic.
+    QVERIFY(shown->isVisible());
+    QAccessibleInterface *summary = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(shown));
+    QCOMPARE(summary->role(), QAccessible::Notification);
+    QCOMPARE(summary->text(QAccessible::Name), "Application file content: " + told);
+    panel.SetAppFileSummary(QString());
+    QVERIFY(!shown->isVisible());
 }
 
 // A screen reader reads the sentence itself as the line's name; the line is a notification,

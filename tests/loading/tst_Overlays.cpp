@@ -77,8 +77,8 @@ private Q_SLOTS:
     void countDownRunsTenTicksAndCarriesOn();
     void countDownKeyedOutBackground_data();
     void countDownKeyedOutBackground();
-    void eclipseShowsOnlyWithTranslucency_data();
-    void eclipseShowsOnlyWithTranslucency();
+    void eclipseDimsEveryDesktop_data();
+    void eclipseDimsEveryDesktop();
 };
 
 void OverlaysTest::stepColoursTheRingFromPosition_data()
@@ -316,16 +316,25 @@ void OverlaysTest::countDownKeyedOutBackground()
     }
 }
 
-void OverlaysTest::eclipseShowsOnlyWithTranslucency_data()
+void OverlaysTest::eclipseDimsEveryDesktop_data()
 {
     QTest::addColumn<bool>("translucent");
     QTest::newRow("translucent windows") << true;
     QTest::newRow("no translucency") << false;
 }
 
-void OverlaysTest::eclipseShowsOnlyWithTranslucency()
+// With translucent windows a layer over the whole desktop dims it; without them that layer would
+// black the screen out, so the program's window is shaded instead, its boxes left bright.
+void OverlaysTest::eclipseDimsEveryDesktop()
 {
     QFETCH(bool, translucent);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.setPalette(QPalette(Qt::white));
+    window.resize(200, 100);
+    window.show();
+    QWidget box(&window, Qt::Dialog);
+    box.show();
     auto layer = std::make_unique<TEclipse>(nullptr, translucent);
     QCOMPARE(layer->AlphaBlend(), quint8(150));
     QCOMPARE(layer->BGColor(), QColor(Qt::black));
@@ -334,19 +343,33 @@ void OverlaysTest::eclipseShowsOnlyWithTranslucency()
     QVERIFY(!VisibleTopLevel("EclipseLayer"));
 
     layer->SetVisible(true);
-    QCOMPARE(layer->Visible(), translucent);
-    QWidget *window = VisibleTopLevel("EclipseLayer");
-    QCOMPARE(window != nullptr, translucent);
-    if (window) {
-        QCOMPARE(window->geometry(), QGuiApplication::primaryScreen()->virtualGeometry());
-        QCOMPARE(window->windowOpacity(), 100 / 255.0);
+    QVERIFY(layer->Visible());
+    QWidget *desktopLayer = VisibleTopLevel("EclipseLayer");
+    QCOMPARE(desktopLayer != nullptr, translucent);
+    if (desktopLayer) {
+        QCOMPARE(desktopLayer->geometry(), QGuiApplication::primaryScreen()->virtualGeometry());
+        QCOMPARE(desktopLayer->windowOpacity(), 100 / 255.0);
     }
+    const QList<QWidget *> shades = layer->Shades();
+    QCOMPARE(shades.size(), translucent ? 0 : 1);
+    const int white = qGray(window.grab().toImage().pixel(100, 50));
+    if (translucent) {
+        QCOMPARE(white, 255);
+    } else {
+        QCOMPARE(shades.first()->parentWidget(), &window);
+        QCOMPARE(shades.first()->geometry(), window.rect());
+        QVERIFY2(qAbs(white - (255 - 100)) <= 2, qPrintable(QString::number(white)));   // black at 100/255 over white
+    }
+
     layer->SetVisible(false);
+    QVERIFY(!layer->Visible());
     QVERIFY(!VisibleTopLevel("EclipseLayer"));
+    QVERIFY(window.findChildren<QWidget *>("EclipseShade").isEmpty());
 
     layer->SetVisible(true);
     layer.reset();   // freeing removes it in any case
     QVERIFY(!VisibleTopLevel("EclipseLayer"));
+    QVERIFY(window.findChildren<QWidget *>("EclipseShade").isEmpty());
 }
 
 QTEST_MAIN(OverlaysTest)

@@ -4,6 +4,7 @@
 #include "platform/ComPortClaim.h"
 #include "platform/ComPortNames.h"
 #include "platform/PseudoTerminal.h"
+#include "platform/StatusLine.h"
 #include "shell/OptionsU.h"
 #include "shell/OptionsUPresenter.h"
 #include "storage/ConfigurationU.h"
@@ -18,6 +19,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -45,6 +47,7 @@ struct OptionsPanel {
     }
 
     QString description() const { return panel.lbPortDescription->text(); }
+    QString notice() const { return panel.lbNotice->text(); }
 };
 
 } // namespace
@@ -146,8 +149,13 @@ void OptionsPanelTest::saveWritesTheFile()
     options.pickWithKeys(Qt::Key_End);
     QTest::mouseClick(options.panel.btnSave, Qt::LeftButton);
     QCOMPARE(readFile("Config.xml"), configFile(254));
-    QVERIFY2(options.description().endsWith("\nSaved to " + QDir::toNativeSeparators(QDir::current().absoluteFilePath("Config.xml"))),
-             qPrintable(options.description()));
+    // Announced as the Load panel's status line is: a notification shown, named by its sentence.
+    const QString saved = "Saved to " + QDir::toNativeSeparators(QDir::current().absoluteFilePath("Config.xml"));
+    QCOMPARE(options.notice(), saved);
+    QVERIFY(options.panel.lbNotice->isVisibleTo(&options.panel));
+    QAccessibleInterface *notice = QAccessible::queryAccessibleInterface(options.panel.lbNotice);
+    QCOMPARE(notice->role(), QAccessible::Notification);
+    QCOMPARE(notice->text(QAccessible::Name), saved);
 
     TConfiguration nextStart;
     nextStart.Load();
@@ -188,8 +196,7 @@ void OptionsPanelTest::failedSaveSaysWhyAndKeepsTheFile()
                               + QDir::toNativeSeparators(QDir::currentPath()) + ". Start Korvex from a folder you may "
                               "write to (the menu entry starts it in your home folder)."),
              qPrintable(message));
-    QVERIFY2(options.description().endsWith("\nNot saved to " + QDir::toNativeSeparators(QDir::current().absoluteFilePath("Config.xml"))),
-             qPrintable(options.description()));
+    QCOMPARE(options.notice(), "Not saved to " + QDir::toNativeSeparators(QDir::current().absoluteFilePath("Config.xml")));
 
     QTest::mouseClick(options.panel.btnSave, Qt::LeftButton);   // room again: saved, no message
     QCOMPARE(readFile("Config.xml"), configFile(254));
@@ -223,14 +230,12 @@ void OptionsPanelTest::pickWhileAPortIsHeldSaysItStaysInUse()
     int held = 3;
     presenter->HeldPort = [&held] { return held; };
     presenter->SetPort(6);
-    QVERIFY2(panel.lbPortDescription->text().endsWith(
-                 "\nCOM3 stays in use until \"Holded Port\" is unticked on the Load panel."),
-             qPrintable(panel.lbPortDescription->text()));
+    QCOMPARE(panel.lbNotice->text(), "COM3 stays in use until \"Holded Port\" is unticked on the Load panel.");
     presenter->SetPort(2);   // the held port itself
-    QVERIFY(!panel.lbPortDescription->text().contains("stays in use"));
+    QVERIFY(panel.lbNotice->text().isEmpty());
     held = 0;
     presenter->SetPort(6);
-    QVERIFY(!panel.lbPortDescription->text().contains("stays in use"));
+    QVERIFY(panel.lbNotice->text().isEmpty());
 }
 
 // The marks follow the devices: a simulator started while the panel is in view shows within a

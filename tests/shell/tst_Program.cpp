@@ -22,6 +22,7 @@
 #include "tests/support/SettingsFile.h"
 #include "tests/support/TestFiles.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -73,6 +74,17 @@ struct RunningProgram {
     }
 };
 
+// Every object of the accessible tree below `node`, depth first.
+void CollectAccessibleTree(QAccessibleInterface *node, QList<QAccessibleInterface *> &into)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (QAccessibleInterface *child = node->child(i)) {
+            into << child;
+            CollectAccessibleTree(child, into);
+        }
+    }
+}
+
 // An object that fails while it handles an event, as a slot or handler with a bug would.
 class FailingObject : public QObject {
 protected:
@@ -96,6 +108,7 @@ private Q_SLOTS:
     void arrowsSlideBetweenThePanels();
     void pickedPortIsUsedAtOnceButKeptOnlyBySave();
     void keyboardStaysOnTheShownPanel();
+    void screenReadersSeeOneWindowOfPanels();
     void boxesOpenOverTheWindow();
     void shutdownGoesInReverseOrder();
     void exceptionInTheEventLoopIsShownAndTheProgramGoesOn();
@@ -261,6 +274,43 @@ void ProgramTest::boxesOpenOverTheWindow()
     });
     UserDialogs()->ShowMessage(QStringLiteral("Write error"), QStringLiteral("The port went away"));
     QCOMPARE(owner, &run.window);
+}
+
+// To a screen reader the window is one frame, named after the program and active while it has
+// the focus; the panels inside are groupings (a frame or window among them would be taken for
+// the window, found never active, and the focus moves in it dropped); pictures are not there.
+void ProgramTest::screenReadersSeeOneWindowOfPanels()
+{
+    RunningProgram run;
+    run.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&run.window));
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&run.window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Korvex"));
+    QVERIFY(window->state().active);
+
+    QList<QAccessibleInterface *> tree;
+    CollectAccessibleTree(window, tree);
+    QStringList groupings;
+    for (QAccessibleInterface *node : std::as_const(tree)) {
+        if (!node->object())
+            continue;   // a list's items
+        const QString name = node->object()->objectName();
+        const QList<QAccessible::Role> misleading{QAccessible::Window, QAccessible::Border, QAccessible::Client,
+                                                  QAccessible::Graphic};
+        QVERIFY2(!misleading.contains(node->role()),
+                 qPrintable(QStringLiteral("%1 is role %2").arg(name, QString::number(node->role()))));
+        QCOMPARE(node->parent()->child(node->parent()->indexOfChild(node)), node);
+        if (node->role() == QAccessible::Grouping && !node->text(QAccessible::Name).isEmpty())
+            groupings << node->text(QAccessible::Name);
+    }
+    QCOMPARE(groupings, (QStringList{"Options", "Load", "About"}));
+    TdlgLoading *load = run.presenter.LoadingView();
+    for (QWidget *control : {static_cast<QWidget *>(load->cbMCU), static_cast<QWidget *>(load->btnWriteApp),
+                             static_cast<QWidget *>(run.window.btnMoveToLeft)})
+        QVERIFY2(tree.contains(QAccessible::queryAccessibleInterface(control)), qPrintable(control->objectName()));
+    for (QWidget *picture : {static_cast<QWidget *>(load->Image1), static_cast<QWidget *>(run.window.Image4)})
+        QVERIFY(!tree.contains(QAccessible::queryAccessibleInterface(picture)));
 }
 
 void ProgramTest::shutdownGoesInReverseOrder()
