@@ -59,6 +59,7 @@ int RunLineWorker(const TCliOptions &options, QTextStream &events)
 {
     SetFailureAudience(TFailureAudience::CommandLine);
     const TEditionLink link = CliEditionLink(options.Edition);
+    TRunInputs inputs(options);   // one image for the whole line is common
     for (const TCliTarget &target : CliTargets(options)) {
         if (const int signal = FirstTerminationSignal(); signal != 0)
             return ExitStatusAfterSignal(signal);   // the parent names the modules not tried
@@ -66,7 +67,7 @@ int RunLineWorker(const TCliOptions &options, QTextStream &events)
             return ExitLocalProblem;   // the parent is gone: nobody would learn of another module
         const std::unique_ptr<TComPortProgrammator> programmator = link.CreateProgrammator();
         TEventWatcher watcher(events, target.Module);
-        const TTargetOutcome outcome = TTargetRun(options, link, *programmator, watcher).Run(target);
+        const TTargetOutcome outcome = TTargetRun(options, link, *programmator, watcher).Run(target, inputs.Of(target.FileName));
         watcher.Send({.Kind = TLineEvent::TKind::Done, .Module = target.Module, .Outcome = outcome});
     }
     const int signal = FirstTerminationSignal();

@@ -36,17 +36,12 @@ struct TLine {
 
 class TLineRunner {
 public:
-    TLineRunner(const TCliOptions &options, const QList<TCliTarget> &targets, TLineDisplay &display)
+    TLineRunner(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs, TLineDisplay &display)
         : Options(options), Display(display)
     {
-        // Each file once, however many modules take it: one image for a whole line is common.
-        QHash<QString, TTargetInput> inputs;
         for (const TCliTarget &target : targets) {
-            auto input = inputs.constFind(target.FileName);
-            if (input == inputs.constEnd())
-                input = inputs.insert(target.FileName, DescribeTargetInput(options, target.FileName));
             Index.insert({target.Port, target.Module}, int(Outcomes.size()));
-            Outcomes << TTargetOutcome{.Command = options.Command, .Target = target, .Input = *input};
+            Outcomes << TTargetOutcome{.Command = options.Command, .Target = target, .Input = inputs.Of(target.FileName).Facts};
         }
         for (const TLineModules &line : options.TargetLines())
             Lines.push_back(std::make_unique<TLine>(TLine{.Targets = line}));
@@ -148,6 +143,7 @@ private:
             break;
         case TLineEvent::TKind::Attempted:
             OutcomeOf(port, event.Module).Attempts = event.Outcome.Attempts;
+            Display.AttemptFailed(event.Outcome);
             break;
         case TLineEvent::TKind::Done:
             line.Current = -1;
@@ -250,6 +246,22 @@ int exitStatus(const QList<TTargetOutcome> &outcomes)
     return ExitSuccess;
 }
 
+// The report and the JUnit file, held from before the first port opens to the end: a pipe
+// without a reader is found out before any module is written.
+struct TReportDestinations {
+    TReservedStream Report, JUnit;
+
+    QString Reserve(const TCliOptions &options)
+    {
+        for (const auto &[option, name, stream] : {std::tuple{"--report", options.ReportFile, &Report},
+                                                   std::tuple{"--junit", options.JUnitFile, &JUnit}})
+            if (!name.isEmpty())
+                if (const QString refused = stream->Reserve(name); !refused.isEmpty())
+                    return QStringLiteral("%1: %2").arg(QLatin1String(option), refused);
+        return {};
+    }
+};
+
 // Writes each report asked for; false, having said why, when one could not be written.
 bool writeReports(const TCliOptions &options, const TRunRecord &run, const QList<TTargetOutcome> &outcomes,
                   QTextStream &err)
@@ -273,26 +285,59 @@ bool writeReports(const TCliOptions &options, const TRunRecord &run, const QList
     return written;
 }
 
+// The run as it will go: with --retry-failed, the failed targets of the report (and, given no
+// command, the report's command, file and options). Empty, having said why, when it must not
+// start; with no targets left when the report's all succeeded.
+std::optional<TCliOptions> retryRun(const TCliOptions &given, std::unique_ptr<TRunInputs> &inputs, QTextStream &err)
+{
+    const TRetryReport read = ReadRetryReport(given);
+    if (!read.Problem.isEmpty()) {
+        err << read.Problem << '\n';
+        return std::nullopt;
+    }
+    const TRetryRun recorded = given.TakesRunFromReport ? RunRecordedIn(given, read.Report) : TRetryRun{given, {}};
+    if (!recorded.Problem.isEmpty()) {
+        err << recorded.Problem << '\n';
+        return std::nullopt;
+    }
+    TCliOptions options = recorded.Options;
+    inputs = std::make_unique<TRunInputs>(options);
+    const TRetryTargets retry = FailedTargetsOf(options, read.Report, *inputs);
+    if (!retry.Problem.isEmpty()) {
+        err << retry.Problem << '\n';
+        return std::nullopt;
+    }
+    options.Lines = retry.Lines;
+    return options;
+}
+
+int exitStatusAfter(const TRunRecord &run, const QList<TTargetOutcome> &outcomes, bool reported)
+{
+    if (run.Signal != 0)
+        return ExitStatusAfterSignal(run.Signal);
+    return reported ? exitStatus(outcomes) : ExitLocalProblem;
+}
+
 } // namespace
 
 int RunProductionRun(const TCliOptions &given, const QString &program, TCliConsole console)
 {
-    TCliOptions options = given;
-    if (!options.RetryReport.isEmpty()) {
-        const TRetryTargets retry = FailedTargetsOf(options);
-        if (!retry.Problem.isEmpty()) {
-            console.Err << retry.Problem << '\n';
-            return ExitLocalProblem;
-        }
-        if (retry.Lines.isEmpty()) {
-            console.Err << QStringLiteral("Every target of %1 succeeded; there is nothing to run again.").arg(options.RetryReport)
-                        << '\n';
-            return ExitSuccess;
-        }
-        options.Lines = retry.Lines;
+    std::unique_ptr<TRunInputs> inputs = std::make_unique<TRunInputs>(given);
+    const std::optional<TCliOptions> settled = given.RetryReport.isEmpty() ? given : retryRun(given, inputs, console.Err);
+    if (!settled)
+        return ExitLocalProblem;
+    const TCliOptions &options = *settled;
+    if (!options.RetryReport.isEmpty() && options.Lines.isEmpty()) {
+        console.Err << QStringLiteral("Every target of %1 succeeded; there is nothing to run again.").arg(options.RetryReport)
+                    << '\n';
+        return ExitSuccess;
     }
     const QList<TCliTarget> targets = CliTargets(options);
-    if (const QString problem = CliTargetsProblem(options, targets); !problem.isEmpty()) {
+    TReportDestinations destinations;
+    QString problem = CliTargetsProblem(options, targets, *inputs);
+    if (problem.isEmpty())
+        problem = destinations.Reserve(options);
+    if (!problem.isEmpty()) {
         console.Err << problem << '\n';
         return ExitLocalProblem;
     }
@@ -303,15 +348,12 @@ int RunProductionRun(const TCliOptions &given, const QString &program, TCliConso
 
     TRunRecord run = TRunRecord::Begin(options.Arguments);
     TLineDisplay display(console.Err, console.ErrIsTerminal, options.TargetLines(), options.Command);
-    TLineRunner runner(options, targets, display);
+    TLineRunner runner(options, targets, *inputs, display);
     const QList<TTargetOutcome> outcomes = runner.Run(program);
     display.End();
     run.Signal = runner.Signal;
     run.End();
     out << SummaryTable(outcomes);
     out.flush();
-    const bool reported = writeReports(options, run, outcomes, console.Err);
-    if (run.Signal != 0)
-        return ExitStatusAfterSignal(run.Signal);
-    return reported ? exitStatus(outcomes) : ExitLocalProblem;
+    return exitStatusAfter(run, outcomes, writeReports(options, run, outcomes, console.Err));
 }
