@@ -42,6 +42,16 @@ public:
     bool Sound = true;
 };
 
+QString base64(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QByteArray fromBase64(const QJsonValue &value)
+{
+    return QByteArray::fromBase64(value.toString().toLatin1());
+}
+
 QJsonValue wordsToWire(const std::optional<TSegmentDescriptor> &descriptor)
 {
     if (!descriptor)
@@ -84,7 +94,7 @@ QJsonObject attemptToWire(const TAttemptOutcome &attempt)
                        {"incomplete", attempt.Incomplete},
                        {"alreadyThere", attempt.AlreadyThere},
                        {"held", wordsToWire(attempt.Held)},
-                       {"answer", QString::fromLatin1(attempt.Answer.toBase64())},
+                       {"answer", base64(attempt.Answer)},
                        {"signal", attempt.Signal},
                        {"ms", double(attempt.Milliseconds)}};
     if (attempt.Failure.IsFailure())
@@ -105,7 +115,7 @@ TAttemptOutcome attemptFromWire(const QJsonObject &object, TWireReader &reader)
     attempt.Incomplete = object.value("incomplete").toBool();
     attempt.AlreadyThere = object.value("alreadyThere").toBool();
     attempt.Held = reader.Words(object.value("held"));
-    attempt.Answer = QByteArray::fromBase64(object.value("answer").toString().toLatin1());
+    attempt.Answer = fromBase64(object.value("answer"));
     attempt.Signal = object.value("signal").toInt();
     attempt.Milliseconds = qint64(object.value("ms").toDouble());
     return attempt;
@@ -143,6 +153,37 @@ TTargetOutcome outcomeFromWire(const QJsonObject &object, TCliCommand command, T
 }
 
 } // namespace
+
+QByteArray EncodeLineInput(const QString &fileName, const TPreparedInput &input)
+{
+    QJsonObject object{{"input", fileName},         {"path", input.Facts.Path},
+                       {"sha256", input.Facts.Sha256}, {"format", input.Facts.Format},
+                       {"image", wordsToWire(input.Facts.Image)}, {"problem", input.Problem}};
+    if (input.Image) {
+        object.insert("header", base64(input.Image->Header));
+        object.insert("body", base64(input.Image->StoredBody));
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<std::pair<QString, TPreparedInput>> DecodeLineInput(const QByteArray &line)
+{
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    if (!object.value("input").isString())
+        return std::nullopt;
+    TWireReader reader;
+    TPreparedInput input{.Facts = {.Path = object.value("path").toString(),
+                                   .Sha256 = object.value("sha256").toString(),
+                                   .Format = object.value("format").toString(),
+                                   .Image = reader.Words(object.value("image"))},
+                         .Image = std::nullopt,
+                         .Problem = object.value("problem").toString()};
+    if (object.contains("header"))
+        input.Image = TApplicationImage{fromBase64(object.value("header")), fromBase64(object.value("body"))};
+    if (!reader.Sound)
+        return std::nullopt;
+    return std::pair{object.value("input").toString(), input};
+}
 
 QByteArray TLineEvent::Encode() const
 {

@@ -8,6 +8,7 @@
 #include "production/TargetRun.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 namespace {
 
@@ -53,6 +54,17 @@ private:
     QElapsedTimer SinceProgress;
 };
 
+// The files of the line as the parent read them, until it closes the worker's standard input.
+void takeInputsFromParent(TRunInputs &inputs)
+{
+    QFile given;
+    if (!given.open(stdin, QIODevice::ReadOnly))
+        return;
+    while (!given.atEnd())
+        if (const auto input = DecodeLineInput(given.readLine()))
+            inputs.Take(input->first, input->second);
+}
+
 } // namespace
 
 int RunLineWorker(const TCliOptions &options, QTextStream &events)
@@ -60,6 +72,7 @@ int RunLineWorker(const TCliOptions &options, QTextStream &events)
     SetFailureAudience(TFailureAudience::CommandLine);
     const TEditionLink link = CliEditionLink(options.Edition);
     TRunInputs inputs(options);   // one image for the whole line is common
+    takeInputsFromParent(inputs);
     for (const TCliTarget &target : CliTargets(options)) {
         if (const int signal = FirstTerminationSignal(); signal != 0)
             return ExitStatusAfterSignal(signal);   // the parent names the modules not tried

@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QProcess>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -37,7 +38,7 @@ struct TLine {
 class TLineRunner {
 public:
     TLineRunner(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs, TLineDisplay &display)
-        : Options(options), Display(display)
+        : Options(options), Inputs(inputs), Display(display)
     {
         for (const TCliTarget &target : targets) {
             Index.insert({target.Port, target.Module}, int(Outcomes.size()));
@@ -89,12 +90,27 @@ private:
         Display.Started(line.Targets.Port, -1, 1);
         worker->start(Program, LineWorkerArguments(Options, line.Targets));
         if (worker->waitForStarted()) {
+            GiveInputs(line);
             ++Running;
             return;
         }
         for (int module : line.Targets.Modules)
             OutcomeOf(line.Targets.Port, module).NotTriedBecause =
                 QStringLiteral("the line's worker could not be started: %1").arg(worker->errorString());
+    }
+
+    // The line's files as this run read them: the worker writes what the checks and the
+    // records saw, without reading them again.
+    void GiveInputs(TLine &line)
+    {
+        QSet<QString> given;
+        for (int module : line.Targets.Modules) {
+            const QString &fileName = OutcomeOf(line.Targets.Port, module).Target.FileName;
+            if (!given.contains(fileName))
+                line.Worker->write(EncodeLineInput(fileName, Inputs.Of(fileName)));
+            given << fileName;
+        }
+        line.Worker->closeWriteChannel();
     }
 
     void Read(TLine &line)
@@ -225,6 +241,7 @@ private:
     }
 
     const TCliOptions &Options;
+    TRunInputs &Inputs;
     TLineDisplay &Display;
     QString Program;
     QList<TTargetOutcome> Outcomes;

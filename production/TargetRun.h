@@ -75,6 +75,8 @@ class TRunInputs {
 public:
     explicit TRunInputs(const TCliOptions &options) : Options(options) {}
     const TPreparedInput &Of(const QString &fileName);   // read when first asked for
+    // `fileName` as it was read already, elsewhere: it is not read again.
+    void Take(const QString &fileName, const TPreparedInput &input) { Inputs.insert(fileName, input); }
 
 private:
     const TCliOptions Options;

@@ -12,7 +12,9 @@
 #include "production/CliOptions.h"
 #include "production/CliSession.h"
 #include "production/LineDisplay.h"
+#include "production/LineEvent.h"
 #include "production/ProductionRun.h"
+#include "production/TargetRun.h"
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/SegmentDescriptor.h"
 #include "simulator/PtyModuleServer.h"
@@ -200,6 +202,7 @@ private Q_SLOTS:
     void malformedRetryReports();
     void destinationsAreHeldBeforeAnyPort_data();
     void destinationsAreHeldBeforeAnyPort();
+    void workerWritesTheFileAsItsParentReadIt();
     void attemptsStartAgainFromTheTop_data();
     void attemptsStartAgainFromTheTop();
     void signalsEndTheRunWithItsRecord_data();
@@ -824,6 +827,26 @@ void ProductionRunTest::destinationsAreHeldBeforeAnyPort()
     QCOMPARE(run.ExitCode, 2);
     QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
     QCOMPARE(floor.lines[0]->module.FrameCount(), 0);
+}
+
+// A line worker writes each file as its parent read it and does not read it again: here the
+// parent gives firmware-0.xml the content of firmware-1.xml, which is what module 0 gets.
+void ProductionRunTest::workerWritesTheFileAsItsParentReadIt()
+{
+    Floor floor;
+    QVERIFY(floor.start(1));
+    const QList<TApplicationImage> images = floor.writeFirmware(100);
+    const TCliOptions options{.Command = TCliCommand::WriteApplication, .FileName = "firmware-0.xml"};
+    const TPreparedInput read = PrepareTargetInput(options, floor.file("firmware-1.xml"));
+    QProcess worker;
+    floor.launch(worker, LineWorkerArguments(options, {51, {0}}));
+    QVERIFY(worker.waitForStarted());
+    worker.write(EncodeLineInput("firmware-0.xml", read));
+    worker.closeWriteChannel();
+    const TProgramRun run = Floor::result(worker);
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(floor.lines[0]->module.Memory(0).Application, images[1].StoredBody);
+    QVERIFY2(run.Out.contains(read.Facts.Sha256), qPrintable(run.Out));
 }
 
 // --attempts 3 on one module: a fault that happens once is outlived, a module that forgets
