@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int SignalPollMs = 50;
+// Set in every line worker's environment: a worker that took its command line for a run of many
+// targets would start workers of its own, without end.
+constexpr char LineWorkerMark[] = "KORVEX_LINE_WORKER";
 constexpr int KeptErrorLines = 5;
 
 // One line's worker and what it has said.
@@ -84,6 +87,9 @@ private:
         line.Worker = std::make_unique<QProcess>();
         QProcess *worker = line.Worker.get();
         KeepFromTerminalSignals(*worker);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(LineWorkerMark), QStringLiteral("1"));
+        worker->setProcessEnvironment(environment);
         QObject::connect(worker, &QProcess::readyReadStandardOutput, [this, &line] { Read(line); });
         QObject::connect(worker, &QProcess::readyReadStandardError, [this, &line] { ReadErrors(line); });
         QObject::connect(worker, &QProcess::finished, [this, &line] { Ended(line); });
@@ -339,6 +345,11 @@ int exitStatusAfter(const TRunRecord &run, const QList<TTargetOutcome> &outcomes
 
 int RunProductionRun(const TCliOptions &given, const QString &program, TCliConsole console)
 {
+    if (qEnvironmentVariableIsSet(LineWorkerMark)) {
+        console.Err << QStringLiteral("korvex-cli: a line worker runs its own line only, and starts no run of its own.")
+                    << '\n';
+        return ExitLocalProblem;
+    }
     std::unique_ptr<TRunInputs> inputs = std::make_unique<TRunInputs>(given);
     const std::optional<TCliOptions> settled = given.RetryReport.isEmpty() ? given : retryRun(given, inputs, console.Err);
     if (!settled)

@@ -203,6 +203,7 @@ private Q_SLOTS:
     void destinationsAreHeldBeforeAnyPort_data();
     void destinationsAreHeldBeforeAnyPort();
     void workerWritesTheFileAsItsParentReadIt();
+    void aWorkerStartsNoRunOfItsOwn();
     void attemptsStartAgainFromTheTop_data();
     void attemptsStartAgainFromTheTop();
     void signalsEndTheRunWithItsRecord_data();
@@ -847,6 +848,23 @@ void ProductionRunTest::workerWritesTheFileAsItsParentReadIt()
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(floor.lines[0]->module.Memory(0).Application, images[1].StoredBody);
     QVERIFY2(run.Out.contains(read.Facts.Sha256), qPrintable(run.Out));
+}
+
+// Whatever command line a line worker is given, it never starts workers of its own: its parent
+// marks its environment, and a run of many targets under that mark is refused at once.
+void ProductionRunTest::aWorkerStartsNoRunOfItsOwn()
+{
+    QTemporaryDir dir;
+    const TCliParse parsed = parse({"--port", "7,8", "info"});
+    QVERIFY(parsed.Options);
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    qputenv("KORVEX_LINE_WORKER", "1");
+    const int status = RunProductionRun(*parsed.Options, dir.filePath("no-such-program"), {outStream, errStream, false});
+    qunsetenv("KORVEX_LINE_WORKER");
+    QCOMPARE(status, int(ExitLocalProblem));
+    QVERIFY2(err.contains("a line worker runs its own line only, and starts no run of its own"), qPrintable(err));
+    QVERIFY(out.isEmpty());
 }
 
 // --attempts 3 on one module: a fault that happens once is outlived, a module that forgets
