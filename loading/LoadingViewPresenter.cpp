@@ -48,9 +48,13 @@ QString AsSentence(QString text)
     return text;
 }
 
+// "0.4 s" under a second, where "00:00:00" would say it took no time at all; "00:00:38" after.
 QString Duration(const QElapsedTimer &clock)
 {
-    return QTime(0, 0).addMSecs(clock.elapsed()).toString(QStringLiteral("hh:mm:ss"));
+    const qint64 milliseconds = clock.elapsed();
+    if (milliseconds < 950)
+        return QStringLiteral("%1 s").arg(double(milliseconds) / 1000.0, 0, 'f', 1);
+    return QTime(0, 0).addSecs(int((milliseconds + 500) / 1000)).toString(QStringLiteral("hh:mm:ss"));
 }
 
 QString FileNameOf(const QString &path) { return QFileInfo(path).fileName(); }

@@ -251,133 +251,197 @@ QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &
     return arguments << QStringLiteral("--") << CliCommandName(options.Command) << options.FileName;
 }
 
-TCliParse ParseCliArguments(const QStringList &arguments)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QString::fromLatin1(Description).arg(CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile));
-    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
-    const QCommandLineOption version("version", "Show the version and exit.");
-    const QCommandLineOption port(
+namespace {
+
+// Every option korvex-cli takes, with its help text.
+struct TCliOptionSet {
+    const QCommandLineOption Help{{"h", "help"}, "Show this help and exit."};
+    const QCommandLineOption Version{"version", "Show the version and exit."};
+    const QCommandLineOption Port{
         "port",
         QStringLiteral("COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7, or a list of them (7,8,9) (default: the port "
                        "stored in %1, or in %2 with --edition 2013, else COM1).")
             .arg(CliEditionLink(TCliEdition::Korvex).ConfigurationFile,
                  CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile),
-        "N");
-    const QCommandLineOption module("module", "Module M: 0 for the main module, 1 to 4, or a list and ranges (0,2,4, 1-4, all for 0 to 4) (default 0).", "M");
-    const QCommandLineOption target("target", "One line's modules, PORT:MODULES (7:0-2, COM8:4); repeat it for each line, in place of --port and --module.", "PORT:M");
-    const QCommandLineOption verify("verify", "Read each write back (the default).");
-    const QCommandLineOption noVerify("no-verify", "Do not read the writes back.");
-    const QCommandLineOption word2("word2", "Firmware that is no image: header word 2, which the module takes as the size of its data segment (the size the application expects). Required for such firmware: 0 to 65535, decimal or 0x hex.", "N");
-    const QCommandLineOption base("base", "Firmware: the address of the body's first byte, where the program segment starts (default: the lowest address holding data).", "ADDR");
-    const QCommandLineOption fill("fill", "Firmware: the byte that fills the gaps between the data (default 0xFF).", "BYTE");
-    const QCommandLineOption format("format", "Take FILE as hex, srec, elf or bin firmware (default: an image, or firmware told from its content).", "FORMAT");
-    const QCommandLineOption skipSame("skip-same", "write-app: read the module's descriptor first and leave a module that already holds the image as it is (the match is on the body's length and CRC-16, all the descriptor tells).");
-    const QCommandLineOption attempts("attempts", "Try a target that fails at the module up to N times in all, each time from its start (default 1). A local problem (a file, a port that will not open) is not tried again.", "N");
-    const QCommandLineOption jobs("jobs", "Run at most N lines at once, the others waiting their turn (default: every line, up to 16).", "N");
-    const QCommandLineOption report("report", "Write the run's targets as JSON to FILE (replaced whole if it exists); - writes it alone on standard output and the summary on stderr.", "FILE");
-    const QCommandLineOption junit("junit", "Write the run's targets as JUnit XML test cases to FILE (replaced whole if it exists).", "FILE");
-    const QCommandLineOption retryFailed("retry-failed", "Run again exactly the targets that did not succeed in REPORT, an earlier --report of the same command, edition and files.", "REPORT");
-    QCommandLineOption lineWorker(LineWorkerOption);
-    lineWorker.setFlags(QCommandLineOption::HiddenFromHelp);
-    const QCommandLineOption force("force", "Let read-data replace an existing file.");
-    const QCommandLineOption trace("trace", "Print every frame sent and every reply received, in hex, on stderr.");
-    const QCommandLineOption edition("edition", "Connect as edition E does: 2022 (Korvex, the default) or 2013 (Korvex2013; see above for why a line of that edition needs it).", "E");
-    parser.addOptions({help, version, port, module, target, edition, force, trace, verify, noVerify, word2, base, fill,
-                       format, skipSame, attempts, jobs, report, junit, retryFailed, lineWorker});
-    parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data or info.");
-    parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
+        "N"};
+    const QCommandLineOption Module{"module", "Module M: 0 for the main module, 1 to 4, or a list and ranges (0,2,4, 1-4, all for 0 to 4) (default 0).", "M"};
+    const QCommandLineOption Target{"target", "One line's modules, PORT:MODULES (7:0-2, COM8:4); repeat it for each line, in place of --port and --module.", "PORT:M"};
+    const QCommandLineOption Verify{"verify", "Read each write back (the default)."};
+    const QCommandLineOption NoVerify{"no-verify", "Do not read the writes back."};
+    const QCommandLineOption Word2{"word2", "Firmware that is no image: header word 2, which the module takes as the size of its data segment (the size the application expects). Required for such firmware: 0 to 65535, decimal or 0x hex.", "N"};
+    const QCommandLineOption Base{"base", "Firmware: the address of the body's first byte, where the program segment starts (default: the lowest address holding data).", "ADDR"};
+    const QCommandLineOption Fill{"fill", "Firmware: the byte that fills the gaps between the data (default 0xFF).", "BYTE"};
+    const QCommandLineOption Format{"format", "Take FILE as hex, srec, elf or bin firmware (default: an image, or firmware told from its content).", "FORMAT"};
+    const QCommandLineOption SkipSame{"skip-same", "write-app: read the module's descriptor first and leave a module that already holds the image as it is (the match is on the body's length and CRC-16, all the descriptor tells)."};
+    const QCommandLineOption Attempts{"attempts", "Try a target that fails at the module up to N times in all, each time from its start (default 1). A local problem (a file, a port that will not open) is not tried again.", "N"};
+    const QCommandLineOption Jobs{"jobs", "Run at most N lines at once, the others waiting their turn (default: every line, up to 16).", "N"};
+    const QCommandLineOption Report{"report", "Write the run's targets as JSON to FILE (replaced whole if it exists); - writes it alone on standard output and the summary on stderr.", "FILE"};
+    const QCommandLineOption JUnit{"junit", "Write the run's targets as JUnit XML test cases to FILE (replaced whole if it exists).", "FILE"};
+    const QCommandLineOption RetryFailed{"retry-failed", "Run again exactly the targets that did not succeed in REPORT, an earlier --report of the same command, edition, files and firmware options; without COMMAND and FILE, those of REPORT's run.", "REPORT"};
+    QCommandLineOption LineWorker{LineWorkerOption};
+    const QCommandLineOption Force{"force", "Let read-data replace an existing file."};
+    const QCommandLineOption Trace{"trace", "Print every frame sent and every reply received, in hex, on stderr."};
+    const QCommandLineOption Edition{"edition", "Connect as edition E does: 2022 (Korvex, the default) or 2013 (Korvex2013; see above for why a line of that edition needs it).", "E"};
 
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(help))
-        return {std::nullopt, parser.helpText(), false};
-    if (parser.isSet(version))
-        return {std::nullopt, QStringLiteral("korvex-cli %1").arg(QCoreApplication::applicationVersion()), false};
+    void AddTo(QCommandLineParser &parser)
+    {
+        LineWorker.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.setApplicationDescription(
+            QString::fromLatin1(Description).arg(CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile));
+        parser.addOptions({Help, Version, Port, Module, Target, Edition, Force, Trace, Verify, NoVerify, Word2, Base, Fill,
+                           Format, SkipSame, Attempts, Jobs, Report, JUnit, RetryFailed, LineWorker});
+        parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data or info.");
+        parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
+    }
+};
 
+// What --retry-failed alone takes from the report's run, which the command line must then leave
+// to it.
+QString retryAloneProblem(const QCommandLineParser &parser, const TCliOptionSet &set)
+{
+    for (const QCommandLineOption *option : {&set.Edition, &set.Word2, &set.Base, &set.Fill, &set.Format, &set.SkipSame,
+                                             &set.Verify, &set.NoVerify, &set.Attempts})
+        if (parser.isSet(*option))
+            return QStringLiteral("--retry-failed without a command runs the failed targets as the report's run did, with "
+                                  "its --%1 too; to give --%1, give the command and file as well.")
+                .arg(option->names().first());
+    return {};
+}
+
+// The command and its file; without them, --retry-failed takes those of the report's run.
+QString readCommandAndFile(const QCommandLineParser &parser, const TCliOptionSet &set, TCliOptions &options)
+{
     const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty() && parser.isSet(set.RetryFailed)) {
+        options.TakesRunFromReport = true;
+        return retryAloneProblem(parser, set);
+    }
     if (positional.isEmpty())
-        return usageError(QStringLiteral("Expected a command and a file."));
-    TCliOptions options;
-    options.Arguments = arguments;
+        return QStringLiteral("Expected a command and a file.");
     const auto command = parseCommand(positional[0]);
     if (!command)
-        return usageError(QStringLiteral("Unknown command '%1'.").arg(positional[0]));
+        return QStringLiteral("Unknown command '%1'.").arg(positional[0]);
     options.Command = *command;
     const bool fileOptional = options.Command == TCliCommand::Info;
     if (positional.size() > 2 || (positional.size() < 2 && !fileOptional))
-        return usageError(fileOptional ? QStringLiteral("info takes at most one file, the image to compare with.")
-                                       : QStringLiteral("Expected a command and a file."));
+        return fileOptional ? QStringLiteral("info takes at most one file, the image to compare with.")
+                            : QStringLiteral("Expected a command and a file.");
     options.FileName = positional.value(1);
-    if (parser.isSet(port)) {
-        const std::variant<QList<int>, QString> parsed = parsePorts(parser.value(port));
+    return {};
+}
+
+// --port, --module and --target.
+QString readTargets(const QCommandLineParser &parser, const TCliOptionSet &set, TCliOptions &options)
+{
+    if (parser.isSet(set.Port)) {
+        const std::variant<QList<int>, QString> parsed = parsePorts(parser.value(set.Port));
         if (const QString *problem = std::get_if<QString>(&parsed))
-            return usageError(*problem);
+            return *problem;
         options.Ports = std::get<QList<int>>(parsed);
     }
-    if (parser.isSet(module)) {
-        const auto modules = parseModules(parser.value(module));
+    if (parser.isSet(set.Module)) {
+        const auto modules = parseModules(parser.value(set.Module));
         if (!modules)
-            return usageError(QStringLiteral("--module takes %1.").arg(ModulesUsage));
+            return QStringLiteral("--module takes %1.").arg(ModulesUsage);
         options.Modules = *modules;
     }
-    if (parser.isSet(target)) {
-        if (parser.isSet(port) || parser.isSet(module))
-            return usageError(QStringLiteral("--target names each line with its modules; give it in place of --port and --module, not beside them."));
-        const std::variant<QList<TLineModules>, QString> parsed = parseTargets(parser.values(target));
+    if (parser.isSet(set.Target)) {
+        if (parser.isSet(set.Port) || parser.isSet(set.Module))
+            return QStringLiteral("--target names each line with its modules; give it in place of --port and --module, not beside them.");
+        const std::variant<QList<TLineModules>, QString> parsed = parseTargets(parser.values(set.Target));
         if (const QString *problem = std::get_if<QString>(&parsed))
-            return usageError(*problem);
+            return *problem;
         options.Lines = std::get<QList<TLineModules>>(parsed);
     }
-    if (parser.isSet(edition)) {
-        const QString name = parser.value(edition);
+    return {};
+}
+
+// --edition, --attempts and --jobs.
+QString readRunShape(const QCommandLineParser &parser, const TCliOptionSet &set, TCliOptions &options)
+{
+    if (parser.isSet(set.Edition)) {
+        const QString name = parser.value(set.Edition);
         if (name == QLatin1String("2013"))
             options.Edition = TCliEdition::Korvex2013;
         else if (name != QLatin1String("2022"))
-            return usageError(QStringLiteral("--edition takes 2022 or 2013."));
+            return QStringLiteral("--edition takes 2022 or 2013.");
     }
-    if (parser.isSet(attempts)) {
-        const auto count = parseBounded(parser.value(attempts), 1, MaxAttempts);
+    if (parser.isSet(set.Attempts)) {
+        const auto count = parseBounded(parser.value(set.Attempts), 1, MaxAttempts);
         if (!count)
-            return usageError(QStringLiteral("--attempts takes a number from 1 to %1.").arg(MaxAttempts));
+            return QStringLiteral("--attempts takes a number from 1 to %1.").arg(MaxAttempts);
         options.Attempts = *count;
     }
-    if (parser.isSet(jobs)) {
-        const auto count = parseBounded(parser.value(jobs), 1, MaxJobs);
+    if (parser.isSet(set.Jobs)) {
+        const auto count = parseBounded(parser.value(set.Jobs), 1, MaxJobs);
         if (!count)
-            return usageError(QStringLiteral("--jobs takes a number from 1 to %1.").arg(MaxJobs));
+            return QStringLiteral("--jobs takes a number from 1 to %1.").arg(MaxJobs);
         options.Jobs = *count;
     }
-    for (const QCommandLineOption *named : {&report, &junit, &retryFailed})
-        if (parser.isSet(*named) && parser.value(*named).isEmpty())
-            return usageError(QStringLiteral("--%1 takes a file name, and was given an empty one.").arg(named->names().first()));
-    options.Force = parser.isSet(force);
-    options.SkipSame = parser.isSet(skipSame);
+    return {};
+}
+
+// --word2, --base, --fill, --format and --skip-same: how write-app makes and compares its image.
+QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &set, TCliOptions &options)
+{
+    options.SkipSame = parser.isSet(set.SkipSame);
     const auto valueOf = [&parser](const QCommandLineOption &option) {
         return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
     };
-    options.FirmwareTexts = {valueOf(word2), valueOf(base), valueOf(fill), valueOf(format)};
+    options.FirmwareTexts = {valueOf(set.Word2), valueOf(set.Base), valueOf(set.Fill), valueOf(set.Format)};
     const TFirmwareArguments firmware = ParseFirmwareArguments(options.FirmwareTexts);
     if (!firmware.Problem.isEmpty())
-        return usageError(firmware.Problem + QLatin1Char('.'));
+        return firmware.Problem + QLatin1Char('.');
     options.Word2 = firmware.Word2;
     options.Firmware = firmware.Firmware;
+    if (options.TakesRunFromReport)
+        return {};   // the report's run says which command these go with
     if (options.FirmwareOptionsGiven() && options.Command != TCliCommand::WriteApplication && options.Command != TCliCommand::Info)
-        return usageError(QStringLiteral("--word2, --base, --fill and --format make firmware into an image: they go with write-app and info."));
+        return QStringLiteral("--word2, --base, --fill and --format make firmware into an image: they go with write-app and info.");
     if (options.SkipSame && options.Command != TCliCommand::WriteApplication)
-        return usageError(QStringLiteral("--skip-same goes with write-app."));
-    options.Trace = parser.isSet(trace);
-    options.ReportFile = parser.value(report);
-    options.JUnitFile = parser.value(junit);
-    options.RetryReport = parser.value(retryFailed);
-    if (parser.isSet(retryFailed) && (parser.isSet(port) || parser.isSet(module) || parser.isSet(target)))
-        return usageError(QStringLiteral("--retry-failed takes its targets from %1; leave out --port, --module and --target.").arg(options.RetryReport));
-    options.LineWorker = parser.isSet(lineWorker);
+        return QStringLiteral("--skip-same goes with write-app.");
+    return {};
+}
+
+// --report, --junit, --retry-failed, the line worker's option, --verify, --force and --trace.
+QString readRecordsAndChecks(const QCommandLineParser &parser, const TCliOptionSet &set, TCliOptions &options)
+{
+    for (const QCommandLineOption *named : {&set.Report, &set.JUnit, &set.RetryFailed})
+        if (parser.isSet(*named) && parser.value(*named).isEmpty())
+            return QStringLiteral("--%1 takes a file name, and was given an empty one.").arg(named->names().first());
+    options.Force = parser.isSet(set.Force);
+    options.Trace = parser.isSet(set.Trace);
+    options.ReportFile = parser.value(set.Report);
+    options.JUnitFile = parser.value(set.JUnit);
+    options.RetryReport = parser.value(set.RetryFailed);
+    if (parser.isSet(set.RetryFailed) && (parser.isSet(set.Port) || parser.isSet(set.Module) || parser.isSet(set.Target)))
+        return QStringLiteral("--retry-failed takes its targets from %1; leave out --port, --module and --target.").arg(options.RetryReport);
+    options.LineWorker = parser.isSet(set.LineWorker);
     if (options.LineWorker && options.Ports.size() != 1)
-        return usageError(QStringLiteral("A line worker runs one line: give it one --port."));
-    if (parser.isSet(verify) && parser.isSet(noVerify))
-        return usageError(QStringLiteral("--verify and --no-verify exclude each other."));
-    options.Verify = !parser.isSet(noVerify);
+        return QStringLiteral("A line worker runs one line: give it one --port.");
+    if (parser.isSet(set.Verify) && parser.isSet(set.NoVerify))
+        return QStringLiteral("--verify and --no-verify exclude each other.");
+    options.Verify = !parser.isSet(set.NoVerify);
+    return {};
+}
+
+} // namespace
+
+TCliParse ParseCliArguments(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    TCliOptionSet set;
+    set.AddTo(parser);
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(set.Help))
+        return {std::nullopt, parser.helpText(), false};
+    if (parser.isSet(set.Version))
+        return {std::nullopt, QStringLiteral("korvex-cli %1").arg(QCoreApplication::applicationVersion()), false};
+    TCliOptions options;
+    options.Arguments = arguments;
+    for (const auto read : {readCommandAndFile, readTargets, readRunShape, readImageOptions, readRecordsAndChecks})
+        if (const QString problem = read(parser, set, options); !problem.isEmpty())
+            return usageError(problem);
     return {options, {}, false};
 }

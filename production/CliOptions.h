@@ -47,6 +47,7 @@ struct TCliOptions {
     QString ReportFile{};            // the JSON report; empty: none; "-": standard output
     QString JUnitFile{};             // the same targets as JUnit XML; empty: none
     QString RetryReport{};           // --retry-failed: the report whose failed targets run again
+    bool TakesRunFromReport = false; // --retry-failed alone: the command, file and options are the report's
     bool LineWorker = false;         // runs the modules of one line for a parent korvex-cli
     QStringList Arguments{};         // the command line as given, for the records
 

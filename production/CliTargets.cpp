@@ -1,5 +1,6 @@
 #include "production/CliTargets.h"
 
+#include "platform/ComPortNames.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileIo.h"
 #include "production/TargetRun.h"
@@ -79,11 +80,29 @@ QList<TRunFile> runFiles(const TCliOptions &options, const QList<TCliTarget> &ta
     return files;
 }
 
+// The devices of the run's ports: a report or segment written there would go down the line.
+QList<TRunFile> portDevices(const TCliOptions &options)
+{
+    QList<TRunFile> devices;
+    for (const TLineModules &line : options.TargetLines()) {
+        const QString device = ResolveComPort(QStringLiteral("COM%1").arg(line.Port)).Path;
+        if (!device.isEmpty())
+            devices << TRunFile{FileIdentityKey(device), QStringLiteral("%1, the device of COM%2 in this run").arg(device, QString::number(line.Port))};
+    }
+    return devices;
+}
+
 // Each output of the run against every file named before it: no output may replace an input
-// or another output. The null device takes any number of writers.
+// or another output, nor be a port's device. The null device takes any number of writers.
 QString outputClashProblem(const TCliOptions &options, const QList<TCliTarget> &targets)
 {
-    QList<TRunFile> files = runFiles(options, targets);
+    QList<TRunFile> files = portDevices(options);
+    for (const TRunFile &file : runFiles(options, targets)) {
+        for (const TRunFile &device : files)
+            if (file.Written && !file.Key.isEmpty() && file.Key == device.Key)
+                return QStringLiteral("%1: that is %2; read-data writes into a file, never down a line.").arg(file.Role, device.Role);
+        files << file;
+    }
     const QList<std::pair<QString, QString>> outputs{{QStringLiteral("--report"), options.ReportFile},
                                                      {QStringLiteral("--junit"), options.JUnitFile}};
     for (const auto &[option, name] : outputs) {
@@ -134,7 +153,7 @@ QList<TCliTarget> CliTargets(const TCliOptions &options)
     return targets;
 }
 
-QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets)
+QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs)
 {
     for (const QString &problem : {dataClashProblem(options, targets), outputClashProblem(options, targets),
                                    outputDestinationProblem(options)})
@@ -145,7 +164,7 @@ QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &t
         if (checked.contains(target.FileName))
             continue;
         checked << target.FileName;
-        if (const QString problem = TargetFileProblem(options, target.FileName); !problem.isEmpty())
+        if (const QString problem = TargetFileProblem(options, target.FileName, inputs); !problem.isEmpty())
             return problem;
     }
     return {};

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+class TRunInputs;
+
 struct TCliTarget {
     int Port = 1;
     int Module = 0;
@@ -24,6 +26,7 @@ QString TargetText(const TCliTarget &target);
 QList<TCliTarget> CliTargets(const TCliOptions &options);
 
 // Why the run must not start, found without a port: two targets that would write one file, a
-// report or other output that would replace an input or another output, or the first target
-// whose file cannot be used. Empty when the run may go ahead.
-QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets);
+// report or other output that would replace an input or another output or is the device of one
+// of the run's ports, or the first target whose file cannot be used (read once, into `inputs`).
+// Empty when the run may go ahead.
+QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs);

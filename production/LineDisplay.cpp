@@ -46,27 +46,43 @@ void TLineDisplay::Said(int port, int module, const QString &text)
         Log(port, module, text);
 }
 
+void TLineDisplay::AttemptFailed(const TTargetOutcome &outcome)
+{
+    if (!Terminal)   // before the next attempt's first line, so that a log reads in order
+        LogAttempts(outcome, Lines[outcome.Target.Port]);
+}
+
 void TLineDisplay::Finished(const TTargetOutcome &outcome)
 {
     TLine &line = Lines[outcome.Target.Port];
-    ++line.Done;
-    if (!outcome.Succeeded())
-        ++line.Failed;
+    const bool interrupted = outcome.Tried() && outcome.Last().Class == TExitClass::Interrupted;
+    if (interrupted) {
+        ++line.Interrupted;
+    } else {
+        ++line.Done;
+        line.Failed += !outcome.Succeeded();
+    }
     line.Module = -1;
     line.Note = QStringLiteral("module %1 %2").arg(QString::number(outcome.Target.Module), outcome.Result());
     if (Terminal) {
         Redraw();
         return;
     }
-    const int port = outcome.Target.Port;
-    const int module = outcome.Target.Module;
-    for (const TAttemptOutcome &attempt : outcome.Attempts) {
-        const TAttemptSentences told = AttemptSentences(outcome, attempt);
+    LogAttempts(outcome, line);
+    line.AttemptsTold = 0;
+    Log(outcome.Target.Port, outcome.Target.Module,
+        outcome.Succeeded() || !outcome.Tried() ? outcome.Result()
+                                                : QStringLiteral("%1 at %2").arg(outcome.Result(), outcome.StepName()));
+}
+
+// The sentences of each attempt not told yet.
+void TLineDisplay::LogAttempts(const TTargetOutcome &outcome, TLine &line)
+{
+    for (; line.AttemptsTold < outcome.Attempts.size(); ++line.AttemptsTold) {
+        const TAttemptSentences told = AttemptSentences(outcome, outcome.Attempts[line.AttemptsTold]);
         for (const QString &sentence : (told.Done + told.Failed).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            Log(port, module, sentence);
+            Log(outcome.Target.Port, outcome.Target.Module, sentence);
     }
-    Log(port, module, outcome.Succeeded() || !outcome.Tried() ? outcome.Result()
-                                                              : QStringLiteral("%1 at %2").arg(outcome.Result(), outcome.StepName()));
 }
 
 void TLineDisplay::Stopping(int signalNumber, bool atOnce)
@@ -93,6 +109,8 @@ QString TLineDisplay::Describe(int port, const TLine &line) const
                                                            QString::number(line.Modules));
     if (line.Failed > 0)
         text += QStringLiteral(", %1 failed").arg(line.Failed);
+    if (line.Interrupted > 0)
+        text += QStringLiteral(", %1 interrupted").arg(line.Interrupted);
     if (!line.Begun) {
         text += QStringLiteral("  waiting");
     } else if (line.Module >= 0) {

@@ -18,6 +18,7 @@ public:
     void Started(int port, int module, int attempt);
     void Progress(int port, int percent);
     void Said(int port, int module, const QString &text);   // module -1: the line's worker itself
+    void AttemptFailed(const TTargetOutcome &outcome);      // another attempt follows
     void Finished(const TTargetOutcome &outcome);
     void Stopping(int signalNumber, bool atOnce);
     void End();   // leaves the cursor below the lines
@@ -28,14 +29,17 @@ private:
         int Module = -1;   // the module it is at; -1 between modules
         int Attempt = 1;
         int Percent = -1;
-        int Done = 0;
+        int Done = 0;          // ended, not interrupted
         int Failed = 0;
+        int Interrupted = 0;
+        qsizetype AttemptsTold = 0;   // of the module it is at, in a log
         bool Begun = false;
         QString Note{};
     };
 
     QString Describe(int port, const TLine &line) const;
     void Log(int port, int module, const QString &text);
+    void LogAttempts(const TTargetOutcome &outcome, TLine &line);
     void Redraw();
 
     QTextStream &Err;

@@ -1,5 +1,6 @@
 #include "production/LineEvent.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
@@ -7,7 +8,182 @@ namespace {
 // In the order of TLineEvent::TKind, Unknown last.
 const char *const KindNames[] = {"start", "progress", "traced", "attempted", "done", "unknown"};
 
+// The outcome travels as the values it is made of: enumerations as their numbers, the
+// descriptors as their four words, the bytes as bytes. Worker and parent are one program, so
+// the numbers mean the same on both sides; one out of range marks the event as no event.
+class TWireReader {
+public:
+    template <class TEnum>
+    TEnum Enum(const QJsonValue &value, TEnum last)
+    {
+        const int number = value.toInt(-1);
+        if (number < 0 || number > int(last)) {
+            Sound = false;
+            return TEnum(0);
+        }
+        return TEnum(number);
+    }
+
+    std::optional<TSegmentDescriptor> Words(const QJsonValue &value)
+    {
+        if (value.isNull() || value.isUndefined())
+            return std::nullopt;
+        const QJsonArray words = value.toArray();
+        if (words.size() != 4) {
+            Sound = false;
+            return std::nullopt;
+        }
+        TSegmentDescriptor descriptor;
+        for (qsizetype k = 0; k < 4; ++k)
+            descriptor.Words[size_t(k)] = quint16(words[k].toInt());
+        return descriptor;
+    }
+
+    bool Sound = true;
+};
+
+QString base64(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QByteArray fromBase64(const QJsonValue &value)
+{
+    return QByteArray::fromBase64(value.toString().toLatin1());
+}
+
+QJsonValue wordsToWire(const std::optional<TSegmentDescriptor> &descriptor)
+{
+    if (!descriptor)
+        return QJsonValue::Null;
+    QJsonArray words;
+    for (quint16 word : descriptor->Words)
+        words.append(int(word));
+    return words;
+}
+
+QJsonObject failureToWire(const TDeviceFailure &failure)
+{
+    return {{"step", int(failure.Step)},       {"cause", int(failure.Cause)},
+            {"frame", failure.Frame},          {"frames", failure.Frames},
+            {"replyExpected", failure.ReplyExpected}, {"replyReceived", failure.ReplyReceived},
+            {"reason", failure.Reason},        {"text", failure.Text}};
+}
+
+TDeviceFailure failureFromWire(const QJsonObject &object, TWireReader &reader)
+{
+    TDeviceFailure failure;
+    failure.Step = reader.Enum(object.value("step"), TFailureStep::Verify);
+    failure.Cause = reader.Enum(object.value("cause"), TFailureCause::Interrupted);
+    failure.Frame = object.value("frame").toInt();
+    failure.Frames = object.value("frames").toInt();
+    failure.ReplyExpected = object.value("replyExpected").toInt();
+    failure.ReplyReceived = object.value("replyReceived").toInt();
+    failure.Reason = object.value("reason").toString();
+    failure.Text = object.value("text").toString();
+    return failure;
+}
+
+QJsonObject attemptToWire(const TAttemptOutcome &attempt)
+{
+    QJsonObject object{{"class", int(attempt.Class)},
+                       {"stage", int(attempt.Stage)},
+                       {"problem", attempt.Problem},
+                       {"bytes", double(attempt.BytesAcknowledged)},
+                       {"readBack", attempt.ReadBack},
+                       {"incomplete", attempt.Incomplete},
+                       {"alreadyThere", attempt.AlreadyThere},
+                       {"held", wordsToWire(attempt.Held)},
+                       {"answer", base64(attempt.Answer)},
+                       {"signal", attempt.Signal},
+                       {"ms", double(attempt.Milliseconds)}};
+    if (attempt.Failure.IsFailure())
+        object.insert("failure", failureToWire(attempt.Failure));
+    return object;
+}
+
+TAttemptOutcome attemptFromWire(const QJsonObject &object, TWireReader &reader)
+{
+    TAttemptOutcome attempt;
+    attempt.Class = reader.Enum(object.value("class"), TExitClass::Differs);
+    attempt.Stage = reader.Enum(object.value("stage"), TTargetStage::Line);
+    if (object.contains("failure"))
+        attempt.Failure = failureFromWire(object.value("failure").toObject(), reader);
+    attempt.Problem = object.value("problem").toString();
+    attempt.BytesAcknowledged = qint64(object.value("bytes").toDouble());
+    attempt.ReadBack = object.value("readBack").toBool();
+    attempt.Incomplete = object.value("incomplete").toBool();
+    attempt.AlreadyThere = object.value("alreadyThere").toBool();
+    attempt.Held = reader.Words(object.value("held"));
+    attempt.Answer = fromBase64(object.value("answer"));
+    attempt.Signal = object.value("signal").toInt();
+    attempt.Milliseconds = qint64(object.value("ms").toDouble());
+    return attempt;
+}
+
+QJsonObject outcomeToWire(const TTargetOutcome &outcome)
+{
+    QJsonArray attempts;
+    for (const TAttemptOutcome &attempt : outcome.Attempts)
+        attempts.append(attemptToWire(attempt));
+    return {{"port", outcome.Target.Port},
+            {"module", outcome.Target.Module},
+            {"file", outcome.Target.FileName},
+            {"path", outcome.Input.Path},
+            {"sha256", outcome.Input.Sha256},
+            {"format", outcome.Input.Format},
+            {"image", wordsToWire(outcome.Input.Image)},
+            {"attempts", attempts},
+            {"notTried", outcome.NotTriedBecause}};
+}
+
+TTargetOutcome outcomeFromWire(const QJsonObject &object, TCliCommand command, TWireReader &reader)
+{
+    TTargetOutcome outcome;
+    outcome.Command = command;
+    outcome.Target = {object.value("port").toInt(), object.value("module").toInt(), object.value("file").toString()};
+    outcome.Input.Path = object.value("path").toString();
+    outcome.Input.Sha256 = object.value("sha256").toString();
+    outcome.Input.Format = object.value("format").toString();
+    outcome.Input.Image = reader.Words(object.value("image"));
+    for (const QJsonValue &attempt : object.value("attempts").toArray())
+        outcome.Attempts << attemptFromWire(attempt.toObject(), reader);
+    outcome.NotTriedBecause = object.value("notTried").toString();
+    return outcome;
+}
+
 } // namespace
+
+QByteArray EncodeLineInput(const QString &fileName, const TPreparedInput &input)
+{
+    QJsonObject object{{"input", fileName},         {"path", input.Facts.Path},
+                       {"sha256", input.Facts.Sha256}, {"format", input.Facts.Format},
+                       {"image", wordsToWire(input.Facts.Image)}, {"problem", input.Problem}};
+    if (input.Image) {
+        object.insert("header", base64(input.Image->Header));
+        object.insert("body", base64(input.Image->StoredBody));
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<std::pair<QString, TPreparedInput>> DecodeLineInput(const QByteArray &line)
+{
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    if (!object.value("input").isString())
+        return std::nullopt;
+    TWireReader reader;
+    TPreparedInput input{.Facts = {.Path = object.value("path").toString(),
+                                   .Sha256 = object.value("sha256").toString(),
+                                   .Format = object.value("format").toString(),
+                                   .Image = reader.Words(object.value("image"))},
+                         .Image = std::nullopt,
+                         .Problem = object.value("problem").toString()};
+    if (object.contains("header"))
+        input.Image = TApplicationImage{fromBase64(object.value("header")), fromBase64(object.value("body"))};
+    if (!reader.Sound)
+        return std::nullopt;
+    return std::pair{object.value("input").toString(), input};
+}
 
 QByteArray TLineEvent::Encode() const
 {
@@ -17,7 +193,7 @@ QByteArray TLineEvent::Encode() const
     case TKind::Progress: object.insert("percent", Percent); break;
     case TKind::Traced: object.insert("text", Text); break;
     case TKind::Attempted:
-    case TKind::Done: object.insert("outcome", Outcome.ToJson()); break;
+    case TKind::Done: object.insert("outcome", outcomeToWire(Outcome)); break;
     case TKind::Unknown: break;
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -35,6 +211,9 @@ TLineEvent TLineEvent::Decode(const QByteArray &line, TCliCommand command)
     event.Attempt = object.value("attempt").toInt(1);
     event.Percent = object.value("percent").toInt();
     event.Text = object.value("text").toString();
-    event.Outcome = TTargetOutcome::FromJson(object.value("outcome").toObject(), command);
+    TWireReader reader;
+    event.Outcome = outcomeFromWire(object.value("outcome").toObject(), command, reader);
+    if (!reader.Sound)
+        event.Kind = TKind::Unknown;
     return event;
 }

@@ -8,6 +8,7 @@
 #include "production/TargetRun.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 namespace {
 
@@ -53,12 +54,25 @@ private:
     QElapsedTimer SinceProgress;
 };
 
+// The files of the line as the parent read them, until it closes the worker's standard input.
+void takeInputsFromParent(TRunInputs &inputs)
+{
+    QFile given;
+    if (!given.open(stdin, QIODevice::ReadOnly))
+        return;
+    while (!given.atEnd())
+        if (const auto input = DecodeLineInput(given.readLine()))
+            inputs.Take(input->first, input->second);
+}
+
 } // namespace
 
 int RunLineWorker(const TCliOptions &options, QTextStream &events)
 {
     SetFailureAudience(TFailureAudience::CommandLine);
     const TEditionLink link = CliEditionLink(options.Edition);
+    TRunInputs inputs(options);   // one image for the whole line is common
+    takeInputsFromParent(inputs);
     for (const TCliTarget &target : CliTargets(options)) {
         if (const int signal = FirstTerminationSignal(); signal != 0)
             return ExitStatusAfterSignal(signal);   // the parent names the modules not tried
@@ -66,7 +80,7 @@ int RunLineWorker(const TCliOptions &options, QTextStream &events)
             return ExitLocalProblem;   // the parent is gone: nobody would learn of another module
         const std::unique_ptr<TComPortProgrammator> programmator = link.CreateProgrammator();
         TEventWatcher watcher(events, target.Module);
-        const TTargetOutcome outcome = TTargetRun(options, link, *programmator, watcher).Run(target);
+        const TTargetOutcome outcome = TTargetRun(options, link, *programmator, watcher).Run(target, inputs.Of(target.FileName));
         watcher.Send({.Kind = TLineEvent::TKind::Done, .Module = target.Module, .Outcome = outcome});
     }
     const int signal = FirstTerminationSignal();

@@ -9,7 +9,9 @@
 
 #include <QTextStream>
 
-// `options.Ports` holds the line; `options.Modules` its modules. Exits 0 when it has done them
+// `options.Ports` holds the line; `options.Modules` its modules. The files come first on standard
+// input, as the parent read them (see LineEvent.h), until the parent closes it; a file not given
+// there is read here. Exits 0 when it has done them
 // all, whatever became of them (every outcome travels in the events), or as a stop signal
 // demands once it has stopped.
 int RunLineWorker(const TCliOptions &options, QTextStream &events);

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QProcess>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -23,6 +24,9 @@ namespace {
 
 constexpr int SignalPollMs = 50;
 constexpr int UnansweredSignalMs = 1000;   // a worker told to end at once that is still there is killed
+// Set in every line worker's environment: a worker that took its command line for a run of many
+// targets would start workers of its own, without end.
+constexpr char LineWorkerMark[] = "KORVEX_LINE_WORKER";
 constexpr int KeptErrorLines = 5;
 
 // One line's worker and what it has said.
@@ -38,17 +42,12 @@ struct TLine {
 
 class TLineRunner {
 public:
-    TLineRunner(const TCliOptions &options, const QList<TCliTarget> &targets, TLineDisplay &display)
-        : Options(options), Display(display)
+    TLineRunner(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs, TLineDisplay &display)
+        : Options(options), Inputs(inputs), Display(display)
     {
-        // Each file once, however many modules take it: one image for a whole line is common.
-        QHash<QString, TTargetInput> inputs;
         for (const TCliTarget &target : targets) {
-            auto input = inputs.constFind(target.FileName);
-            if (input == inputs.constEnd())
-                input = inputs.insert(target.FileName, DescribeTargetInput(options, target.FileName));
             Index.insert({target.Port, target.Module}, int(Outcomes.size()));
-            Outcomes << TTargetOutcome{.Command = options.Command, .Target = target, .Input = *input};
+            Outcomes << TTargetOutcome{.Command = options.Command, .Target = target, .Input = inputs.Of(target.FileName).Facts};
         }
         for (const TLineModules &line : options.TargetLines())
             Lines.push_back(std::make_unique<TLine>(TLine{.Targets = line}));
@@ -90,18 +89,36 @@ private:
         line.Worker = std::make_unique<QProcess>();
         QProcess *worker = line.Worker.get();
         KeepFromTerminalSignals(*worker);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(LineWorkerMark), QStringLiteral("1"));
+        worker->setProcessEnvironment(environment);
         QObject::connect(worker, &QProcess::readyReadStandardOutput, [this, &line] { Read(line); });
         QObject::connect(worker, &QProcess::readyReadStandardError, [this, &line] { ReadErrors(line); });
         QObject::connect(worker, &QProcess::finished, [this, &line] { Ended(line); });
         Display.Started(line.Targets.Port, -1, 1);
         worker->start(Program, LineWorkerArguments(Options, line.Targets));
         if (worker->waitForStarted()) {
+            GiveInputs(line);
             ++Running;
             return;
         }
         for (int module : line.Targets.Modules)
             OutcomeOf(line.Targets.Port, module).NotTriedBecause =
                 QStringLiteral("the line's worker could not be started: %1").arg(worker->errorString());
+    }
+
+    // The line's files as this run read them: the worker writes what the checks and the
+    // records saw, without reading them again.
+    void GiveInputs(TLine &line)
+    {
+        QSet<QString> given;
+        for (int module : line.Targets.Modules) {
+            const QString &fileName = OutcomeOf(line.Targets.Port, module).Target.FileName;
+            if (!given.contains(fileName))
+                line.Worker->write(EncodeLineInput(fileName, Inputs.Of(fileName)));
+            given << fileName;
+        }
+        line.Worker->closeWriteChannel();
     }
 
     void Read(TLine &line)
@@ -150,6 +167,7 @@ private:
             break;
         case TLineEvent::TKind::Attempted:
             OutcomeOf(port, event.Module).Attempts = event.Outcome.Attempts;
+            Display.AttemptFailed(event.Outcome);
             break;
         case TLineEvent::TKind::Done:
             line.Current = -1;
@@ -238,6 +256,7 @@ private:
     }
 
     const TCliOptions &Options;
+    TRunInputs &Inputs;
     TLineDisplay &Display;
     QString Program;
     QList<TTargetOutcome> Outcomes;
@@ -258,6 +277,22 @@ int exitStatus(const QList<TTargetOutcome> &outcomes)
             return ExitDeviceFailed;
     return ExitSuccess;
 }
+
+// The report and the JUnit file, held from before the first port opens to the end: a pipe
+// without a reader is found out before any module is written.
+struct TReportDestinations {
+    TReservedStream Report, JUnit;
+
+    QString Reserve(const TCliOptions &options)
+    {
+        for (const auto &[option, name, stream] : {std::tuple{"--report", options.ReportFile, &Report},
+                                                   std::tuple{"--junit", options.JUnitFile, &JUnit}})
+            if (!name.isEmpty())
+                if (const QString refused = stream->Reserve(name); !refused.isEmpty())
+                    return QStringLiteral("%1: %2").arg(QLatin1String(option), refused);
+        return {};
+    }
+};
 
 // Writes each report asked for; false, having said why, when one could not be written.
 bool writeReports(const TCliOptions &options, const TRunRecord &run, const QList<TTargetOutcome> &outcomes,
@@ -282,26 +317,64 @@ bool writeReports(const TCliOptions &options, const TRunRecord &run, const QList
     return written;
 }
 
+// The run as it will go: with --retry-failed, the failed targets of the report (and, given no
+// command, the report's command, file and options). Empty, having said why, when it must not
+// start; with no targets left when the report's all succeeded.
+std::optional<TCliOptions> retryRun(const TCliOptions &given, std::unique_ptr<TRunInputs> &inputs, QTextStream &err)
+{
+    const TRetryReport read = ReadRetryReport(given);
+    if (!read.Problem.isEmpty()) {
+        err << read.Problem << '\n';
+        return std::nullopt;
+    }
+    const TRetryRun recorded = given.TakesRunFromReport ? RunRecordedIn(given, read.Report) : TRetryRun{given, {}};
+    if (!recorded.Problem.isEmpty()) {
+        err << recorded.Problem << '\n';
+        return std::nullopt;
+    }
+    TCliOptions options = recorded.Options;
+    inputs = std::make_unique<TRunInputs>(options);
+    const TRetryTargets retry = FailedTargetsOf(options, read.Report, *inputs);
+    if (!retry.Problem.isEmpty()) {
+        err << retry.Problem << '\n';
+        return std::nullopt;
+    }
+    options.Lines = retry.Lines;
+    return options;
+}
+
+int exitStatusAfter(const TRunRecord &run, const QList<TTargetOutcome> &outcomes, bool reported)
+{
+    if (run.Signal != 0)
+        return ExitStatusAfterSignal(run.Signal);
+    return reported ? exitStatus(outcomes) : ExitLocalProblem;
+}
+
 } // namespace
 
 int RunProductionRun(const TCliOptions &given, const QString &program, TCliConsole console)
 {
-    TCliOptions options = given;
-    if (!options.RetryReport.isEmpty()) {
-        const TRetryTargets retry = FailedTargetsOf(options);
-        if (!retry.Problem.isEmpty()) {
-            console.Err << retry.Problem << '\n';
-            return ExitLocalProblem;
-        }
-        if (retry.Lines.isEmpty()) {
-            console.Err << QStringLiteral("Every target of %1 succeeded; there is nothing to run again.").arg(options.RetryReport)
-                        << '\n';
-            return ExitSuccess;
-        }
-        options.Lines = retry.Lines;
+    if (qEnvironmentVariableIsSet(LineWorkerMark)) {
+        console.Err << QStringLiteral("korvex-cli: a line worker runs its own line only, and starts no run of its own.")
+                    << '\n';
+        return ExitLocalProblem;
+    }
+    std::unique_ptr<TRunInputs> inputs = std::make_unique<TRunInputs>(given);
+    const std::optional<TCliOptions> settled = given.RetryReport.isEmpty() ? given : retryRun(given, inputs, console.Err);
+    if (!settled)
+        return ExitLocalProblem;
+    const TCliOptions &options = *settled;
+    if (!options.RetryReport.isEmpty() && options.Lines.isEmpty()) {
+        console.Err << QStringLiteral("Every target of %1 succeeded; there is nothing to run again.").arg(options.RetryReport)
+                    << '\n';
+        return ExitSuccess;
     }
     const QList<TCliTarget> targets = CliTargets(options);
-    if (const QString problem = CliTargetsProblem(options, targets); !problem.isEmpty()) {
+    TReportDestinations destinations;
+    QString problem = CliTargetsProblem(options, targets, *inputs);
+    if (problem.isEmpty())
+        problem = destinations.Reserve(options);
+    if (!problem.isEmpty()) {
         console.Err << problem << '\n';
         return ExitLocalProblem;
     }
@@ -312,15 +385,12 @@ int RunProductionRun(const TCliOptions &given, const QString &program, TCliConso
 
     TRunRecord run = TRunRecord::Begin(options.Arguments);
     TLineDisplay display(console.Err, console.ErrIsTerminal, options.TargetLines(), options.Command);
-    TLineRunner runner(options, targets, display);
+    TLineRunner runner(options, targets, *inputs, display);
     const QList<TTargetOutcome> outcomes = runner.Run(program);
     display.End();
     run.Signal = runner.Signal;
     run.End();
     out << SummaryTable(outcomes);
     out.flush();
-    const bool reported = writeReports(options, run, outcomes, console.Err);
-    if (run.Signal != 0)
-        return ExitStatusAfterSignal(run.Signal);
-    return reported ? exitStatus(outcomes) : ExitLocalProblem;
+    return exitStatusAfter(run, outcomes, writeReports(options, run, outcomes, console.Err));
 }

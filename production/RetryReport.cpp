@@ -7,22 +7,67 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cmath>
 
 namespace {
 
 // The report's own account of the run against this command line; empty when they agree.
 QString runProblem(const TCliOptions &options, const QJsonObject &report)
 {
-    const QString &name = options.RetryReport;
-    if (report.value("tool").toString() != QLatin1String("korvex-cli") || !report.value("targets").isArray())
-        return QStringLiteral("%1 is not a korvex-cli report (it has no \"tool\": \"korvex-cli\" and no targets).").arg(name);
     const QString command = report.value("command").toString();
     const QString edition = report.value("edition").toString(QStringLiteral("2022"));
     if (command != CliCommandName(options.Command) || edition != CliEditionName(options.Edition))
         return QStringLiteral("%1 reports %2 with --edition %3, and this command line is %4 with --edition %5: give "
                               "the command, edition and file of that run to retry its failed targets.")
-            .arg(name, command, edition, CliCommandName(options.Command), CliEditionName(options.Edition));
+            .arg(options.RetryReport, command, edition, CliCommandName(options.Command), CliEditionName(options.Edition));
+    return {};
+}
+
+// The firmware options as a report records them: each as given, or null when it was not.
+std::optional<TFirmwareArgumentTexts> recordedFirmwareTexts(const QJsonObject &report)
+{
+    const QJsonObject firmware = report.value("firmware").toObject();
+    TFirmwareArgumentTexts texts;
+    for (auto &[name, text] : {std::pair<const char *, std::optional<QString> &>{"word2", texts.Word2},
+                               {"base", texts.Base}, {"fill", texts.Fill}, {"format", texts.Format}}) {
+        const QJsonValue value = firmware.value(QLatin1String(name));
+        if (value.isString())
+            text = value.toString();
+        else if (!value.isNull() && !value.isUndefined())
+            return std::nullopt;
+    }
+    return texts;
+}
+
+QString optionText(const char *name, const std::optional<QString> &text)
+{
+    return text ? QStringLiteral("--%1 %2").arg(QLatin1String(name), *text)
+                : QStringLiteral("no --%1").arg(QLatin1String(name));
+}
+
+// Each firmware option by its value (0x200 and 512 are one word 2), the report's against this
+// command line's: another value makes another image of the same file.
+QString firmwareProblem(const TCliOptions &options, const QJsonObject &report)
+{
+    const std::optional<TFirmwareArgumentTexts> then = recordedFirmwareTexts(report);
+    const TFirmwareArguments parsed = then ? ParseFirmwareArguments(*then) : TFirmwareArguments{};
+    if (!then || !parsed.Problem.isEmpty())
+        return QStringLiteral("%1 is malformed: its \"firmware\" options are not as korvex-cli records them.")
+            .arg(options.RetryReport);
+    const TFirmwareArgumentTexts &now = options.FirmwareTexts;
+    const QList<std::tuple<const char *, bool, std::optional<QString>, std::optional<QString>>> compared{
+        {"word2", parsed.Word2 == options.Word2, then->Word2, now.Word2},
+        {"base", parsed.Firmware.Base == options.Firmware.Base, then->Base, now.Base},
+        {"fill", parsed.Firmware.Fill == options.Firmware.Fill, then->Fill, now.Fill},
+        {"format", parsed.Firmware.Format == options.Firmware.Format, then->Format, now.Format}};
+    for (const auto &[name, same, textThen, textNow] : compared)
+        if (!same)
+            return QStringLiteral("%1 ran with %2, and this command line gives %3: the same file would make another "
+                                  "image than the rest of that run got; give the options of that run to retry its "
+                                  "failed targets, or run the whole job again.")
+                .arg(options.RetryReport, optionText(name, textThen), optionText(name, textNow));
     return {};
 }
 
@@ -32,9 +77,9 @@ QString shortHash(const QString &sha256)
 }
 
 // The file this command line gives the target against the one the report says it ran with.
-QString fileProblem(const TCliOptions &options, const QJsonObject &reported, const TCliTarget &target)
+QString fileProblem(const TCliOptions &options, const QJsonObject &reported, const TCliTarget &target,
+                    const TTargetInput &now)
 {
-    const TTargetInput now = DescribeTargetInput(options, target.FileName);
     const QString then = reported.value("path").toString();
     if (then != now.Path)
         return QStringLiteral("%1 ran with %2 in %3, and this command line gives it %4: give the file of that run "
@@ -50,13 +95,53 @@ QString fileProblem(const TCliOptions &options, const QJsonObject &reported, con
     return {};
 }
 
+// The image this command line makes of the target's file against the descriptor the report
+// records for it: the last word on whether the module would get what the others got.
+QString imageProblem(const TCliOptions &options, const QJsonObject &reported, const TCliTarget &target,
+                     const TTargetInput &now)
+{
+    const QString then = reported.value("application").toObject().value("descriptor").toString();
+    const QString made = now.Image ? now.Image->WordsText() : QString();
+    if (then == made)
+        return {};
+    return QStringLiteral("%1 records the image of %2 as the descriptor %3, and this command line makes it %4: "
+                          "give the file and firmware options of that run to retry its failed targets.")
+        .arg(options.RetryReport, TargetText(target), then.isEmpty() ? QStringLiteral("(none)") : then,
+             made.isEmpty() ? QStringLiteral("no image") : made);
+}
+
+std::optional<int> wholeNumber(const QJsonValue &value, int low, int high)
+{
+    const double number = value.toDouble(-1.0);
+    if (!value.isDouble() || number != std::floor(number) || number < low || number > high)
+        return std::nullopt;
+    return int(number);
+}
+
+// What a failed target must carry for a retry to reach the same module with the same file;
+// empty when it does. A command that reads no file has no hash to keep.
+QString malformedTarget(const TCliOptions &options, const QJsonObject &reported)
+{
+    static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
+    const bool readsFile = options.Command != TCliCommand::ReadData && !options.FileName.isEmpty();
+    const QJsonValue hash = reported.value("sha256");
+    if (!wholeNumber(reported.value("port"), 1, 255))
+        return QStringLiteral("\"port\" (a COM number from 1 to 255)");
+    if (!wholeNumber(reported.value("module"), 0, 4))
+        return QStringLiteral("\"module\" (a number from 0 to 4)");
+    if (!hash.isString() || ((readsFile || !hash.toString().isEmpty()) && !sha256.match(hash.toString()).hasMatch()))
+        return QStringLiteral("\"sha256\" (the 64 hex digits of the file it ran with)");
+    return {};
+}
+
 } // namespace
 
-TRetryTargets FailedTargetsOf(const TCliOptions &options)
+TRetryReport ReadRetryReport(const TCliOptions &options)
 {
+    const QString &name = options.RetryReport;
     QByteArray content;
     try {
-        content = ReadWholeFile(options.RetryReport);
+        content = ReadWholeFile(name);
     } catch (const EInOutError &e) {
         return {{}, QStringLiteral("--retry-failed: %1").arg(e.message())};
     }
@@ -64,26 +149,66 @@ TRetryTargets FailedTargetsOf(const TCliOptions &options)
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return {{}, QStringLiteral("%1 is not a korvex-cli report: %2 at byte %3.")
-                        .arg(options.RetryReport, error.error != QJsonParseError::NoError ? error.errorString()
-                                                                                          : QStringLiteral("no JSON object"),
+                        .arg(name, error.error != QJsonParseError::NoError ? error.errorString()
+                                                                           : QStringLiteral("no JSON object"),
                              QString::number(error.offset))};
     const QJsonObject report = document.object();
-    if (const QString problem = runProblem(options, report); !problem.isEmpty())
-        return {{}, problem};
+    if (report.value("tool").toString() != QLatin1String("korvex-cli") || !report.value("targets").isArray())
+        return {{}, QStringLiteral("%1 is not a korvex-cli report (it has no \"tool\": \"korvex-cli\" and no targets).").arg(name)};
+    return {report, {}};
+}
+
+TRetryRun RunRecordedIn(const TCliOptions &given, const QJsonObject &report)
+{
+    const std::optional<TFirmwareArgumentTexts> firmware = recordedFirmwareTexts(report);
+    if (!firmware)
+        return {given, QStringLiteral("%1 is malformed: its \"firmware\" options are not as korvex-cli records them.")
+                           .arg(given.RetryReport)};
+    QStringList recorded{QStringLiteral("--edition"), report.value("edition").toString(QStringLiteral("2022")),
+                         QStringLiteral("--attempts"), QString::number(report.value("attempts").toInt(1))};
+    if (!report.value("verify").toBool(true))
+        recorded << QStringLiteral("--no-verify");
+    if (report.value("skipSame").toBool())
+        recorded << QStringLiteral("--skip-same");
+    for (const auto &[name, text] : {std::pair{"--word2", firmware->Word2}, std::pair{"--base", firmware->Base},
+                                     std::pair{"--fill", firmware->Fill}, std::pair{"--format", firmware->Format}})
+        if (text)
+            recorded << QLatin1String(name) << *text;
+    // "--" keeps a recorded file name that starts with a dash from being taken for an option.
+    QStringList positional{QStringLiteral("--"), report.value("command").toString()};
+    if (const QString file = report.value("file").toString(); !file.isEmpty())
+        positional << file;
+    const TCliParse parsed = ParseCliArguments(given.Arguments.mid(0, 1) + recorded + given.Arguments.mid(1) + positional);
+    if (!parsed.Options)
+        return {given, QStringLiteral("%1 records a run that cannot be taken up: %2")
+                           .arg(given.RetryReport, parsed.Output.section(QLatin1Char('\n'), 0, 0))};
+    TCliOptions options = *parsed.Options;
+    options.Arguments = given.Arguments;
+    return {options, {}};
+}
+
+TRetryTargets FailedTargetsOf(const TCliOptions &options, const QJsonObject &report, TRunInputs &inputs)
+{
+    for (const QString &problem : {runProblem(options, report), firmwareProblem(options, report)})
+        if (!problem.isEmpty())
+            return {{}, problem};
     TRetryTargets retry;
-    for (const QJsonValue &value : report.value("targets").toArray()) {
-        const QJsonObject reported = value.toObject();
+    const QJsonArray targets = report.value("targets").toArray();
+    for (qsizetype k = 0; k < targets.size(); ++k) {
+        const QJsonObject reported = targets[k].toObject();
         // Success as the run's exit status counts it, for every command (info's "answered" too).
-        if (TTargetOutcome::FromJson(reported, options.Command).Succeeded())
+        if (wholeNumber(reported.value("exit"), 0, 0))
             continue;
+        if (const QString lacking = malformedTarget(options, reported); !lacking.isEmpty())
+            return {{}, QStringLiteral("%1 is malformed: its target %2 did not succeed and has no well-formed %3.")
+                            .arg(options.RetryReport, QString::number(k + 1), lacking)};
         const int port = reported.value("port").toInt();
         const int module = reported.value("module").toInt();
-        if (port < 1 || port > 255 || module < 0 || module > 4)
-            return {{}, QStringLiteral("%1 names a target that is no port and module (port %2, module %3).")
-                            .arg(options.RetryReport, QString::number(port), QString::number(module))};
         const TCliTarget target{port, module, TargetFileName(options.FileName, port, module)};
-        if (const QString problem = fileProblem(options, reported, target); !problem.isEmpty())
-            return {{}, problem};
+        const TTargetInput &now = inputs.Of(target.FileName).Facts;
+        for (const QString &problem : {fileProblem(options, reported, target, now), imageProblem(options, reported, target, now)})
+            if (!problem.isEmpty())
+                return {{}, problem};
         AddLineTarget(retry.Lines, port, module);
     }
     return retry;

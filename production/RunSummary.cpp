@@ -25,7 +25,8 @@ QString countLine(const QList<TTargetOutcome> &outcomes)
                                "incomplete", "interrupted", "not tried"})
         if (const int count = counts.value(QLatin1String(result)); count > 0)
             parts << QStringLiteral("%1 %2").arg(QString::number(count), QLatin1String(result));
-    return QStringLiteral("%1 targets: %2.").arg(QString::number(outcomes.size()), parts.join(QStringLiteral(", ")));
+    const QString targets = outcomes.size() == 1 ? QStringLiteral("target") : QStringLiteral("targets");
+    return QStringLiteral("%1 %2: %3.").arg(QString::number(outcomes.size()), targets, parts.join(QStringLiteral(", ")));
 }
 
 // The last column: where and why a target failed, why it was not tried, and how many attempts
@@ -71,6 +72,19 @@ QString SummaryTable(const QList<TTargetOutcome> &outcomes)
     return table + countLine(outcomes) + QLatin1Char('\n');
 }
 
+namespace {
+
+// The firmware options as given, each null when it was not: what --retry-failed compares, and
+// takes up when it is given no command.
+QJsonObject firmwareOptionsJson(const TFirmwareArgumentTexts &texts)
+{
+    const auto given = [](const std::optional<QString> &text) { return text ? QJsonValue(*text) : QJsonValue(); };
+    return {{"word2", given(texts.Word2)}, {"base", given(texts.Base)}, {"fill", given(texts.Fill)},
+            {"format", given(texts.Format)}};
+}
+
+} // namespace
+
 QByteArray ReportJson(const TCliOptions &options, const TRunRecord &run, const QList<TTargetOutcome> &outcomes)
 {
     QJsonArray targets;
@@ -84,7 +98,10 @@ QByteArray ReportJson(const TCliOptions &options, const TRunRecord &run, const Q
                              {"ended", IsoTimeWithOffset(run.Ended)},
                              {"commandLine", QJsonArray::fromStringList(run.Arguments)},
                              {"command", CliCommandName(options.Command)},
+                             {"file", options.FileName},
                              {"edition", CliEditionName(options.Edition)},
+                             {"firmware", firmwareOptionsJson(options.FirmwareTexts)},
+                             {"skipSame", options.SkipSame},
                              {"verify", options.Verify},
                              {"attempts", options.Attempts},
                              {"interrupted", run.Signal != 0 ? QJsonValue(SignalName(run.Signal)) : QJsonValue()},

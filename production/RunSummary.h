@@ -14,6 +14,7 @@
 // then a count.
 QString SummaryTable(const QList<TTargetOutcome> &outcomes);
 
-// {"tool", "version", "host", "user", "started", "ended", "commandLine", "command", "edition",
-//  "verify", "attempts", "interrupted", "targets": [each outcome's object]}
+// {"tool", "version", "host", "user", "started", "ended", "commandLine", "command", "file",
+//  "edition", "firmware", "skipSame", "verify", "attempts", "interrupted", "targets": [each
+//  outcome's object]}
 QByteArray ReportJson(const TCliOptions &options, const TRunRecord &run, const QList<TTargetOutcome> &outcomes);

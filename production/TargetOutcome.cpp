@@ -7,7 +7,7 @@
 
 namespace {
 
-// The device layer's names for its steps and causes, as the report and the line events carry
+// The device layer's names for its steps and causes, as the report carries
 // them; a switch, so that a new step or cause cannot be left without a name.
 const char *stepKey(TFailureStep step)
 {
@@ -57,16 +57,6 @@ const char *causeKey(TFailureCause cause)
     return nullptr;
 }
 
-// Enumerations are numbered from 0 without gaps; the first value without a name ends them.
-template <class TEnum>
-TEnum enumFromKey(const QString &key, const char *(*keyOf)(TEnum))
-{
-    for (int value = 0; const char *name = keyOf(TEnum(value)); ++value)
-        if (key == QLatin1String(name))
-            return TEnum(value);
-    return TEnum(0);
-}
-
 QJsonObject failureToJson(const TDeviceFailure &failure)
 {
     return {{"step", QLatin1String(stepKey(failure.Step))},
@@ -79,29 +69,6 @@ QJsonObject failureToJson(const TDeviceFailure &failure)
             {"text", failure.Text}};
 }
 
-TDeviceFailure failureFromJson(const QJsonObject &object)
-{
-    TDeviceFailure failure;
-    failure.Step = enumFromKey(object.value("step").toString(), stepKey);
-    failure.Cause = enumFromKey(object.value("cause").toString(), causeKey);
-    failure.Frame = object.value("frame").toInt();
-    failure.Frames = object.value("frames").toInt();
-    failure.ReplyExpected = object.value("replyExpected").toInt();
-    failure.ReplyReceived = object.value("replyReceived").toInt();
-    failure.Reason = object.value("reason").toString();
-    failure.Text = object.value("text").toString();
-    return failure;
-}
-
-TTargetStage stageFromName(const QString &name)
-{
-    for (TTargetStage stage : {TTargetStage::File, TTargetStage::Open, TTargetStage::Connect, TTargetStage::Verify,
-                               TTargetStage::Line})
-        if (name == StageName(stage, TCliCommand::WriteApplication))
-            return stage;
-    return TTargetStage::Command;
-}
-
 double seconds(qint64 milliseconds)
 {
     return double(milliseconds) / 1000.0;
@@ -111,15 +78,6 @@ QJsonObject descriptorToJson(const TSegmentDescriptor &descriptor)
 {
     return {{"length", descriptor.BodyLength()}, {"crc", HexDigits(descriptor.BodyCrc(), 4)}, {"word2", descriptor.Word2()},
             {"descriptor", descriptor.WordsText()}};
-}
-
-TSegmentDescriptor descriptorFromJson(const QJsonObject &object)
-{
-    TSegmentDescriptor descriptor;
-    const QStringList words = object.value("descriptor").toString().split(QLatin1Char(' '));
-    for (qsizetype k = 0; k < words.size() && k < 4; ++k)
-        descriptor.Words[size_t(k)] = words[k].toUShort(nullptr, 16);
-    return descriptor;
 }
 
 QJsonObject attemptToJson(const TAttemptOutcome &attempt, TCliCommand command)
@@ -145,30 +103,6 @@ QJsonObject attemptToJson(const TAttemptOutcome &attempt, TCliCommand command)
         object.insert("answer", QString::fromLatin1(attempt.Answer.toHex(' ').toUpper()));
     return object;
 }
-
-TAttemptOutcome attemptFromJson(const QJsonObject &object)
-{
-    TAttemptOutcome attempt;
-    const int exit = object.value("exit").toInt();
-    attempt.Class = exit == 0 ? TExitClass::Success : exit == 1 ? TExitClass::ModuleFailed
-                  : exit == 2 ? TExitClass::LocalProblem : exit == 3 ? TExitClass::Differs : TExitClass::Interrupted;
-    if (attempt.Class == TExitClass::Interrupted)
-        attempt.Signal = exit - ExitStatusAfterSignal(0);
-    attempt.Stage = stageFromName(object.value("step").toString());
-    attempt.Failure = failureFromJson(object.value("failure").toObject());
-    if (!attempt.Failure.IsFailure())
-        attempt.Problem = object.value("cause").toString();
-    attempt.BytesAcknowledged = qint64(object.value("bytes").toDouble());
-    attempt.ReadBack = object.value("verified").toBool();
-    attempt.Incomplete = object.value("incomplete").toBool();
-    attempt.Milliseconds = qRound64(object.value("seconds").toDouble() * 1000.0);
-    attempt.AlreadyThere = object.value("result").toString() == QLatin1String("already there");
-    if (object.contains("held"))
-        attempt.Held = descriptorFromJson(object.value("held").toObject());
-    attempt.Answer = QByteArray::fromHex(object.value("answer").toString().toLatin1());
-    return attempt;
-}
-
 
 } // namespace
 
@@ -272,20 +206,4 @@ QJsonObject TTargetOutcome::ToJson() const
     if (!Tried())
         object.insert("notTried", NotTriedBecause);
     return object;
-}
-
-TTargetOutcome TTargetOutcome::FromJson(const QJsonObject &object, TCliCommand command)
-{
-    TTargetOutcome outcome;
-    outcome.Command = command;
-    outcome.Target = {object.value("port").toInt(), object.value("module").toInt(), object.value("file").toString()};
-    outcome.Input.Path = object.value("path").toString();
-    outcome.Input.Sha256 = object.value("sha256").toString();
-    outcome.Input.Format = object.value("format").toString();
-    if (object.contains("application"))
-        outcome.Input.Image = descriptorFromJson(object.value("application").toObject());
-    for (const QJsonValue &attempt : object.value("attempts").toArray())
-        outcome.Attempts << attemptFromJson(attempt.toObject());
-    outcome.NotTriedBecause = object.value("notTried").toString();
-    return outcome;
 }

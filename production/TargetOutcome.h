@@ -1,7 +1,8 @@
 #pragma once
 // What one target of a run came to, as a value. The one-target run's sentences, the summary's
-// row, the JSON report's object, the JUnit test case and a line worker's message to its parent
-// are all made from it, so none of them ever has to read another's text.
+// row, the JSON report's object and the JUnit test case are all made from it, and a line worker
+// sends it to its parent as its values (see LineEvent.h), so none of them ever has to read
+// another's text.
 
 #include "devicelink/DeviceFailure.h"
 #include "devicelink/SegmentDescriptor.h"
@@ -69,9 +70,8 @@ struct TTargetOutcome {
     QString Cause() const;     // what went wrong there, or why the target was not tried
     qint64 Milliseconds() const;   // of every attempt
 
-    // The report's object for the target; the line worker sends the same to its parent.
+    // The report's object for the target, for people and their tools: never read back.
     QJsonObject ToJson() const;
-    static TTargetOutcome FromJson(const QJsonObject &object, TCliCommand command);
 };
 
 // "open", "connect", "write-app", "verify", ...

@@ -257,16 +257,19 @@ TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fil
     return input;
 }
 
-TTargetInput DescribeTargetInput(const TCliOptions &options, const QString &fileName)
+const TPreparedInput &TRunInputs::Of(const QString &fileName)
 {
-    return PrepareTargetInput(options, fileName).Facts;
+    auto input = Inputs.constFind(fileName);
+    if (input == Inputs.constEnd())
+        input = Inputs.insert(fileName, PrepareTargetInput(Options, fileName));
+    return *input;
 }
 
-QString TargetFileProblem(const TCliOptions &options, const QString &fileName)
+QString TargetFileProblem(const TCliOptions &options, const QString &fileName, TRunInputs &inputs)
 {
     if (options.Command == TCliCommand::ReadData)   // a production run never reads into standard output
         return readDestinationProblem(options, fileName, false);
-    return PrepareTargetInput(options, fileName).Problem;
+    return inputs.Of(fileName).Problem;
 }
 
 TTargetRun::TTargetRun(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
@@ -277,7 +280,11 @@ TTargetRun::TTargetRun(const TCliOptions &options, const TEditionLink &link, TCo
 
 TTargetOutcome TTargetRun::Run(const TCliTarget &target)
 {
-    TPreparedInput input = PrepareTargetInput(Options, target.FileName);
+    return Run(target, PrepareTargetInput(Options, target.FileName));
+}
+
+TTargetOutcome TTargetRun::Run(const TCliTarget &target, TPreparedInput input)
+{
     TTargetOutcome outcome{.Command = Options.Command, .Target = target, .Input = input.Facts};
     for (int attempt = 1; attempt <= Options.Attempts; ++attempt) {
         if (const int signal = FirstTerminationSignal(); signal != 0) {

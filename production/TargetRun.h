@@ -10,6 +10,8 @@
 
 #include "devicelink/ApplicationImage.h"
 
+#include <QHash>
+
 #include <optional>
 
 class TComPortProgrammator;
@@ -41,6 +43,8 @@ public:
                ITargetWatcher &watcher, bool outIsTerminal = false);
 
     TTargetOutcome Run(const TCliTarget &target);
+    // With the target's file as the run read it already.
+    TTargetOutcome Run(const TCliTarget &target, TPreparedInput input);
 
 private:
     TAttemptOutcome Attempt(const TCliTarget &target, TPreparedInput &input);
@@ -64,9 +68,21 @@ void StopTheRunningTarget();
 // Reads the target's file, for a command that reads one: its absolute path, the SHA-256 of its
 // content and, for write-app, the image, checked.
 TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fileName);
-// The facts of the target's file as it stands now.
-TTargetInput DescribeTargetInput(const TCliOptions &options, const QString &fileName);
+
+// The files of one run, each read and hashed once however many targets and checks ask for it,
+// so that the checks, the records and the frames all speak of one content.
+class TRunInputs {
+public:
+    explicit TRunInputs(const TCliOptions &options) : Options(options) {}
+    const TPreparedInput &Of(const QString &fileName);   // read when first asked for
+    // `fileName` as it was read already, elsewhere: it is not read again.
+    void Take(const QString &fileName, const TPreparedInput &input) { Inputs.insert(fileName, input); }
+
+private:
+    const TCliOptions Options;
+    QHash<QString, TPreparedInput> Inputs;
+};
 
 // What stops a target of a production run before its port is opened (a file that cannot be
 // read or written, an image that fails its checks); empty when it may go ahead.
-QString TargetFileProblem(const TCliOptions &options, const QString &fileName);
+QString TargetFileProblem(const TCliOptions &options, const QString &fileName, TRunInputs &inputs);

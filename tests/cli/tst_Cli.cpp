@@ -207,6 +207,7 @@ void CliTest::argumentErrors_data()
     QTest::newRow("unknown format") << QStringList({"--word2", "1", "--format", "ihex", "write-app", "x"});
     QTest::newRow("skip-same for a read") << QStringList({"--skip-same", "read-data", "x"});
     QTest::newRow("info with two files") << QStringList({"info", "a.xml", "b.xml"});
+    QTest::newRow("retry alone, with an image option") << QStringList({"--retry-failed", "r.json", "--fill", "0"});
 }
 
 void CliTest::argumentErrors()

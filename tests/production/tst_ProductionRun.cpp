@@ -13,8 +13,11 @@
 #include "production/CliOptions.h"
 #include "production/CliSession.h"
 #include "production/LineDisplay.h"
+#include "production/LineEvent.h"
 #include "production/ProductionRun.h"
+#include "production/TargetRun.h"
 #include "devicelink/ApplicationImage.h"
+#include "devicelink/SegmentDescriptor.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
 #include "simulator/SimulatedPortDriver.h"
@@ -33,6 +36,8 @@
 #include <QTest>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -192,6 +197,14 @@ private Q_SLOTS:
     void lineStoppedMidRun();
     void placeholdersNameEachTargetsFile();
     void mixedJobAndItsRetry();
+    void retryComparesTheImage_data();
+    void retryComparesTheImage();
+    void malformedRetryReports_data();
+    void malformedRetryReports();
+    void destinationsAreHeldBeforeAnyPort_data();
+    void destinationsAreHeldBeforeAnyPort();
+    void workerWritesTheFileAsItsParentReadIt();
+    void aWorkerStartsNoRunOfItsOwn();
     void attemptsStartAgainFromTheTop_data();
     void attemptsStartAgainFromTheTop();
     void signalsEndTheRunWithItsRecord_data();
@@ -346,12 +359,16 @@ void ProductionRunTest::terminalShowsALinePerLine()
     display.Started(8, 3, 1);
     display.Progress(8, 40);
     display.Said(8, 3, "> 00 43");   // a traced frame: only in a log
+    TTargetOutcome interrupted{.Command = TCliCommand::WriteApplication, .Target = {9, 0, "fw.xml"}};
+    interrupted.Attempts << TAttemptOutcome{.Class = TExitClass::Interrupted, .Incomplete = true, .Signal = SIGINT};
+    display.Started(9, 0, 1);
+    display.Finished(interrupted);   // neither done nor failed
     display.End();
     const QStringList draws = shown.split("\x1b[3A");
-    QCOMPARE(draws.size(), 5);
+    QCOMPARE(draws.size(), 7);
     QCOMPARE(draws.last(), QStringLiteral("\r\x1b[2KCOM7  1/5 done, 1 failed  module 1 write-app (attempt 2)\n"
                                           "\r\x1b[2KCOM8  0/5 done  module 3 write-app [########            ]  40%\n"
-                                          "\r\x1b[2KCOM9  0/1 done  waiting\n"));
+                                          "\r\x1b[2KCOM9  0/1 done, 1 interrupted  module 0 interrupted\n"));
     QVERIFY(draws[1].contains("COM7  1/5 done, 1 failed  module 0 failed\n"));
     QVERIFY(!shown.contains("00 43"));
 }
@@ -364,7 +381,7 @@ void ProductionRunTest::workersThatEndEarly_data()
     QTest::addColumn<QStringList>("rows");   // how each row begins
     const QByteArray start = "echo '{\"event\":\"start\",\"module\":0}'; ";
     const QByteArray done = "echo '{\"event\":\"done\",\"module\":0,\"outcome\":{\"port\":7,\"module\":0,"
-                            "\"attempts\":[{\"exit\":0,\"verified\":true,\"bytes\":10}]}}'; ";
+                            "\"attempts\":[{\"class\":0,\"stage\":3,\"readBack\":true,\"bytes\":10}]}}'; ";
     QTest::newRow("cannot start") << QByteArray()
                                   << QStringList({"COM7 0 not tried the line's worker could not be started",
                                                   "COM7 1 not tried the line's worker could not be started"});
@@ -675,6 +692,182 @@ void ProductionRunTest::mixedJobAndItsRetry()
              qPrintable(nothingLeft.Err));
 }
 
+// Sixteen bytes 00..0F at address 0, by hand: one data record and the end.
+const QByteArray SixteenByteHex = ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n";
+
+// A firmware write whose one target failed once (its body frame, frame 4: C F W F, then the
+// body), retried from its report: with the same image it runs, told by the report alone or with
+// an option spelled otherwise; a firmware option of another value makes another image of the
+// same file, and is refused before any frame.
+void ProductionRunTest::retryComparesTheImage_data()
+{
+    QTest::addColumn<QStringList>("retry");   // after --retry-failed run.json
+    QTest::addColumn<QString>("refusal");     // empty: the retry runs and verifies
+    const QStringList job{"write-app", "fw.hex"};
+    QTest::newRow("the report alone") << QStringList() << QString();
+    QTest::newRow("word 2 in hex") << QStringList({"--word2", "0x200"}) + job << QString();
+    QTest::newRow("another word 2") << QStringList({"--word2", "1024"}) + job
+                                    << "run.json ran with --word2 512, and this command line gives --word2 1024: the same "
+                                       "file would make another image";
+    QTest::newRow("no word 2") << job << "run.json ran with --word2 512, and this command line gives no --word2";
+    QTest::newRow("a base") << QStringList({"--word2", "512", "--base", "0x0"}) + job
+                            << "run.json ran with no --base, and this command line gives --base 0x0";
+    QTest::newRow("another fill") << QStringList({"--word2", "512", "--fill", "0"}) + job
+                                  << "run.json ran with no --fill, and this command line gives --fill 0";
+    QTest::newRow("a format") << QStringList({"--word2", "512", "--format", "bin"}) + job
+                              << "run.json ran with no --format, and this command line gives --format bin";
+    QTest::newRow("alone beside an option") << QStringList({"--word2", "512"})
+                                            << "--retry-failed without a command runs the failed targets as the report's "
+                                               "run did, with its --word2 too";
+}
+
+void ProductionRunTest::retryComparesTheImage()
+{
+    QFETCH(QStringList, retry);
+    QFETCH(QString, refusal);
+    Floor floor;
+    QVERIFY(floor.start(1));
+    ReplaceFileContent(floor.file("fw.hex"), SixteenByteHex);
+    floor.lines[0]->module.SetFaults({.CorruptReplyTo = 4});
+    const TProgramRun run = floor.cli({"--port", "51", "--word2", "512", "--report", "run.json", "write-app", "fw.hex"});
+    QCOMPARE(run.ExitCode, 1);
+    QCOMPARE(reportIn(floor.file("run.json")).value("firmware").toObject().value("word2").toString(), QStringLiteral("512"));
+    floor.lines[0]->module.SetFaults({});
+    const int frames = floor.lines[0]->module.FrameCount();
+
+    const TProgramRun again = floor.cli(QStringList{"--retry-failed", "run.json"} + retry);
+    if (refusal.isEmpty()) {
+        QCOMPARE(again.ExitCode, 0);
+        QCOMPARE(summaryRows(again.Out), QStringList({"COM51 0 verified"}));
+        QVERIFY2(again.Out.endsWith("1 target: 1 verified.\n"), qPrintable(again.Out));
+        QCOMPARE(floor.lines[0]->module.Memory(0).Application.size(), 16);
+        return;
+    }
+    QCOMPARE(again.ExitCode, 2);
+    QVERIFY2(again.Err.contains(refusal), qPrintable(again.Err));
+    QCOMPARE(floor.lines[0]->module.FrameCount(), frames);
+}
+
+// A report written by hand whose one target failed, each row with one of the fields a retry
+// needs taken out or spoilt: it is refused as malformed before any worker starts (the program
+// named for them does not exist). The sound report gets as far as starting one.
+void ProductionRunTest::malformedRetryReports_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QJsonValue>("value");   // undefined: the field is taken out
+    QTest::addColumn<QString>("message");
+    QTest::newRow("sound") << "" << QJsonValue() << "the line's worker could not be started";
+    QTest::newRow("no sha256") << "sha256" << QJsonValue(QJsonValue::Undefined) << "no well-formed \"sha256\"";
+    QTest::newRow("empty sha256") << "sha256" << QJsonValue("") << "no well-formed \"sha256\"";
+    QTest::newRow("sha256 a number") << "sha256" << QJsonValue(7) << "no well-formed \"sha256\"";
+    QTest::newRow("no module") << "module" << QJsonValue(QJsonValue::Undefined) << "no well-formed \"module\"";
+    QTest::newRow("module a text") << "module" << QJsonValue("1") << "no well-formed \"module\"";
+    QTest::newRow("module 1.5") << "module" << QJsonValue(1.5) << "no well-formed \"module\"";
+    QTest::newRow("no port") << "port" << QJsonValue(QJsonValue::Undefined) << "no well-formed \"port\"";
+    QTest::newRow("port 256") << "port" << QJsonValue(256) << "no well-formed \"port\"";
+}
+
+void ProductionRunTest::malformedRetryReports()
+{
+    QFETCH(QString, field);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    const TApplicationImage image = WriteSampleImageFile("fw.xml", 10, 0x0200);
+    QJsonObject target{{"port", 7}, {"module", 1}, {"file", "fw.xml"}, {"path", dir.filePath("fw.xml")},
+                       {"sha256", sha256Of("fw.xml")}, {"exit", 1},
+                       {"application", QJsonObject{{"descriptor", DescriptorOfImage(ImageBytes(image.Header)).WordsText()}}}};
+    if (value.isUndefined())
+        target.remove(field);
+    else if (!field.isEmpty())
+        target.insert(field, value);
+    const QJsonObject report{{"tool", "korvex-cli"}, {"command", "write-app"}, {"edition", "2022"},
+                             {"targets", QJsonArray{target}}};
+    ReplaceFileContent("run.json", QJsonDocument(report).toJson());
+    const TCliParse parsed = parse({"--retry-failed", "run.json", "write-app", "fw.xml"});
+    QVERIFY(parsed.Options);
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    const int status = RunProductionRun(*parsed.Options, dir.filePath("no-such-program"), {outStream, errStream, false});
+    QDir::setCurrent(QDir::tempPath());
+    QCOMPARE(status, field.isEmpty() ? int(ExitDeviceFailed) : int(ExitLocalProblem));
+    QVERIFY2((out + err).contains(message), qPrintable(out + err));
+    if (!field.isEmpty())
+        QVERIFY2(err.contains("run.json is malformed: its target 1 did not succeed"), qPrintable(err));
+}
+
+// A report or JUnit file that could not be written at the end is found out before the first
+// frame: a pipe nobody reads from, and the very device of a port of the run.
+void ProductionRunTest::destinationsAreHeldBeforeAnyPort_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("destination");   // "fifo", or "device": the line's terminal
+    QTest::addColumn<QString>("message");
+    QTest::newRow("report into a pipe") << "--report" << "fifo" << "--report: out: nothing is reading from this pipe";
+    QTest::newRow("JUnit into a pipe") << "--junit" << "fifo" << "--junit: out: nothing is reading from this pipe";
+    QTest::newRow("report down the line") << "--report" << "device" << ", the device of COM51 in this run; give the report "
+                                                                       "a file of its own.";
+    QTest::newRow("JUnit down the line") << "--junit" << "device" << ", the device of COM51 in this run; give the junit "
+                                                                     "a file of its own.";
+}
+
+void ProductionRunTest::destinationsAreHeldBeforeAnyPort()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, destination);
+    QFETCH(QString, message);
+    Floor floor;
+    QVERIFY(floor.start(1));
+    floor.writeFirmware(100);
+    QString name = floor.lines[0]->server.DevicePath();
+    if (destination == "fifo") {
+        name = QStringLiteral("out");
+        QCOMPARE(::mkfifo(QFile::encodeName(floor.file(name)).constData(), 0600), 0);
+    }
+    const TProgramRun run = floor.cli({"--port", "51", "--module", "0,1", option, name, "write-app", "firmware-{module}.xml"});
+    QCOMPARE(run.ExitCode, 2);
+    QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+    QCOMPARE(floor.lines[0]->module.FrameCount(), 0);
+}
+
+// A line worker writes each file as its parent read it and does not read it again: here the
+// parent gives firmware-0.xml the content of firmware-1.xml, which is what module 0 gets.
+void ProductionRunTest::workerWritesTheFileAsItsParentReadIt()
+{
+    Floor floor;
+    QVERIFY(floor.start(1));
+    const QList<TApplicationImage> images = floor.writeFirmware(100);
+    const TCliOptions options{.Command = TCliCommand::WriteApplication, .FileName = "firmware-0.xml"};
+    const TPreparedInput read = PrepareTargetInput(options, floor.file("firmware-1.xml"));
+    QProcess worker;
+    floor.launch(worker, LineWorkerArguments(options, {51, {0}}));
+    QVERIFY(worker.waitForStarted());
+    worker.write(EncodeLineInput("firmware-0.xml", read));
+    worker.closeWriteChannel();
+    const TProgramRun run = Floor::result(worker);
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(floor.lines[0]->module.Memory(0).Application, images[1].StoredBody);
+    QVERIFY2(run.Out.contains(read.Facts.Sha256), qPrintable(run.Out));
+}
+
+// Whatever command line a line worker is given, it never starts workers of its own: its parent
+// marks its environment, and a run of many targets under that mark is refused at once.
+void ProductionRunTest::aWorkerStartsNoRunOfItsOwn()
+{
+    QTemporaryDir dir;
+    const TCliParse parsed = parse({"--port", "7,8", "info"});
+    QVERIFY(parsed.Options);
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    qputenv("KORVEX_LINE_WORKER", "1");
+    const int status = RunProductionRun(*parsed.Options, dir.filePath("no-such-program"), {outStream, errStream, false});
+    qunsetenv("KORVEX_LINE_WORKER");
+    QCOMPARE(status, int(ExitLocalProblem));
+    QVERIFY2(err.contains("a line worker runs its own line only, and starts no run of its own"), qPrintable(err));
+    QVERIFY(out.isEmpty());
+}
+
 // --attempts 3 on one module: a fault that happens once is outlived, a module that forgets
 // what it is sent fails every attempt, and a line that vanishes is not tried further once its
 // port will not open. Frames: C F W F, then the body from frame 4.
@@ -684,12 +877,13 @@ void ProductionRunTest::attemptsStartAgainFromTheTop_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("attempts");   // each attempt's result
     QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("errorsTold");   // "Write error" and "Verify error" lines in the log
     QTest::newRow("fails once") << TFaultPlan{.CorruptReplyTo = 4} << 0 << "incomplete, verified"
-                                << "COM51 0 verified after 2 attempts";
+                                << "COM51 0 verified after 2 attempts" << 1;
     QTest::newRow("forgets") << TFaultPlan{.ForgetWritesFrom = 0} << 1 << "failed, failed, failed"
-                             << "COM51 0 failed verify: the descriptor reads 0000 FFFF 0200 ECB2, written ";
+                             << "COM51 0 failed verify: the descriptor reads 0000 FFFF 0200 ECB2, written " << 3;
     QTest::newRow("vanishes") << TFaultPlan{.GoneFrom = 5} << 1 << "incomplete, failed"
-                              << "COM51 0 failed open: COM51 ";
+                              << "COM51 0 failed open: COM51 " << 1;
 }
 
 void ProductionRunTest::attemptsStartAgainFromTheTop()
@@ -698,6 +892,7 @@ void ProductionRunTest::attemptsStartAgainFromTheTop()
     QFETCH(int, exitCode);
     QFETCH(QString, attempts);
     QFETCH(QString, row);
+    QFETCH(int, errorsTold);
     Floor floor;
     QVERIFY(floor.start(1));
     const QList<TApplicationImage> images = floor.writeFirmware(100);
@@ -708,6 +903,14 @@ void ProductionRunTest::attemptsStartAgainFromTheTop()
     QCOMPARE(rows.size(), 1);
     QVERIFY2(rows[0].startsWith(row), qPrintable(rows[0]));
     QCOMPARE(attemptResults(reportIn(floor.file("run.json"))), QStringList{attempts});
+    // The log tells each attempt once, as it happened: the first one's failure before the second starts.
+    static const QRegularExpression error(QStringLiteral("COM51 module 0: (Write|Verify) error\n"));
+    int told = 0;
+    for (QRegularExpressionMatchIterator match = error.globalMatch(run.Err); match.hasNext(); match.next())
+        ++told;
+    QCOMPARE(told, errorsTold);
+    const qsizetype second = run.Err.indexOf("COM51 module 0: attempt 2\n");
+    QVERIFY2(second > 0 && run.Err.indexOf(error) < second, qPrintable(run.Err));
     if (exitCode == 0)
         QCOMPARE(floor.lines[0]->module.Memory(0).Application, images[0].StoredBody);
 }

@@ -1,9 +1,10 @@
 // What a target came to, as a value, and everything made from it: the one-target run's
-// sentences, the summary's row, the report's object (which a line worker also sends its parent,
-// so it must come back whole) and the JUnit file, checked against the elements and attributes
+// sentences, the summary's row, the report's object, the line worker's event to its parent
+// (which must come back whole) and the JUnit file, checked against the elements and attributes
 // the Apache Ant JUnit schema requires.
 
 #include "production/JUnitReport.h"
+#include "production/LineEvent.h"
 #include "production/OutcomeSentences.h"
 #include "production/RunSummary.h"
 #include "production/TargetOutcome.h"
@@ -239,6 +240,7 @@ void TargetOutcomeTest::eachMadeFromTheValue()
     }
     const QStringList table = SummaryTable({outcome}).split('\n');
     QCOMPARE(table.at(1), row);
+    QVERIFY2(table.at(2).startsWith(QStringLiteral("1 target: 1 %1.").arg(outcome.Result())), qPrintable(table.at(2)));
 
     const QJsonObject object = outcome.ToJson();
     const auto shown = [](const QJsonValue &value) {
@@ -253,7 +255,11 @@ void TargetOutcomeTest::eachMadeFromTheValue()
              json);
     QCOMPARE(object.value("path").toString(), outcome.Input.Path);
     // What a line worker sends its parent comes back as the same value.
-    QCOMPARE(TTargetOutcome::FromJson(object, outcome.Command).ToJson(), object);
+    const TLineEvent sent{.Kind = TLineEvent::TKind::Done, .Module = outcome.Target.Module, .Outcome = outcome};
+    const TLineEvent received = TLineEvent::Decode(sent.Encode(), outcome.Command);
+    QCOMPARE(received.Kind, TLineEvent::TKind::Done);
+    QCOMPARE(received.Outcome.ToJson(), object);
+    QCOMPARE(received.Outcome.Tried() && received.Outcome.Last().Held, outcome.Tried() && outcome.Last().Held);
 
     const TRunRecord run{"bench-3", "ann", QDateTime::currentDateTime(), QDateTime::currentDateTime(), {"korvex-cli"}, 0};
     const TJUnitCounts counts = checkJUnit(JUnitXml(TCliOptions{.Command = outcome.Command}, run, {outcome}));

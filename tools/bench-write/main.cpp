@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -64,9 +65,54 @@ struct TReadBackCost {
     std::function<bool()> Write;
 };
 
-} // namespace
-
 using namespace ApplicationWireTime;
+
+// The whole write of the largest image without its read-back, against its wire time; false,
+// having said why, when it failed.
+bool timeApplicationWrite(TComPortProgrammator &programmator, const TSimulatedModule &module,
+                          const TApplicationImage &image, const std::function<bool()> &writeImage, int rounds)
+{
+    programmator.VerifyWrites = false;
+    const std::optional<double> host = MedianSeconds(rounds, writeImage);
+    if (!host || module.Memory(0).Application != image.StoredBody) {
+        std::fprintf(stderr, "the write failed, or the module did not receive the body intact\n");
+        return false;
+    }
+    const double wire = WireSeconds(BodySize);
+    const int exchanges = Exchanges(BodySize);
+    std::printf("application write, %d-byte body, %d exchanges, median of %d rounds, pseudo-terminal\n",
+                BodySize, exchanges, rounds);
+    std::printf("host time (load, decode, check, all exchanges): %.3f s, %.1f us per exchange\n",
+                *host, *host * 1e6 / exchanges);
+    std::printf("wire time at 19200 baud: %.1f s; host adds %.2f%% to it\n\n", wire, 100.0 * *host / wire);
+    return true;
+}
+
+// Each kind of write timed without and with its read-back; false, having said why, when one failed.
+bool timeReadBacks(TComPortProgrammator &programmator, const QList<TReadBackCost> &costs, int rounds)
+{
+    std::printf("what the read-back after a write adds (median of %d rounds each)\n", rounds);
+    std::printf("%-30s %12s %12s %12s %14s %12s\n", "write", "host without", "host with", "host adds",
+                "wire of write", "wire adds");
+    for (const TReadBackCost &cost : costs) {
+        cost.Prepare();
+        programmator.VerifyWrites = false;
+        const std::optional<double> without = MedianSeconds(rounds, cost.Write);
+        programmator.VerifyWrites = true;
+        const std::optional<double> with = MedianSeconds(rounds, cost.Write);
+        if (!without || !with) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s failed: %s\n", cost.Name, qPrintable(programmator.LastFailure.Text));
+            return false;
+        }
+        std::printf("%-30s %10.3f s %10.3f s %9.1f ms %12.2f s %9.3f s (%.2f%%)\n", cost.Name, *without, *with,
+                    (*with - *without) * 1e3, cost.WriteWire, cost.ReadBackWire,
+                    100.0 * cost.ReadBackWire / cost.WriteWire);
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -99,20 +145,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const auto writeImage = [&] { return programmator.WriteApplication(imageFile); };
-
-    programmator.VerifyWrites = false;
-    const std::optional<double> host = MedianSeconds(rounds, writeImage);
-    if (!host || module.Memory(0).Application != image.StoredBody) {
-        std::fprintf(stderr, "the write failed, or the module did not receive the body intact\n");
+    if (!timeApplicationWrite(programmator, module, image, writeImage, rounds))
         return 1;
-    }
-    const double wire = WireSeconds(BodySize);
-    const int exchanges = Exchanges(BodySize);
-    std::printf("application write, %d-byte body, %d exchanges, median of %d rounds, pseudo-terminal\n",
-                BodySize, exchanges, rounds);
-    std::printf("host time (load, decode, check, all exchanges): %.3f s, %.1f us per exchange\n",
-                *host, *host * 1e6 / exchanges);
-    std::printf("wire time at 19200 baud: %.1f s; host adds %.2f%% to it\n\n", wire, 100.0 * *host / wire);
 
     // A data write is P (the segment's size), F, then the file in frames of 50; its read-back
     // asks for the whole segment, which the module sends whatever the file's length.
@@ -123,30 +157,12 @@ int main(int argc, char *argv[])
     };
     const auto segmentOf = [&module](int size) { return [&module, size] { module.SetDataSegment(0, QByteArray(size, '\0')); }; };
     const auto dataWrite = [&programmator](const QString &file) { return [&programmator, file] { return programmator.WriteData(file); }; };
-    const TReadBackCost costs[] = {
-        {"application, 65,535-byte body", wire, ReadBackSeconds(DescriptorReply), [] {}, writeImage},
+    const QList<TReadBackCost> costs{
+        {"application, 65,535-byte body", WireSeconds(BodySize), ReadBackSeconds(DescriptorReply), [] {}, writeImage},
         {"data segment of 512 bytes", DataWireSeconds(512), ReadBackSeconds(512), segmentOf(512),
          dataWrite(dataFile(512))},
         {"data segment of 65,535 bytes", DataWireSeconds(65535), ReadBackSeconds(65535), segmentOf(65535),
          dataWrite(dataFile(65535))},
     };
-    std::printf("what the read-back after a write adds (median of %d rounds each)\n", rounds);
-    std::printf("%-30s %12s %12s %12s %14s %12s\n", "write", "host without", "host with", "host adds",
-                "wire of write", "wire adds");
-    for (const TReadBackCost &cost : costs) {
-        cost.Prepare();
-        programmator.VerifyWrites = false;
-        const std::optional<double> without = MedianSeconds(rounds, cost.Write);
-        programmator.VerifyWrites = true;
-        const std::optional<double> with = MedianSeconds(rounds, cost.Write);
-        if (!without || !with) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s failed: %s\n", cost.Name, qPrintable(programmator.LastFailure.Text));
-            return 1;
-        }
-        std::printf("%-30s %10.3f s %10.3f s %9.1f ms %12.2f s %9.3f s (%.2f%%)\n", cost.Name, *without, *with,
-                    (*with - *without) * 1e3, cost.WriteWire, cost.ReadBackWire,
-                    100.0 * cost.ReadBackWire / cost.WriteWire);
-    }
-    return 0;
+    return timeReadBacks(programmator, costs, rounds) ? 0 : 1;
 }
