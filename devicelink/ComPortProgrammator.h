@@ -39,6 +39,8 @@ public:
     bool WriteData(const QString &fileName) override;
     bool OpenPort(int portNumber) override;
     bool ClosePort() override;
+    // The bytes of the body or data segment the module acknowledged in the current or last write.
+    qint64 BytesAcknowledged() const { return FBytesAcknowledged; }
 
     std::unique_ptr<TCommPortDriver> PortDriver;
     std::unique_ptr<TCPPCommandConnect> ConnectCommand;
@@ -97,4 +99,6 @@ private:
 
     bool FTransferring = false;
     bool FLostDuringTransfer = false;
+    bool FModuleChanged = false;      // a frame that changes the module went out in this transfer
+    qint64 FBytesAcknowledged = 0;
 };
