@@ -31,7 +31,12 @@ const char *const Description =
     "  info [FILE]       say what the module holds: its segment descriptor (body length\n"
     "                    and CRC, word 2, whether the descriptor's own CRC holds) and\n"
     "                    what answered the Connect frame; with FILE, also whether the\n"
-    "                    module holds exactly that image (the same length and CRC-16)\n"
+    "                    module holds exactly that image (the same length and CRC-16);\n"
+    "                    a module whose last write from this computer did not finish\n"
+    "                    is said so instead (exit status 3)\n"
+    "  forget            clear this computer's record of the module's unfinished write\n"
+    "                    (kept in $XDG_STATE_HOME/korvex, or ~/.local/state/korvex), for\n"
+    "                    a module known to be whole; a complete write clears it too\n"
     "\n"
     "Each run opens the port, connects to the module's bootloader, runs the command,\n"
     "disconnects and closes the port. With --edition 2013 it connects as Korvex2013\n"
@@ -103,7 +108,8 @@ const QString ModulesUsage =
 
 std::optional<TCliCommand> parseCommand(const QString &name)
 {
-    for (TCliCommand c : {TCliCommand::WriteApplication, TCliCommand::ReadData, TCliCommand::WriteData, TCliCommand::Info})
+    for (TCliCommand c : {TCliCommand::WriteApplication, TCliCommand::ReadData, TCliCommand::WriteData, TCliCommand::Info,
+                          TCliCommand::Forget})
         if (CliCommandName(c) == name)
             return c;
     return std::nullopt;
@@ -224,6 +230,7 @@ QString CliCommandName(TCliCommand command)
     case TCliCommand::ReadData: return QStringLiteral("read-data");
     case TCliCommand::WriteData: return QStringLiteral("write-data");
     case TCliCommand::Info: return QStringLiteral("info");
+    case TCliCommand::Forget: return QStringLiteral("forget");
     }
     return {};
 }
@@ -286,7 +293,7 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     const QCommandLineOption edition("edition", "Connect as edition E does: 2022 (Korvex, the default) or 2013 (Korvex2013; see above for why a line of that edition needs it).", "E");
     parser.addOptions({help, version, port, module, target, edition, force, trace, verify, noVerify, word2, base, fill,
                        format, skipSame, attempts, jobs, report, junit, retryFailed, lineWorker});
-    parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data or info.");
+    parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data, info or forget.");
     parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
 
     if (!parser.parse(arguments))
@@ -306,7 +313,9 @@ TCliParse ParseCliArguments(const QStringList &arguments)
         return usageError(QStringLiteral("Unknown command '%1'.").arg(positional[0]));
     options.Command = *command;
     const bool fileOptional = options.Command == TCliCommand::Info;
-    if (positional.size() > 2 || (positional.size() < 2 && !fileOptional))
+    if (options.Command == TCliCommand::Forget && positional.size() > 1)
+        return usageError(QStringLiteral("forget takes no file, only the targets (--port, --module, --target)."));
+    if (options.Command != TCliCommand::Forget && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
         return usageError(fileOptional ? QStringLiteral("info takes at most one file, the image to compare with.")
                                        : QStringLiteral("Expected a command and a file."));
     options.FileName = positional.value(1);

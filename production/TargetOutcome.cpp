@@ -143,6 +143,8 @@ QJsonObject attemptToJson(const TAttemptOutcome &attempt, TCliCommand command)
     }
     if (!attempt.Answer.isEmpty())
         object.insert("answer", QString::fromLatin1(attempt.Answer.toHex(' ').toUpper()));
+    if (attempt.Unfinished)
+        object.insert("unfinished", attempt.Unfinished->ToJson());
     return object;
 }
 
@@ -166,6 +168,7 @@ TAttemptOutcome attemptFromJson(const QJsonObject &object)
     if (object.contains("held"))
         attempt.Held = descriptorFromJson(object.value("held").toObject());
     attempt.Answer = QByteArray::fromHex(object.value("answer").toString().toLatin1());
+    attempt.Unfinished = TUnfinishedWrite::FromJson(object.value("unfinished").toObject());
     return attempt;
 }
 
@@ -197,7 +200,7 @@ QString AttemptResult(const TAttemptOutcome &attempt, TCliCommand command)
             return QStringLiteral("answered");
         return attempt.ReadBack ? QStringLiteral("verified") : QStringLiteral("written");
     case TExitClass::Differs:
-        return QStringLiteral("differs");
+        return attempt.Incomplete ? QStringLiteral("incomplete") : QStringLiteral("differs");
     case TExitClass::ModuleFailed:
     case TExitClass::LocalProblem:
         return attempt.Incomplete ? QStringLiteral("incomplete") : QStringLiteral("failed");

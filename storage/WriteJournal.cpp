@@ -51,6 +51,11 @@ QString TUnfinishedWrite::Summary() const
     return parts.join(QStringLiteral(", "));
 }
 
+QString UnfinishedWriteSentence(const TUnfinishedWrite &write)
+{
+    return QStringLiteral("its last write from this computer did not finish (%1); write it again").arg(write.Summary());
+}
+
 QJsonObject TUnfinishedWrite::ToJson() const
 {
     QJsonArray words;

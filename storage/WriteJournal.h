@@ -39,6 +39,10 @@ struct TUnfinishedWrite {
     static std::optional<TUnfinishedWrite> FromJson(const QJsonObject &object);
 };
 
+// "its last write from this computer did not finish (big.xml, 27 %, 14:02); write it again":
+// what every front end says of a module while its record stands.
+QString UnfinishedWriteSentence(const TUnfinishedWrite &write);
+
 class TWriteJournal {
 public:
     // `folder` empty: DefaultFolder().

@@ -59,6 +59,7 @@ struct CliRun {
     void run(QStringList arguments, TPortError openFailure = TPortError::None, const QString &openFailureText = {})
     {
         arguments.prepend("korvex-cli");
+        qputenv("XDG_STATE_HOME", file("state").toLocal8Bit());   // this run's own write journal
         const TCliParse parsed = ParseCliArguments(arguments);
         QVERIFY2(parsed.Options, qPrintable(parsed.Output));
         TCliOptions options = *parsed.Options;
@@ -91,6 +92,7 @@ struct PtyBench {
     bool start(int port = 42)
     {
         qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        qputenv("XDG_STATE_HOME", file("state").toLocal8Bit());
         return server.Start() && claim.Claim(port, server.DevicePath());
     }
 
@@ -100,6 +102,7 @@ struct PtyBench {
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", home.path());
+        environment.insert("XDG_STATE_HOME", file("state"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(home.path());
         if (childSetup)
