@@ -18,12 +18,12 @@
 
 // One write that did not finish.
 struct TUnfinishedWrite {
-    QString Line;                  // the line as the user names it: "COM7", later a network address
+    QString Line{};                // the line as the user names it: "COM7", later a network address
     int Module = 0;                // 0 for the main module, 1 to 4
-    QString Command;               // "write-app" or "write-data"
-    QString FileName;              // the image or data file as the user named it
-    QList<quint16> Descriptor;     // write-app: the four words the image leaves in the module
-    QDateTime Started;             // when the write started, in UTC
+    QString Command{};             // "write-app" or "write-data"
+    QString FileName{};            // the image or data file as the user named it
+    QList<quint16> Descriptor{};   // write-app: the four words the image leaves in the module
+    QDateTime Started{};           // when the write started, in UTC
     qint64 Bytes = 0;              // of the body or data segment the write sends
     qint64 Acknowledged = -1;      // how many the module acknowledged when it stopped; -1: not known
     int Frame = 0;                 // the frame it stopped at, 1-based; 0: not known

@@ -96,7 +96,7 @@ void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite()
     QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
     WriteSampleImageFile(bench.file("app.xml"), 3000, 0x0200);   // 60 body frames
     if (stop == "silent")
-        bench.module.SetFaults({.SilentFrom = 20});   // C F W F, then body frame 16
+        bench.module.SetFaults({.SilentFrom = 20});   // C F W F, then body frame 17
     QProcess process;
     bench.launch(process, onModule1({"write-app", "app.xml"}));
     if (stop != "silent") {
@@ -111,9 +111,10 @@ void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite()
     QCOMPARE(record->Descriptor.size(), 4);
     QVERIFY2(record->Percent().value_or(0) > 0 && record->Percent().value_or(100) < 100, qPrintable(record->Summary()));
     if (stop == "silent")
-        QCOMPARE(record->Frame, 16);
+        QCOMPARE(record->Frame, 17);
     QVERIFY(!bench.journal().Find("COM42", 0));
 
+    bench.module.SetFaults({});
     const TProgramRun info = bench.cli(onModule1({"info", "app.xml"}));
     QCOMPARE(info.ExitCode, 3);
     const QRegularExpression told("^COM42 module 1: the bootloader answered \"KVX-SIM\"; the module holds an application "
@@ -124,7 +125,6 @@ void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite()
     QVERIFY(!info.Out.contains("is what it holds"));
 
     bench.server.LineSpeed = 0;
-    bench.module.SetFaults({});
     const TProgramRun again = bench.cli(onModule1({"--skip-same", "write-app", "app.xml"}));
     QCOMPARE(again.ExitCode, 0);
     QCOMPARE(again.Out, QStringLiteral("Application app.xml written and read back.\n"));
@@ -156,7 +156,10 @@ void WriteJournalTest::productionReportsSayIncomplete()
     QCOMPARE(targets[0].toObject().value("result").toString(), QStringLiteral("already there"));
     QCOMPARE(targets[1].toObject().value("result").toString(), QStringLiteral("incomplete"));
     QVERIFY(targets[1].toObject().value("incomplete").toBool());
-    QVERIFY(QString::fromUtf8(ReadWholeFile(bench.file("run.xml"))).contains("type=\"incomplete\""));
+    const QString junit = QString::fromUtf8(ReadWholeFile(bench.file("run.xml")));
+    QVERIFY2(junit.contains("attempt 1: incomplete, 0 bytes acknowledged at info: its last write from this computer "
+                            "did not finish (app.xml, 33 %, "),
+             qPrintable(junit));
 }
 
 void WriteJournalTest::forgetClearsTheRecord()

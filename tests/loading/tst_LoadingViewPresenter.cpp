@@ -147,7 +147,7 @@ private:
         if (!ok) {
             LastFailure.Step = TFailureStep::BodyFrame;
             LastFailure.Cause = TFailureCause::NoReply;
-            LastFailure.ModuleIncomplete = true;
+            LastFailure.ModuleIncomplete = calls.last().startsWith("WriteApplication");   // at a body frame
             LastFailure.Text = text;
         }
         return ok;
