@@ -241,7 +241,8 @@ void CliTest::writeApplicationReportsProgress()
     CliRun cli;
     cli.run({"--module", "3", "write-app", cli.writeImage(120)});
     QCOMPARE(cli.exitCode, int(ExitSuccess));
-    QCOMPARE(cli.err, QStringLiteral("42%\n83%\n100%\n"));
+    // Whole percent of the bytes acknowledged, rounded down: 50 and 100 of 120, then all of them.
+    QCOMPARE(cli.err, QStringLiteral("41%\n83%\n100%\n"));
     QVERIFY(cli.out.contains("written"));
     // the descriptor is read back before the Disconnect
     QCOMPARE(codesOf(cli.module.Frames()), QList<char>({'C', 'F', 'W', 'F', 'W', 'W', 'W', 'P', 'Q'}));
