@@ -78,6 +78,21 @@ struct Bench : TSimulatedBench<TComPortProgrammator> {
 
     QString file(const QString &name) const { return dir.filePath(name); }
 
+    // Asks the programmer to stop once `frames` frames of a transfer were accepted; at once when
+    // negative.
+    void stopAfter(int frames)
+    {
+        const auto count = [this, frames] {
+            if (++accepted == frames)
+                programmator->RequestStop();
+        };
+        programmator->OnProgress = [count](TProgrammator *) { count(); };
+        programmator->OnTransfer = [count](TProgrammator *, qint64, qint64) { count(); };
+        if (frames < 0)
+            programmator->RequestStop();
+    }
+    int accepted = 0;
+
     QString imageFile(const QByteArray &header, const QByteArray &storedBody, const QString &name = "app.xml")
     {
         WriteImageFile(file(name), header, storedBody);
@@ -887,15 +902,7 @@ void ComPortProgrammatorTest::stopRequestEndsBeforeTheNextFrame()
         QVERIFY(p.OpenPort(1));
     else
         bench.connect();
-    int accepted = 0;
-    const auto count = [&] {
-        if (++accepted == stopAfter)
-            p.RequestStop();
-    };
-    p.OnProgress = [&](TProgrammator *) { count(); };
-    p.OnTransfer = [&](TProgrammator *, qint64, qint64) { count(); };
-    if (stopAfter < 0)
-        p.RequestStop();
+    bench.stopAfter(stopAfter);
     ReplaceFileContent(bench.file("in.bin"), plainBody(130));
     bool result = false;
     if (operation == "write-app")
@@ -961,15 +968,7 @@ void ComPortProgrammatorTest::failureSaysWhatTheModuleWasLeftWith()
     p.VerifyWrites = true;
     bench.connect();
     bench.module.SetFaults({.SilentFrom = silentFrom});
-    int accepted = 0;
-    const auto count = [&] {
-        if (++accepted == stopAfter)
-            p.RequestStop();
-    };
-    p.OnProgress = [&](TProgrammator *) { count(); };
-    p.OnTransfer = [&](TProgrammator *, qint64, qint64) { count(); };
-    if (stopAfter < 0)
-        p.RequestStop();
+    bench.stopAfter(stopAfter);
     ReplaceFileContent(bench.file("in.bin"), plainBody(130));
     const bool done = operation == "write-app"
                           ? p.WriteApplication(bench.imageFile(BuildApplicationImage(plainBody(400), 0)))
