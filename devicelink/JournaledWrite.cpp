@@ -1,6 +1,23 @@
 #include "devicelink/JournaledWrite.h"
 
+#include "devicelink/ApplicationImage.h"
+#include "devicelink/SegmentDescriptor.h"
 #include "platform/IoError.h"
+
+#include <QFileInfo>
+
+TUnfinishedWrite StartingWrite(const QString &line, int module, const QString &command, const QString &fileName,
+                               const TApplicationImage *image)
+{
+    TUnfinishedWrite write{.Line = line, .Module = module, .Command = command, .FileName = fileName,
+                           .Started = QDateTime::currentDateTimeUtc(), .Bytes = QFileInfo(fileName).size()};
+    if (image) {
+        const TSegmentDescriptor descriptor = DescriptorOfImage(ImageBytes(image->Header));
+        write.Descriptor = {descriptor.Words.begin(), descriptor.Words.end()};
+        write.Bytes = image->StoredBody.size();
+    }
+    return write;
+}
 
 TJournaledWrite::TJournaledWrite(const TWriteJournal &journal, TUnfinishedWrite write)
     : FJournal(journal), FWrite(std::move(write)), FBefore(journal.Find(FWrite.Line, FWrite.Module))

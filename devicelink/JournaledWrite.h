@@ -9,6 +9,13 @@
 
 #include <optional>
 
+struct TApplicationImage;
+
+// The record of a write starting now to `module` on `line`: of `image`, for an application write
+// (its descriptor and body), otherwise of the data file's content.
+TUnfinishedWrite StartingWrite(const QString &line, int module, const QString &command, const QString &fileName,
+                               const TApplicationImage *image);
+
 class TJournaledWrite {
 public:
     // Records `write` (its Acknowledged not yet known); raises EInOutError when the record

@@ -15,7 +15,6 @@
 #include "storage/KorvexFileConverter.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -427,18 +426,14 @@ bool TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
 
 TUnfinishedWrite TLoadingViewPresenter::WriteOf(const QString &command, const QString &file)
 {
-    TUnfinishedWrite write{.Line = QStringLiteral("COM%1").arg(PortInUse()), .Module = FConnectedIndex,
-                           .Command = command, .FileName = file, .Started = QDateTime::currentDateTimeUtc(),
-                           .Bytes = QFileInfo(file).size()};
-    if (command != QLatin1String("write-app"))
-        return write;
-    TKorvexFileConverter converter;
-    if (const TImageFileCheck check = CheckApplicationImageFile(converter, file); check.IsValid()) {
-        const TSegmentDescriptor descriptor = DescriptorOfImage(ImageBytes(check.Image.Header));
-        write.Descriptor = {descriptor.Words.begin(), descriptor.Words.end()};
-        write.Bytes = check.Image.StoredBody.size();
+    std::optional<TApplicationImage> image;
+    if (command == QLatin1String("write-app")) {
+        TKorvexFileConverter converter;
+        if (const TImageFileCheck check = CheckApplicationImageFile(converter, file); check.IsValid())
+            image = check.Image;
     }
-    return write;
+    return StartingWrite(QStringLiteral("COM%1").arg(PortInUse()), FConnectedIndex, command, file,
+                         image ? &*image : nullptr);
 }
 
 bool TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation)

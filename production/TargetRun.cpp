@@ -1,7 +1,6 @@
 #include "production/TargetRun.h"
 
 #include "devicelink/ApplicationImageFile.h"
-#include "devicelink/CPPCommand.h"
 #include "devicelink/CPPCommands.h"
 #include "devicelink/ComPortProgrammator.h"
 #include "devicelink/JournaledWrite.h"
@@ -15,7 +14,6 @@
 #include "devicelink/ApplicationImage.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -351,7 +349,8 @@ TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TPreparedInput 
     std::optional<TJournaledWrite> journaled;
     qint64 total = 0;
     if (command != TCliCommand::ReadData) {
-        const TUnfinishedWrite write = UnfinishedWrite(target, input);
+        const TUnfinishedWrite write = StartingWrite(LineName(target), target.Module, CliCommandName(command),
+                                                     target.FileName, input.Image ? &*input.Image : nullptr);
         total = write.Bytes;
         try {
             journaled.emplace(Journal, write);
@@ -396,21 +395,6 @@ TAttemptOutcome TTargetRun::CommandOutcome(bool done, const TDeviceFailure &fail
         return {.BytesAcknowledged = segment.size()};
     }
     return {.BytesAcknowledged = acknowledged, .ReadBack = Options.Verify};
-}
-
-// The journal's record of a write of `input` to `target`, before its first frame.
-TUnfinishedWrite TTargetRun::UnfinishedWrite(const TCliTarget &target, const TPreparedInput &input) const
-{
-    TUnfinishedWrite write{.Line = LineName(target), .Module = target.Module, .Command = CliCommandName(Options.Command),
-                           .FileName = target.FileName, .Started = QDateTime::currentDateTimeUtc()};
-    if (input.Image) {
-        write.Bytes = input.Image->StoredBody.size();
-        const TSegmentDescriptor descriptor = DescriptorOfImage(ImageBytes(input.Image->Header));
-        write.Descriptor = {descriptor.Words.begin(), descriptor.Words.end()};
-    } else {
-        write.Bytes = QFileInfo(target.FileName).size();
-    }
-    return write;
 }
 
 TAttemptOutcome TTargetRun::AskWhatItHolds(const TCliTarget &target, const TPreparedInput &input, TLoader &loader)

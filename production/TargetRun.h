@@ -53,7 +53,6 @@ private:
     TAttemptOutcome AskWhatItHolds(const TCliTarget &target, const TPreparedInput &input, TLoader &loader);
     // What the command came to, from the device layer's record of it.
     TAttemptOutcome CommandOutcome(bool done, const TDeviceFailure &failure, TPreparedInput &input) const;
-    TUnfinishedWrite UnfinishedWrite(const TCliTarget &target, const TPreparedInput &input) const;
 
     const TCliOptions &Options;
     const TEditionLink &Link;
