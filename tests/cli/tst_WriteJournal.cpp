@@ -74,6 +74,7 @@ private Q_SLOTS:
     void productionReportsSayIncomplete();
     void forgetClearsTheRecord();
     void writeStoppedBeforeItChangedAnythingLeavesNoRecord();
+    void noWriteWithoutARecord();
 };
 
 void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite_data()
@@ -196,6 +197,22 @@ void WriteJournalTest::writeStoppedBeforeItChangedAnythingLeavesNoRecord()
     bench.module.SetFaults({});
     QCOMPARE(bench.cli(onModule1({"write-data", "big.bin"})).ExitCode, 1);
     QCOMPARE(bench.journal().Find("COM42", 1)->ToJson(), before->ToJson());
+}
+
+// A state folder that cannot be made (a file stands at its name) stops the write before its
+// first frame: a write nobody could later tell was cut short is never started.
+void WriteJournalTest::noWriteWithoutARecord()
+{
+    Bench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    WriteSampleImageFile(bench.file("app.xml"), 300, 0x0200);
+    ReplaceFileContent(bench.file("state"), "not a folder");
+    const TProgramRun run = bench.cli(onModule1({"write-app", "app.xml"}));
+    QCOMPARE(run.ExitCode, 2);
+    QVERIFY2(run.Err.startsWith("write-app: nothing was sent, because the record of this write could not be kept ("),
+             qPrintable(run.Err));
+    QVERIFY(bench.module.Memory(1).Application.isEmpty());
+    QCOMPARE(char(bench.module.Frames().back().Code), 'Q');   // the session still ends with Disconnect
 }
 
 QTEST_GUILESS_MAIN(WriteJournalTest)
