@@ -75,6 +75,8 @@ QJsonObject failureToJson(const TDeviceFailure &failure)
             {"frames", failure.Frames},
             {"replyExpected", failure.ReplyExpected},
             {"replyReceived", failure.ReplyReceived},
+            {"bytesAcknowledged", double(failure.BytesAcknowledged)},
+            {"moduleIncomplete", failure.ModuleIncomplete},
             {"reason", failure.Reason},
             {"text", failure.Text}};
 }
@@ -88,6 +90,8 @@ TDeviceFailure failureFromJson(const QJsonObject &object)
     failure.Frames = object.value("frames").toInt();
     failure.ReplyExpected = object.value("replyExpected").toInt();
     failure.ReplyReceived = object.value("replyReceived").toInt();
+    failure.BytesAcknowledged = qint64(object.value("bytesAcknowledged").toDouble());
+    failure.ModuleIncomplete = object.value("moduleIncomplete").toBool();
     failure.Reason = object.value("reason").toString();
     failure.Text = object.value("text").toString();
     return failure;

@@ -229,7 +229,8 @@ void CliTest::helpAndVersionAreNotErrors()
     QVERIFY(help.Output.contains("Exit status"));
     QVERIFY(help.Output.contains("exits with 130 (SIGINT,\nCtrl+C), 143 (SIGTERM) or 129 (SIGHUP)"));
     QVERIFY(help.Output.contains("answers a current-edition Connect as\nthe main module, whatever module was asked for"));
-    QVERIFY(help.Output.contains("3 info\nFILE: the module answered, and holds something other than FILE."));
+    QVERIFY(help.Output.contains("3 info\nFILE: the module answered, and holds something other than FILE; info: the\n"
+                                 "module's last write from this computer did not finish."));
     const TCliParse version = ParseCliArguments({"korvex-cli", "--version"});
     QVERIFY(!version.Options);
     QVERIFY(!version.IsError);
