@@ -43,6 +43,8 @@ std::optional<int> TUnfinishedWrite::Percent() const
 
 QString TUnfinishedWrite::Summary() const
 {
+    if (FileName.isEmpty())
+        return QStringLiteral("its record in the journal could not be read");
     QStringList parts{QFileInfo(FileName).fileName()};
     if (const std::optional<int> percent = Percent())
         parts << QStringLiteral("%1 %").arg(*percent);
