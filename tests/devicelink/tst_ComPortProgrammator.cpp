@@ -76,6 +76,14 @@ struct Bench : TSimulatedBench<TComPortProgrammator> {
         module.ClearFrames();
     }
 
+    // Connected, with every write read back, to a module that fails as `faults` say.
+    void connectReadingBack(const TFaultPlan &faults)
+    {
+        programmator->VerifyWrites = true;
+        connect();
+        module.SetFaults(faults);
+    }
+
     QString file(const QString &name) const { return dir.filePath(name); }
 
     // Asks the programmer to stop once `frames` frames of a transfer were accepted; at once when
@@ -806,9 +814,7 @@ void ComPortProgrammatorTest::readBackSaysWhereTheModuleDiffers()
     QFETCH(QString, text);
     Bench bench;
     TComPortProgrammator &p = *bench.programmator;
-    p.VerifyWrites = true;
-    bench.connect();
-    bench.module.SetFaults(faults);
+    bench.connectReadingBack(faults);
     ReplaceFileContent(bench.file("in.bin"), plainBody(130));
     const bool done =
         operation == "write-app" ? p.WriteApplication(fixture("ordinary.xml")) : p.WriteData(bench.file("in.bin"));
@@ -965,9 +971,7 @@ void ComPortProgrammatorTest::failureSaysWhatTheModuleWasLeftWith()
     QFETCH(qint64, acknowledged);
     Bench bench;
     TComPortProgrammator &p = *bench.programmator;
-    p.VerifyWrites = true;
-    bench.connect();
-    bench.module.SetFaults({.SilentFrom = silentFrom});
+    bench.connectReadingBack({.SilentFrom = silentFrom});
     bench.stopAfter(stopAfter);
     ReplaceFileContent(bench.file("in.bin"), plainBody(130));
     const bool done = operation == "write-app"
