@@ -39,7 +39,8 @@ public:
     bool WriteData(const QString &fileName) override;
     bool OpenPort(int portNumber) override;
     bool ClosePort() override;
-    // The bytes of the body or data segment the module acknowledged in the current or last write.
+    // The bytes of the body or data segment the module acknowledged in the current or last transfer
+    // (none in a read).
     qint64 BytesAcknowledged() const { return FBytesAcknowledged; }
 
     std::unique_ptr<TCommPortDriver> PortDriver;
@@ -71,9 +72,10 @@ protected:
     void DropVanishedPort();
 
 private:
-    // Marks a whole write or read. It may let the event loop run (the progress box redraws
-    // between frames), and a loss of the device the loop reports meanwhile is acted on when
-    // the transfer ends, not half-way through an exchange: the exchange reports it itself.
+    // Marks a whole write or read, and starts its count of what the module acknowledged. It may
+    // let the event loop run (the progress box redraws between frames), and a loss of the device
+    // the loop reports meanwhile is acted on when the transfer ends, not half-way through an
+    // exchange: the exchange reports it itself.
     class TTransfer {
     public:
         explicit TTransfer(TComPortProgrammator &owner);
