@@ -98,7 +98,7 @@ TWriteJournal::TWriteJournal(QString folder) : FFolder(folder.isEmpty() ? Defaul
 
 QString TWriteJournal::DefaultFolder()
 {
-    // The base directory specification: a relative XDG_STATE_HOME is to be ignored.
+    // As the XDG base directories have it, a relative XDG_STATE_HOME counts as unset.
     const QString state = qEnvironmentVariable("XDG_STATE_HOME");
     const QString base = !state.isEmpty() && QDir::isAbsolutePath(state)
                              ? state
