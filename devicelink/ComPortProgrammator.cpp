@@ -92,6 +92,11 @@ bool TComPortProgrammator::Fail(TFailureStep step, TFailureCause cause, const QS
 bool TComPortProgrammator::Record(TDeviceFailure failure)
 {
     LastFailure = std::move(failure);
+    if (FTransferring) {
+        LastFailure.BytesAcknowledged = FBytesAcknowledged;
+        // A read-back that fails found every frame acknowledged: the module is not cut short.
+        LastFailure.ModuleIncomplete = FModuleChanged && LastFailure.Step != TFailureStep::Verify;
+    }
     LastFailure.Text = DescribeDeviceFailure(LastFailure, PortDriver->InputTimeout());
     return false;
 }
@@ -119,6 +124,10 @@ bool TComPortProgrammator::Exchange(TFailureStep step, TCPPCommand &command, int
         stopped.Frames = frames;
         return Record(std::move(stopped));
     }
+    // From the application's descriptor on, and from the first data frame, the module no longer
+    // holds what it held; a frame whose reply is lost may have been taken all the same.
+    if (step == TFailureStep::ImageDescriptor || step == TFailureStep::DataFrame)
+        FModuleChanged = true;
     return command.Execute() || FailedExchange(step, command, frame, frames);
 }
 
@@ -155,6 +164,8 @@ void TComPortProgrammator::PortGone()
 TComPortProgrammator::TTransfer::TTransfer(TComPortProgrammator &owner) : FOwner(owner)
 {
     FOwner.FTransferring = true;
+    FOwner.FModuleChanged = false;
+    FOwner.FBytesAcknowledged = 0;
 }
 
 TComPortProgrammator::TTransfer::~TTransfer()
@@ -263,6 +274,7 @@ bool TComPortProgrammator::sendInFrames(TFailureStep step, const quint8 *content
         if (!Exchange(step, *FlashWriteCommand, frame, frames))
             return false;
         sent += count;
+        FBytesAcknowledged = sent;
         if (accepted)
             accepted(sent);
     }

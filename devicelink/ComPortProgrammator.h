@@ -39,6 +39,9 @@ public:
     bool WriteData(const QString &fileName) override;
     bool OpenPort(int portNumber) override;
     bool ClosePort() override;
+    // The bytes of the body or data segment the module acknowledged in the current or last transfer
+    // (none in a read).
+    qint64 BytesAcknowledged() const { return FBytesAcknowledged; }
 
     std::unique_ptr<TCommPortDriver> PortDriver;
     std::unique_ptr<TCPPCommandConnect> ConnectCommand;
@@ -72,9 +75,10 @@ protected:
     void DropVanishedPort();
 
 private:
-    // Marks a whole write or read. It may let the event loop run (the progress box redraws
-    // between frames), and a loss of the device the loop reports meanwhile is acted on when
-    // the transfer ends, not half-way through an exchange: the exchange reports it itself.
+    // Marks a whole write or read, and starts its count of what the module acknowledged. It may
+    // let the event loop run (the progress box redraws between frames), and a loss of the device
+    // the loop reports meanwhile is acted on when the transfer ends, not half-way through an
+    // exchange: the exchange reports it itself.
     class TTransfer {
     public:
         explicit TTransfer(TComPortProgrammator &owner);
@@ -101,4 +105,6 @@ private:
     bool FTransferring = false;
     bool FLostDuringTransfer = false;
     bool FReplyAbandoned = false;   // the module may still be sending the reply left unread
+    bool FModuleChanged = false;      // a frame that changes the module went out in this transfer
+    qint64 FBytesAcknowledged = 0;
 };

@@ -54,6 +54,11 @@ struct TDeviceFailure {
     int Frames = 0;   // how many frames the transfer has
     int ReplyExpected = 0;   // bytes of the reply block (reply and CRC) the exchange waited for
     int ReplyReceived = 0;   // ... and how many of them came
+    // What a failed write left in the module, decided here once for every front end: the bytes
+    // of the body or data segment the module acknowledged before the failure, and whether the
+    // module is now incomplete (a frame that changes it went out, and the write did not end).
+    qint64 BytesAcknowledged = 0;
+    bool ModuleIncomplete = false;
     // Why, in words: the operating system's own for a port or the line, where it gave any;
     // for an image or a data file, the whole sentence naming the file and what is wrong with it.
     QString Reason;

@@ -1,6 +1,7 @@
 #include "loading/LoadingViewPresenter.h"
 
 #include "devicelink/ApplicationImageFile.h"
+#include "devicelink/JournaledWrite.h"
 #include "devicelink/Loader.h"
 #include "devicelink/Observer.h"
 #include "devicelink/SegmentDescriptor.h"
@@ -91,7 +92,7 @@ QString TAtStake::Consequence(const TDeviceFailure &failure) const
 {
     if (Memory.isEmpty())
         return {};
-    if (HalfWrittenAt.contains(failure.Step))
+    if (failure.ModuleIncomplete)
         return QStringLiteral("%1 %2 and must be written again.").arg(Memory, HalfWritten);
     if (failure.Step != TFailureStep::Verify)
         return {};
@@ -254,7 +255,11 @@ void TLoadingViewPresenter::Connect()
         }
         FConnectedModule = module;
         FConnectedPort = port;
-        if (held)
+        FConnectedIndex = SelectedIndex;
+        // Its descriptor may promise a whole image whose body was cut short: only the journal knows.
+        if (const auto unfinished = FJournal.Find(QStringLiteral("COM%1").arg(port), SelectedIndex))
+            Tell(QStringLiteral("Connected to %1: %2.").arg(target, UnfinishedWriteSentence(*unfinished)));
+        else if (held)
             Tell(QStringLiteral("Connected to %1: it holds %2").arg(target, held->Summary()));
         else
             Tell(QStringLiteral("Connected to %1, but what it holds could not be read: %2")
@@ -316,11 +321,10 @@ void TLoadingViewPresenter::WriteApplication()
         FFramesAccepted = 0;
         QElapsedTimer clock;
         clock.start();
-        const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()),
-                               {TFailureStep::ImageDescriptor, TFailureStep::FlashInit, TFailureStep::BodyFrame},
-                               QStringLiteral("is incomplete")};
-        const bool written =
-            CallLoader([&] { return Loader->WriteApplication(file); }, WriteError, takeDown, atStake);
+        const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()), QStringLiteral("is incomplete")};
+        const bool written = Journaled(WriteOf(QStringLiteral("write-app"), file), [&] {
+            return CallLoader([&] { return Loader->WriteApplication(file); }, WriteError, takeDown, atStake);
+        });
         takeDown();
         if (written)
             Tell(QStringLiteral("%1 written to %2 and read back, %3 frames, %4")
@@ -363,9 +367,9 @@ void TLoadingViewPresenter::WriteData()
         const QString target = Target();
         QElapsedTimer clock;
         clock.start();
-        const TAtStake atStake{QStringLiteral("The data segment of %1").arg(Module()), {TFailureStep::DataFrame},
-                               QStringLiteral("is partly written")};
-        if (RunWithCountDown([&] { return Loader->WriteData(file); }, WriteError, atStake))
+        const TAtStake atStake{QStringLiteral("The data segment of %1").arg(Module()), QStringLiteral("is partly written")};
+        if (Journaled(WriteOf(QStringLiteral("write-data"), file),
+                      [&] { return RunWithCountDown([&] { return Loader->WriteData(file); }, WriteError, atStake); }))
             Tell(QStringLiteral("%1 written to the data segment of %2 and read back, %3 bytes, %4")
                      .arg(FileNameOf(file), target, QString::number(QFileInfo(file).size()), Duration(clock)));
     });
@@ -421,6 +425,36 @@ bool TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
     // program on its way out shows none: StopAskingTheUser).
     UserDialogs()->ShowMessage(failureMessage, told);
     return false;
+}
+
+TUnfinishedWrite TLoadingViewPresenter::WriteOf(const QString &command, const QString &file)
+{
+    std::optional<TApplicationImage> image;
+    if (command == QLatin1String("write-app")) {
+        TKorvexFileConverter converter;
+        if (const TImageFileCheck check = CheckApplicationImageFile(converter, file); check.IsValid())
+            image = check.Image;
+    }
+    return StartingWrite(QStringLiteral("COM%1").arg(PortInUse()), FConnectedIndex, command, file,
+                         image ? &*image : nullptr);
+}
+
+bool TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation)
+{
+    std::optional<TJournaledWrite> journaled;
+    try {
+        journaled.emplace(FJournal, write);
+    } catch (const EInOutError &e) {
+        const QString told = QStringLiteral("Nothing was sent to %1, because the record of this write could not be "
+                                            "kept (%2); free the disk or make the folder writable.")
+                                 .arg(Target(), e.message());
+        Tell(QStringLiteral("%1: %2").arg(WriteError, told));
+        UserDialogs()->ShowMessage(WriteError, told);
+        return false;
+    }
+    const bool done = operation();
+    journaled->Ended(done, Loader->LastFailure());
+    return done;
 }
 
 void TLoadingViewPresenter::UpdateView() { View->ApplyStatus(*FStatus); }

@@ -20,6 +20,7 @@
 #include "editions/Korvex/KorvexLink.h"
 #include "loading/LoadingViewIntf.h"
 #include "loading/LoadingViewPresenterIntf.h"
+#include "storage/WriteJournal.h"
 
 #include <QList>
 #include <QString>
@@ -32,13 +33,13 @@ class QTimer;
 class TObserver;
 class TSubjectObserver;
 
-// What a failed write leaves behind in the module, for the user to be told after the failure.
+// The module's memory a write changes, as a failure that leaves it incomplete names it.
 struct TAtStake {
-    QString Memory;                      // "The application of MAIN"; empty: nothing at stake
-    QList<TFailureStep> HalfWrittenAt;   // the steps after which Memory ...
-    QString HalfWritten;                 // ... is, in these words, "incomplete"
+    QString Memory;        // "The application of MAIN"; empty: nothing at stake
+    QString HalfWritten;   // what such a failure leaves it: "is incomplete"
 
-    // The sentence for `failure`, empty when it leaves the memory as it was.
+    // The sentence for `failure`, empty when it leaves the memory as it was; whether it does is
+    // the device layer's word (TDeviceFailure::ModuleIncomplete).
     QString Consequence(const TDeviceFailure &failure) const;
 };
 
@@ -110,6 +111,10 @@ private:
     QString Target();
     QString Module();
     int PortInUse();
+    // The module written to, as the write journal keeps it.
+    TUnfinishedWrite WriteOf(const QString &command, const QString &file);
+    // The journal's record of the write `operation` makes: none is sent without one.
+    bool Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation);
 
     std::unique_ptr<TStatusView> FStatus;
     std::unique_ptr<TSubjectObserver> FSubscriber;
@@ -122,6 +127,8 @@ private:
     bool FPortShownOpen = false;
     QString FConnectedModule;     // the module and port of the connection, while connected
     int FConnectedPort = 0;
+    int FConnectedIndex = 0;      // ... and its module number
+    const TWriteJournal FJournal;
     int FOpenedPort = 0;          // the port the box opened last
     int FFramesAccepted = 0;      // body frames of the running application write
     std::function<void()> FCloseWhenIdle;

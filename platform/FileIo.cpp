@@ -350,3 +350,16 @@ void ReportFailedWritesAsErrors()
     std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
+
+void SyncFolder(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+#else
+    Q_UNUSED(folder);
+#endif
+}

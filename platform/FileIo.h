@@ -45,6 +45,11 @@ void ReplaceFileContent(const QString &fileName, const QByteArray &content);
 QString WriteDestinationProblem(const QString &fileName, bool mayReplaceExisting,
                                 const TWriteDestinationRule &rule = {});
 
+// Makes the change of a folder's entries (a file renamed into it or removed from it) reach the
+// disk, as ReplaceFileContent does for a file's content, so that a record that must outlive a
+// power loss of the host does. Nothing where the system offers no such flush.
+void SyncFolder(const QString &folder);
+
 // A stream destination (a pipe, a character device, or a link to one) opened ahead of the work
 // whose result it is to take, and held open until this object goes; meanwhile
 // ReplaceFileContent on the same name writes through it. A pipe that nobody reads from is

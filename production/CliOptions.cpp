@@ -31,7 +31,12 @@ const char *const Description =
     "  info [FILE]       say what the module holds: its segment descriptor (body length\n"
     "                    and CRC, word 2, whether the descriptor's own CRC holds) and\n"
     "                    what answered the Connect frame; with FILE, also whether the\n"
-    "                    module holds exactly that image (the same length and CRC-16)\n"
+    "                    module holds exactly that image (the same length and CRC-16);\n"
+    "                    a module whose last write from this computer did not finish\n"
+    "                    is said so instead (exit status 3)\n"
+    "  forget            clear this computer's record of the module's unfinished write\n"
+    "                    (kept in $XDG_STATE_HOME/korvex, or ~/.local/state/korvex), for\n"
+    "                    a module known to be whole; a complete write clears it too\n"
     "\n"
     "Each run opens the port, connects to the module's bootloader, runs the command,\n"
     "disconnects and closes the port. With --edition 2013 it connects as Korvex2013\n"
@@ -58,7 +63,8 @@ const char *const Description =
     "cannot be opened); 2 usage error, local file error, invalid image file, read-data\n"
     "onto an existing file without --force, or a report that could not be written or\n"
     "read; for one target without a report also a port that cannot be opened; 3 info\n"
-    "FILE: the module answered, and holds something other than FILE.\n"
+    "FILE: the module answered, and holds something other than FILE; info: the\n"
+    "module's last write from this computer did not finish.\n"
     "Stopped by a signal, the run starts no further module, lets each module being\n"
     "written finish its current frame (reported as interrupted, and incomplete where\n"
     "it is), prints the summary, writes the reports and exits with 130 (SIGINT,\n"
@@ -103,7 +109,8 @@ const QString ModulesUsage =
 
 std::optional<TCliCommand> parseCommand(const QString &name)
 {
-    for (TCliCommand c : {TCliCommand::WriteApplication, TCliCommand::ReadData, TCliCommand::WriteData, TCliCommand::Info})
+    for (TCliCommand c : {TCliCommand::WriteApplication, TCliCommand::ReadData, TCliCommand::WriteData, TCliCommand::Info,
+                          TCliCommand::Forget})
         if (CliCommandName(c) == name)
             return c;
     return std::nullopt;
@@ -224,6 +231,7 @@ QString CliCommandName(TCliCommand command)
     case TCliCommand::ReadData: return QStringLiteral("read-data");
     case TCliCommand::WriteData: return QStringLiteral("write-data");
     case TCliCommand::Info: return QStringLiteral("info");
+    case TCliCommand::Forget: return QStringLiteral("forget");
     }
     return {};
 }
@@ -290,7 +298,7 @@ struct TCliOptionSet {
             QString::fromLatin1(Description).arg(CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile));
         parser.addOptions({Help, Version, Port, Module, Target, Edition, Force, Trace, Verify, NoVerify, Word2, Base, Fill,
                            Format, SkipSame, Attempts, Jobs, Report, JUnit, RetryFailed, LineWorker});
-        parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data or info.");
+        parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data, info or forget.");
         parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
     }
 };
@@ -323,7 +331,9 @@ QString readCommandAndFile(const QCommandLineParser &parser, const TCliOptionSet
         return QStringLiteral("Unknown command '%1'.").arg(positional[0]);
     options.Command = *command;
     const bool fileOptional = options.Command == TCliCommand::Info;
-    if (positional.size() > 2 || (positional.size() < 2 && !fileOptional))
+    if (options.Command == TCliCommand::Forget && positional.size() > 1)
+        return QStringLiteral("forget takes no file, only the targets (--port, --module, --target).");
+    if (options.Command != TCliCommand::Forget && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
         return fileOptional ? QStringLiteral("info takes at most one file, the image to compare with.")
                             : QStringLiteral("Expected a command and a file.");
     options.FileName = positional.value(1);

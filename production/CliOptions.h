@@ -10,7 +10,7 @@
 
 #include <optional>
 
-enum class TCliCommand { WriteApplication, ReadData, WriteData, Info };
+enum class TCliCommand { WriteApplication, ReadData, WriteData, Info, Forget };
 
 // Which edition the run connects as, and whose settings file it reads (see CliEditionLink).
 enum class TCliEdition { Korvex, Korvex2013 };

@@ -141,7 +141,12 @@ QString TargetFileName(const QString &name, int port, int module)
 
 QString TargetText(const TCliTarget &target)
 {
-    return QStringLiteral("COM%1 module %2").arg(QString::number(target.Port), QString::number(target.Module));
+    return QStringLiteral("%1 module %2").arg(LineName(target), QString::number(target.Module));
+}
+
+QString LineName(const TCliTarget &target)
+{
+    return QStringLiteral("COM%1").arg(target.Port);
 }
 
 QList<TCliTarget> CliTargets(const TCliOptions &options)

@@ -20,6 +20,8 @@ QString TargetFileName(const QString &name, int port, int module);
 
 // "COM7 module 2", as the run's messages name a target.
 QString TargetText(const TCliTarget &target);
+// "COM7": the target's line as the user names it, and as the write journal keeps it.
+QString LineName(const TCliTarget &target);
 
 // Line by line, each line's modules in order: the order the lines run them in. The options'
 // lines must be known (TCliOptions::TargetLines).

@@ -67,6 +67,7 @@ QJsonObject failureToWire(const TDeviceFailure &failure)
     return {{"step", int(failure.Step)},       {"cause", int(failure.Cause)},
             {"frame", failure.Frame},          {"frames", failure.Frames},
             {"replyExpected", failure.ReplyExpected}, {"replyReceived", failure.ReplyReceived},
+            {"bytesAcknowledged", double(failure.BytesAcknowledged)}, {"moduleIncomplete", failure.ModuleIncomplete},
             {"reason", failure.Reason},        {"text", failure.Text}};
 }
 
@@ -79,6 +80,8 @@ TDeviceFailure failureFromWire(const QJsonObject &object, TWireReader &reader)
     failure.Frames = object.value("frames").toInt();
     failure.ReplyExpected = object.value("replyExpected").toInt();
     failure.ReplyReceived = object.value("replyReceived").toInt();
+    failure.BytesAcknowledged = qint64(object.value("bytesAcknowledged").toDouble());
+    failure.ModuleIncomplete = object.value("moduleIncomplete").toBool();
     failure.Reason = object.value("reason").toString();
     failure.Text = object.value("text").toString();
     return failure;
@@ -99,6 +102,8 @@ QJsonObject attemptToWire(const TAttemptOutcome &attempt)
                        {"ms", double(attempt.Milliseconds)}};
     if (attempt.Failure.IsFailure())
         object.insert("failure", failureToWire(attempt.Failure));
+    if (attempt.Unfinished)
+        object.insert("unfinished", attempt.Unfinished->ToJson());
     return object;
 }
 
@@ -118,6 +123,7 @@ TAttemptOutcome attemptFromWire(const QJsonObject &object, TWireReader &reader)
     attempt.Answer = fromBase64(object.value("answer"));
     attempt.Signal = object.value("signal").toInt();
     attempt.Milliseconds = qint64(object.value("ms").toDouble());
+    attempt.Unfinished = TUnfinishedWrite::FromJson(object.value("unfinished").toObject());
     return attempt;
 }
 

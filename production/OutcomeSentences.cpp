@@ -37,7 +37,12 @@ QString infoSentences(const TTargetOutcome &outcome, const TAttemptOutcome &atte
     QString text = QStringLiteral("the bootloader answered %1; the module holds %2.\n")
                        .arg(answerText(attempt.Answer), heldText(*attempt.Held));
     const QString &file = outcome.Target.FileName;
-    if (attempt.AlreadyThere)
+    if (attempt.Unfinished) {
+        QString unfinished = UnfinishedWriteSentence(*attempt.Unfinished);
+        unfinished[0] = unfinished[0].toUpper();
+        text += unfinished + QStringLiteral(".\n");
+    }
+    else if (attempt.AlreadyThere)
         text += QStringLiteral("%1 is what it holds: the same length and CRC-16.\n").arg(file);
     else if (attempt.Class == TExitClass::Differs)
         text += QStringLiteral("%1 is not what it holds: %1 is %2.\n").arg(file, outcome.Input.Image->Summary());
@@ -53,6 +58,7 @@ QString doneSentence(const TTargetOutcome &outcome, const TAttemptOutcome &attem
             .arg(file, where(outcome.Target), attempt.Held->Summary());
     switch (outcome.Command) {
     case TCliCommand::Info:
+    case TCliCommand::Forget:
         return {};
     case TCliCommand::WriteApplication:
         return QStringLiteral("Application %1 written%2.").arg(file, readBack);

@@ -11,6 +11,7 @@
 #include "production/RetryReport.h"
 #include "production/RunSummary.h"
 #include "production/TargetRun.h"
+#include "storage/WriteJournal.h"
 
 #include <QEventLoop>
 #include <QHash>
@@ -37,7 +38,6 @@ struct TLine {
     QByteArray ErrorPending{};   // ... and of a line of its standard error
     QStringList ErrorTail{};     // the last lines of its standard error
     int Current = -1;          // the module the worker is at
-    bool ProgressSeen = false; // the current attempt has moved bytes
 };
 
 class TLineRunner {
@@ -155,11 +155,9 @@ private:
         switch (event.Kind) {
         case TLineEvent::TKind::Start:
             line.Current = event.Module;
-            line.ProgressSeen = false;
             Display.Started(port, event.Module, event.Attempt);
             break;
         case TLineEvent::TKind::Progress:
-            line.ProgressSeen = true;
             Display.Progress(port, event.Percent);
             break;
         case TLineEvent::TKind::Traced:
@@ -203,7 +201,8 @@ private:
         if (line.Current >= 0) {
             TAttemptOutcome attempt;
             attempt.Stage = TTargetStage::Line;
-            attempt.Incomplete = line.ProgressSeen && Options.Command != TCliCommand::ReadData;
+            // The worker's write, if it had started one, left its record in the journal.
+            attempt.Incomplete = TWriteJournal().Find(LineName({port, line.Current, {}}), line.Current).has_value();
             if (EndedAtOnce) {
                 attempt.Class = TExitClass::Interrupted;
                 attempt.Signal = Signal;

@@ -65,6 +65,8 @@ QJsonObject failureToJson(const TDeviceFailure &failure)
             {"frames", failure.Frames},
             {"replyExpected", failure.ReplyExpected},
             {"replyReceived", failure.ReplyReceived},
+            {"bytesAcknowledged", double(failure.BytesAcknowledged)},
+            {"moduleIncomplete", failure.ModuleIncomplete},
             {"reason", failure.Reason},
             {"text", failure.Text}};
 }
@@ -101,6 +103,8 @@ QJsonObject attemptToJson(const TAttemptOutcome &attempt, TCliCommand command)
     }
     if (!attempt.Answer.isEmpty())
         object.insert("answer", QString::fromLatin1(attempt.Answer.toHex(' ').toUpper()));
+    if (attempt.Unfinished)
+        object.insert("unfinished", attempt.Unfinished->ToJson());
     return object;
 }
 
@@ -131,7 +135,7 @@ QString AttemptResult(const TAttemptOutcome &attempt, TCliCommand command)
             return QStringLiteral("answered");
         return attempt.ReadBack ? QStringLiteral("verified") : QStringLiteral("written");
     case TExitClass::Differs:
-        return QStringLiteral("differs");
+        return attempt.Incomplete ? QStringLiteral("incomplete") : QStringLiteral("differs");
     case TExitClass::ModuleFailed:
     case TExitClass::LocalProblem:
         return attempt.Incomplete ? QStringLiteral("incomplete") : QStringLiteral("failed");

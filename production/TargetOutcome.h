@@ -8,6 +8,7 @@
 #include "devicelink/SegmentDescriptor.h"
 #include "production/CliOptions.h"
 #include "production/CliTargets.h"
+#include "storage/WriteJournal.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -44,6 +45,8 @@ struct TAttemptOutcome {
     bool ReadBack = false;          // what was written was read back and matched
     bool Incomplete = false;        // the module's application or data segment is now half-written
     bool AlreadyThere = false;      // the module holds the image already: nothing was written
+    // info, --skip-same: the module's last write from this computer, which did not finish
+    std::optional<TUnfinishedWrite> Unfinished{};
     std::optional<TSegmentDescriptor> Held{};   // what the module holds, where it was asked (info, --skip-same)
     QByteArray Answer{};            // info: the bootloader's reply to the Connect frame
     int Signal = 0;                 // Interrupted: the signal that stopped it

@@ -1,9 +1,9 @@
 #include "production/TargetRun.h"
 
 #include "devicelink/ApplicationImageFile.h"
-#include "devicelink/CPPCommand.h"
 #include "devicelink/CPPCommands.h"
 #include "devicelink/ComPortProgrammator.h"
+#include "devicelink/JournaledWrite.h"
 #include "devicelink/Loader.h"
 #include "platform/CommPortDriver.h"
 #include "platform/FileIdentity.h"
@@ -86,30 +86,32 @@ void closePort(const TEditionLink &link, TLoader &loader)
         loader.ClosePort();
 }
 
-// Follows the command while it runs: its percentage for the watcher, and how many bytes the
-// module has accepted (a write) or sent (a read) so far.
+// Follows the command while it runs: its percentage for the watcher, in whole percent rounded
+// down from the bytes the module acknowledged, so that 100 % means every byte has moved; and
+// the write's record in the journal.
 class TCommandWatch {
 public:
-    TCommandWatch(TLoader &loader, TComPortProgrammator &programmator, ITargetWatcher &watcher)
+    TCommandWatch(TLoader &loader, TComPortProgrammator &programmator, ITargetWatcher &watcher, qint64 total,
+                  TJournaledWrite *journaled)
         : Programmator(programmator), Watcher(watcher)
     {
-        Subscriber.OnNotify = [this, &loader](TObserver *) {
-            BytesAccepted += TCPPCommand::MaxDataLength;   // one more body frame accepted
-            Show(loader.GetProgress());
+        Subscriber.OnNotify = [this, total, journaled](TObserver *) {   // an application write
+            const qint64 done = Programmator.BytesAcknowledged();
+            if (journaled)
+                journaled->Reached(done);
+            Show(total > 0 ? int(done * 100 / total) : 100);
         };
         loader.Observer().Attach(&Subscriber);
-        // Whole percent only, rounded down: 100 % means every byte has moved.
-        programmator.OnTransfer = [this](TProgrammator *, qint64 done, qint64 total) {
-            BytesAccepted = done;
-            if (total > 0)
-                Show(int(done * 100 / total));
+        programmator.OnTransfer = [this, journaled](TProgrammator *, qint64 done, qint64 all) {
+            if (journaled)
+                journaled->Reached(done);
+            if (all > 0)
+                Show(int(done * 100 / all));
         };
     }
     ~TCommandWatch() { Programmator.OnTransfer = nullptr; }
     TCommandWatch(const TCommandWatch &) = delete;
     TCommandWatch &operator=(const TCommandWatch &) = delete;
-
-    qint64 BytesAccepted = 0;
 
 private:
     void Show(int percent)
@@ -128,28 +130,10 @@ bool runCommand(TCliCommand command, const QString &fileName, const TPreparedInp
 {
     switch (command) {
     case TCliCommand::Info: return true;   // the descriptor, read before, is all it asks
+    case TCliCommand::Forget: return true;   // never reaches a module
     case TCliCommand::WriteApplication: return loader.WriteApplicationImage(*input.Image, fileName);
     case TCliCommand::ReadData: return loader.ReadData(fileName);
     case TCliCommand::WriteData: return loader.WriteData(fileName);
-    }
-    return false;
-}
-
-// Whether a failed write has already changed the module: the descriptor is replaced before the
-// body, and a data segment is overwritten frame by frame. A stop request ends before the step
-// it names, which then sent nothing.
-bool leavesModuleIncomplete(TCliCommand command, const TDeviceFailure &failure)
-{
-    const bool stepSent = failure.Cause != TFailureCause::Interrupted;
-    switch (command) {
-    case TCliCommand::WriteApplication:
-        return failure.Step == TFailureStep::FlashInit || failure.Step == TFailureStep::BodyFrame
-               || (failure.Step == TFailureStep::ImageDescriptor && stepSent);
-    case TCliCommand::WriteData:
-        return failure.Step == TFailureStep::DataFrame && (stepSent || failure.Frame > 1);
-    case TCliCommand::ReadData:
-    case TCliCommand::Info:
-        return false;
     }
     return false;
 }
@@ -366,46 +350,76 @@ TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TPreparedInput 
 {
     const TCliCommand command = Options.Command;
     if (command == TCliCommand::Info || Options.SkipSame) {
-        TAttemptOutcome held = AskWhatItHolds(input, loader);
+        TAttemptOutcome held = AskWhatItHolds(target, input, loader);
         if (held.Class != TExitClass::Success || command == TCliCommand::Info || held.AlreadyThere)
             return held;
     }
-    TCommandWatch watch(loader, Programmator, Watcher);
+    std::optional<TJournaledWrite> journaled;
+    qint64 total = 0;
+    if (command != TCliCommand::ReadData) {
+        const TUnfinishedWrite write = StartingWrite(LineName(target), target.Module, CliCommandName(command),
+                                                     target.FileName, input.Image ? &*input.Image : nullptr);
+        total = write.Bytes;
+        try {
+            journaled.emplace(Journal, write);
+        } catch (const EInOutError &e) {
+            return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Command,
+                    .Problem = QStringLiteral("nothing was sent, because the record of this write could not be kept "
+                                              "(%1); free the disk or make the folder writable")
+                                   .arg(e.message())};
+        }
+    }
+    TCommandWatch watch(loader, Programmator, Watcher, total, journaled ? &*journaled : nullptr);
     Programmator.VerifyWrites = Options.Verify;
     bool done = false;
     try {
         done = runCommand(command, target.FileName, input, loader);
     } catch (const EInOutError &) {
+        if (journaled)
+            journaled->Ended(false, loader.LastFailure());
         return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Command, .Failure = loader.LastFailure()};
     }
-    const qint64 bytesSent = command == TCliCommand::WriteApplication
-                                 ? qMin(watch.BytesAccepted, qint64(input.Image->StoredBody.size()))
-                                 : watch.BytesAccepted;
     const TDeviceFailure failure = loader.LastFailure();
+    if (journaled)
+        journaled->Ended(done, failure);
+    return CommandOutcome(done, failure, input);
+}
+
+TAttemptOutcome TTargetRun::CommandOutcome(bool done, const TDeviceFailure &failure, TPreparedInput &input) const
+{
+    const qint64 acknowledged = Programmator.BytesAcknowledged();
     if (!done && failure.Step == TFailureStep::Verify) {
         // Every frame was taken, but the module does not hold what they carried.
         return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Verify, .Failure = failure,
-                .BytesAcknowledged = bytesSent};
+                .BytesAcknowledged = acknowledged};
     }
     if (!done) {
         return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Command, .Failure = failure,
-                .BytesAcknowledged = command == TCliCommand::ReadData ? 0 : bytesSent,
-                .Incomplete = leavesModuleIncomplete(command, failure)};
+                .BytesAcknowledged = failure.BytesAcknowledged, .Incomplete = failure.ModuleIncomplete};
     }
-    if (command == TCliCommand::ReadData) {
+    if (Options.Command == TCliCommand::ReadData) {
         const QByteArray segment = segmentRead(Programmator);
         input.Facts.Sha256 = sha256(segment);
         return {.BytesAcknowledged = segment.size()};
     }
-    return {.BytesAcknowledged = bytesSent, .ReadBack = Options.Verify};
+    return {.BytesAcknowledged = acknowledged, .ReadBack = Options.Verify};
 }
 
-TAttemptOutcome TTargetRun::AskWhatItHolds(const TPreparedInput &input, TLoader &loader)
+TAttemptOutcome TTargetRun::AskWhatItHolds(const TCliTarget &target, const TPreparedInput &input, TLoader &loader)
 {
     const std::optional<TSegmentDescriptor> held = loader.ReadSegmentDescriptor();
     if (!held)
         return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Command, .Failure = loader.LastFailure()};
     TAttemptOutcome attempt{.Held = held, .Answer = connectAnswer(Programmator)};
+    // Its descriptor may promise a whole image whose body was cut short: only the journal knows.
+    if ((attempt.Unfinished = Journal.Find(LineName(target), target.Module))) {
+        if (Options.Command == TCliCommand::Info) {
+            attempt.Class = TExitClass::Differs;
+            attempt.Incomplete = true;
+            attempt.Problem = UnfinishedWriteSentence(*attempt.Unfinished);
+        }
+        return attempt;
+    }
     if (input.Facts.Image) {
         attempt.AlreadyThere = held->Holds(*input.Facts.Image);
         if (!attempt.AlreadyThere && Options.Command == TCliCommand::Info) {

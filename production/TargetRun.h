@@ -9,6 +9,7 @@
 #include "production/TargetOutcome.h"
 
 #include "devicelink/ApplicationImage.h"
+#include "storage/WriteJournal.h"
 
 #include <QHash>
 
@@ -52,13 +53,17 @@ private:
     // On a connected module; a read-data leaves the hash of what it read in `input`.
     TAttemptOutcome RunCommand(const TCliTarget &target, TPreparedInput &input, TLoader &loader);
     // Reads the connected module's descriptor: what it holds and whether that is the input's image.
-    TAttemptOutcome AskWhatItHolds(const TPreparedInput &input, TLoader &loader);
+    // A module whose last write from this computer did not finish holds nothing for certain.
+    TAttemptOutcome AskWhatItHolds(const TCliTarget &target, const TPreparedInput &input, TLoader &loader);
+    // What the command came to, from the device layer's record of it.
+    TAttemptOutcome CommandOutcome(bool done, const TDeviceFailure &failure, TPreparedInput &input) const;
 
     const TCliOptions &Options;
     const TEditionLink &Link;
     TComPortProgrammator &Programmator;
     ITargetWatcher &Watcher;
     const bool OutIsTerminal;
+    const TWriteJournal Journal;
 };
 
 // Asks the target that runs now, if any, to stop before its next frame. Only sets a lock-free

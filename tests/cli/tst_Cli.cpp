@@ -59,6 +59,7 @@ struct CliRun {
     void run(QStringList arguments, TPortError openFailure = TPortError::None, const QString &openFailureText = {})
     {
         arguments.prepend("korvex-cli");
+        qputenv("XDG_STATE_HOME", file("state").toLocal8Bit());   // this run's own write journal
         const TCliParse parsed = ParseCliArguments(arguments);
         QVERIFY2(parsed.Options, qPrintable(parsed.Output));
         TCliOptions options = *parsed.Options;
@@ -91,6 +92,7 @@ struct PtyBench {
     bool start(int port = 42)
     {
         qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        qputenv("XDG_STATE_HOME", file("state").toLocal8Bit());
         return server.Start() && claim.Claim(port, server.DevicePath());
     }
 
@@ -100,6 +102,7 @@ struct PtyBench {
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", home.path());
+        environment.insert("XDG_STATE_HOME", file("state"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(home.path());
         if (childSetup)
@@ -229,7 +232,8 @@ void CliTest::helpAndVersionAreNotErrors()
     QVERIFY(help.Output.contains("Exit status"));
     QVERIFY(help.Output.contains("exits with 130 (SIGINT,\nCtrl+C), 143 (SIGTERM) or 129 (SIGHUP)"));
     QVERIFY(help.Output.contains("answers a current-edition Connect as\nthe main module, whatever module was asked for"));
-    QVERIFY(help.Output.contains("3 info\nFILE: the module answered, and holds something other than FILE."));
+    QVERIFY(help.Output.contains("3 info\nFILE: the module answered, and holds something other than FILE; info: the\n"
+                                 "module's last write from this computer did not finish."));
     const TCliParse version = ParseCliArguments({"korvex-cli", "--version"});
     QVERIFY(!version.Options);
     QVERIFY(!version.IsError);
@@ -241,7 +245,8 @@ void CliTest::writeApplicationReportsProgress()
     CliRun cli;
     cli.run({"--module", "3", "write-app", cli.writeImage(120)});
     QCOMPARE(cli.exitCode, int(ExitSuccess));
-    QCOMPARE(cli.err, QStringLiteral("42%\n83%\n100%\n"));
+    // Whole percent of the bytes acknowledged, rounded down: 50 and 100 of 120, then all of them.
+    QCOMPARE(cli.err, QStringLiteral("41%\n83%\n100%\n"));
     QVERIFY(cli.out.contains("written"));
     // the descriptor is read back before the Disconnect
     QCOMPARE(codesOf(cli.module.Frames()), QList<char>({'C', 'F', 'W', 'F', 'W', 'W', 'W', 'P', 'Q'}));

@@ -76,7 +76,30 @@ struct Bench : TSimulatedBench<TComPortProgrammator> {
         module.ClearFrames();
     }
 
+    // Connected, with every write read back, to a module that fails as `faults` say.
+    void connectReadingBack(const TFaultPlan &faults)
+    {
+        programmator->VerifyWrites = true;
+        connect();
+        module.SetFaults(faults);
+    }
+
     QString file(const QString &name) const { return dir.filePath(name); }
+
+    // Asks the programmer to stop once `frames` frames of a transfer were accepted; at once when
+    // negative.
+    void stopAfter(int frames)
+    {
+        const auto count = [this, frames] {
+            if (++accepted == frames)
+                programmator->RequestStop();
+        };
+        programmator->OnProgress = [count](TProgrammator *) { count(); };
+        programmator->OnTransfer = [count](TProgrammator *, qint64, qint64) { count(); };
+        if (frames < 0)
+            programmator->RequestStop();
+    }
+    int accepted = 0;
 
     QString imageFile(const QByteArray &header, const QByteArray &storedBody, const QString &name = "app.xml")
     {
@@ -146,6 +169,8 @@ private Q_SLOTS:
     void imageInMemoryIsWrittenAsItsFile();
     void stopRequestEndsBeforeTheNextFrame_data();
     void stopRequestEndsBeforeTheNextFrame();
+    void failureSaysWhatTheModuleWasLeftWith_data();
+    void failureSaysWhatTheModuleWasLeftWith();
 };
 
 void ComPortProgrammatorTest::writeApplicationPutsTheImageOnTheWire()
@@ -789,9 +814,7 @@ void ComPortProgrammatorTest::readBackSaysWhereTheModuleDiffers()
     QFETCH(QString, text);
     Bench bench;
     TComPortProgrammator &p = *bench.programmator;
-    p.VerifyWrites = true;
-    bench.connect();
-    bench.module.SetFaults(faults);
+    bench.connectReadingBack(faults);
     ReplaceFileContent(bench.file("in.bin"), plainBody(130));
     const bool done =
         operation == "write-app" ? p.WriteApplication(fixture("ordinary.xml")) : p.WriteData(bench.file("in.bin"));
@@ -885,15 +908,7 @@ void ComPortProgrammatorTest::stopRequestEndsBeforeTheNextFrame()
         QVERIFY(p.OpenPort(1));
     else
         bench.connect();
-    int accepted = 0;
-    const auto count = [&] {
-        if (++accepted == stopAfter)
-            p.RequestStop();
-    };
-    p.OnProgress = [&](TProgrammator *) { count(); };
-    p.OnTransfer = [&](TProgrammator *, qint64, qint64) { count(); };
-    if (stopAfter < 0)
-        p.RequestStop();
+    bench.stopAfter(stopAfter);
     ReplaceFileContent(bench.file("in.bin"), plainBody(130));
     bool result = false;
     if (operation == "write-app")
@@ -915,6 +930,59 @@ void ComPortProgrammatorTest::stopRequestEndsBeforeTheNextFrame()
     QVERIFY(p.Disconnect());
     QCOMPARE(wire(), operation == "connect" ? onTheWire : onTheWire + 'Q');   // never connected: nothing to end
     QVERIFY(p.ClosePort());
+}
+
+// Whether a failed write left the module incomplete, and how much of it the module took, is the
+// device layer's word: a 400-byte body goes as the descriptor (F W), the FlashInit and 8 body
+// frames, then the read-back (P); 130 data bytes after the descriptor read (P) and the FlashInit
+// as 3 frames.
+void ComPortProgrammatorTest::failureSaysWhatTheModuleWasLeftWith_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("silentFrom");   // the first frame, counted from 0, left without a reply; -1: none
+    QTest::addColumn<int>("stopAfter");    // accepted frames of the transfer before a stop; -1: before it starts
+    QTest::addColumn<TFailureStep>("step");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<bool>("incomplete");
+    QTest::addColumn<qint64>("acknowledged");
+    using S = TFailureStep;
+    QTest::newRow("app: stopped before the descriptor") << "write-app" << -1 << -1 << S::ImageDescriptor << 0 << false << 0LL;
+    QTest::newRow("app: descriptor unanswered") << "write-app" << 0 << 100 << S::ImageDescriptor << 0 << true << 0LL;
+    QTest::newRow("app: FlashInit unanswered") << "write-app" << 2 << 100 << S::FlashInit << 0 << true << 0LL;
+    QTest::newRow("app: first body frame unanswered") << "write-app" << 3 << 100 << S::BodyFrame << 1 << true << 0LL;
+    QTest::newRow("app: body frame 4 unanswered") << "write-app" << 6 << 100 << S::BodyFrame << 4 << true << 150LL;
+    QTest::newRow("app: stopped after 3 body frames") << "write-app" << -1 << 3 << S::BodyFrame << 4 << true << 150LL;
+    QTest::newRow("app: last body frame unanswered") << "write-app" << 10 << 100 << S::BodyFrame << 8 << true << 350LL;
+    QTest::newRow("app: read-back unanswered") << "write-app" << 11 << 100 << S::Verify << 0 << false << 400LL;
+    QTest::newRow("data: descriptor read unanswered") << "write-data" << 0 << 100 << S::SegmentDescriptorRead << 0 << false << 0LL;
+    QTest::newRow("data: FlashInit unanswered") << "write-data" << 1 << 100 << S::FlashInit << 0 << false << 0LL;
+    QTest::newRow("data: first frame unanswered") << "write-data" << 2 << 100 << S::DataFrame << 1 << true << 0LL;
+    QTest::newRow("data: stopped after 1 frame") << "write-data" << -1 << 1 << S::DataFrame << 2 << true << 50LL;
+}
+
+void ComPortProgrammatorTest::failureSaysWhatTheModuleWasLeftWith()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, silentFrom);
+    QFETCH(int, stopAfter);
+    QFETCH(TFailureStep, step);
+    QFETCH(int, frame);
+    QFETCH(bool, incomplete);
+    QFETCH(qint64, acknowledged);
+    Bench bench;
+    TComPortProgrammator &p = *bench.programmator;
+    bench.connectReadingBack({.SilentFrom = silentFrom});
+    bench.stopAfter(stopAfter);
+    ReplaceFileContent(bench.file("in.bin"), plainBody(130));
+    const bool done = operation == "write-app"
+                          ? p.WriteApplication(bench.imageFile(BuildApplicationImage(plainBody(400), 0)))
+                          : p.WriteData(bench.file("in.bin"));
+    QVERIFY(!done);
+    QCOMPARE(p.LastFailure.Step, step);
+    QCOMPARE(p.LastFailure.Frame, frame);
+    QCOMPARE(p.LastFailure.ModuleIncomplete, incomplete);
+    QCOMPARE(p.LastFailure.BytesAcknowledged, acknowledged);
+    QCOMPARE(p.BytesAcknowledged(), acknowledged);
 }
 
 QTEST_GUILESS_MAIN(ComPortProgrammatorTest)

@@ -140,6 +140,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QTemporaryDir home;
         QDir::setCurrent(home.path());
+        qputenv("XDG_STATE_HOME", home.filePath("state").toLocal8Bit());   // a write journal for this module alone
         TSimulatedModule module;
         TSimulatedPortDriver *port = nullptr;
         TModelDM model(QStringLiteral("Config.xml"), [&] { return ProgrammerOver<TComPortProgrammator>(module, port); });

@@ -147,6 +147,7 @@ private:
         if (!ok) {
             LastFailure.Step = TFailureStep::BodyFrame;
             LastFailure.Cause = TFailureCause::NoReply;
+            LastFailure.ModuleIncomplete = calls.last().startsWith("WriteApplication");   // at a body frame
             LastFailure.Text = text;
         }
         return ok;
@@ -161,6 +162,7 @@ public:
         TDeviceFailure gone;
         gone.Step = TFailureStep::BodyFrame;
         gone.Cause = TFailureCause::PortGone;
+        gone.ModuleIncomplete = true;
         gone.Text = QStringLiteral("the port went away during body frame 2 of 20");
         vanished = gone;
     }

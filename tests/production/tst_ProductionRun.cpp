@@ -84,6 +84,7 @@ struct Floor {
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", home.path());
+        environment.insert("XDG_STATE_HOME", file("state"));   // the run's own write journal
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(home.path());
         process.start(QStringLiteral(KORVEX_CLI_PATH), arguments);

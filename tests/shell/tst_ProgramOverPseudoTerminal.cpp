@@ -65,6 +65,7 @@ private Q_SLOTS:
     void connectSaysWhatTheModuleHolds();
     void forgettingModuleIsAWriteError();
     void frameFailingAfterASignalOpensNoBox();
+    void connectSaysALastWriteDidNotFinish();
 };
 
 // A simulator claims its link; an emulator's or socat's terminal is linked by hand.
@@ -319,6 +320,32 @@ void ProgramOverPseudoTerminalTest::frameFailingAfterASignalOpensNoBox()
     QVERIFY2(load->lbStatus->text().startsWith("Write error: The application of ID #2 is incomplete"),
              qPrintable(load->lbStatus->text()));
     QVERIFY(!ModelDM->Loader->IsPortOpened());
+}
+
+// The module's descriptor promises the whole image after a write cut short: Connect says what
+// this computer knows instead, until a whole write.
+void ProgramOverPseudoTerminalTest::connectSaysALastWriteDidNotFinish()
+{
+    ConnectedProgram run;
+    QVERIFY2(run.start(BuildApplicationImage(SampleBody(700), 0x0100)), qPrintable(run.failure));
+    TdlgLoading *load = run.load;
+    run.module.SetFaults({.SilentFrom = run.module.FrameCount() + 7});   // after F, W, F and 4 body frames
+    QTest::mouseClick(load->btnWriteApp, Qt::LeftButton);
+    QCOMPARE(run.dialogs->Messages.size(), 1);
+    run.module.SetFaults({});
+    QTest::mouseClick(load->btnDisconnect, Qt::LeftButton);
+    QTest::mouseClick(load->btnConnect, Qt::LeftButton);
+    QVERIFY(ModelDM->Loader->IsConnected());
+    const QRegularExpression told("^Connected to ID #2 on COM42: its last write from this computer did not finish "
+                                  "\\(app.xml, 28 %, \\d\\d:\\d\\d\\); write it again.$");
+    QVERIFY2(told.match(load->lbStatus->text()).hasMatch(), qPrintable(load->lbStatus->text()));
+
+    QTest::mouseClick(load->btnWriteApp, Qt::LeftButton);
+    QCOMPARE(run.dialogs->Messages.size(), 1);   // no new "Write error"
+    QTest::mouseClick(load->btnDisconnect, Qt::LeftButton);
+    QTest::mouseClick(load->btnConnect, Qt::LeftButton);
+    QVERIFY2(load->lbStatus->text().startsWith("Connected to ID #2 on COM42: it holds an application of 700 bytes"),
+             qPrintable(load->lbStatus->text()));
 }
 
 int main(int argc, char *argv[])

@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFile>
 
-// Runs in a fresh current folder with a settings home of its own, so that no user file is
+// Runs in a fresh current folder with a settings home and a state home of its own, so that no user file is
 // touched; the program's file dialogs answer from a script.
 struct TModuleOverPseudoTerminal {
     TTemporaryCurrentDirectory folder;
@@ -21,7 +21,11 @@ struct TModuleOverPseudoTerminal {
     TInstalledDialogs dialogs;
     QString failure;       // why start() failed
 
-    TModuleOverPseudoTerminal() { qputenv("XDG_CONFIG_HOME", folder.filePath("config-home").toLocal8Bit()); }
+    TModuleOverPseudoTerminal()
+    {
+        qputenv("XDG_CONFIG_HOME", folder.filePath("config-home").toLocal8Bit());
+        qputenv("XDG_STATE_HOME", folder.filePath("state-home").toLocal8Bit());
+    }
 
     // Starts the module and makes COM42 lead to it: claimed as the simulator claims it, or
     // linked by hand as an emulator's or socat's terminal is.

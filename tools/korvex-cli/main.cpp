@@ -9,6 +9,7 @@
 #include "production/CliOptions.h"
 #include "production/CliSession.h"
 #include "production/CliTargets.h"
+#include "production/ForgetRun.h"
 #include "production/LineWorker.h"
 #include "production/ProductionRun.h"
 #include "production/TargetRun.h"
@@ -92,6 +93,8 @@ int main(int argc, char *argv[])
             return ExitLocalProblem;
         options.Ports = {*stored};
     }
+    if (options.Command == TCliCommand::Forget)
+        return RunForget(options, out, err);
     const TCliConsole console{out, err, StandardErrorIsTerminal(), StandardOutputIsTerminal()};
     if (options.IsProductionRun())
         return RunProductionRun(options, QCoreApplication::applicationFilePath(), console);

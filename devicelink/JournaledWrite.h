@@ -1,0 +1,37 @@
+#pragma once
+// The write journal's record of one write, kept as the device layer's failure record says:
+// written before the write's first frame, brought up to date as the module acknowledges more,
+// and at the end removed (the write is complete), left with where it stopped (the module is
+// incomplete), or put back as it stood before (the write stopped before it changed anything).
+
+#include "devicelink/DeviceFailure.h"
+#include "storage/WriteJournal.h"
+
+#include <optional>
+
+struct TApplicationImage;
+
+// The record of a write starting now to `module` on `line`: of `image`, for an application write
+// (its descriptor and body), otherwise of the data file's content.
+TUnfinishedWrite StartingWrite(const QString &line, int module, const QString &command, const QString &fileName,
+                               const TApplicationImage *image);
+
+class TJournaledWrite {
+public:
+    // Records `write` (its Acknowledged not yet known); raises EInOutError when the record
+    // cannot be written, and then nothing may be sent.
+    TJournaledWrite(const TWriteJournal &journal, TUnfinishedWrite write);
+
+    // The module has acknowledged this many bytes; written down at each further tenth, so that
+    // a process killed half-way leaves a record that says about how far it came.
+    void Reached(qint64 acknowledged);
+    // The write ended, done (read back where that was asked) or failed so. Empty, or why the
+    // record could not be brought up to date.
+    QString Ended(bool done, const TDeviceFailure &failure);
+
+private:
+    const TWriteJournal &FJournal;
+    TUnfinishedWrite FWrite;
+    std::optional<TUnfinishedWrite> FBefore;   // the module's record from an earlier write
+    int FTenthsRecorded = 0;
+};

@@ -1,0 +1,29 @@
+#include "production/ForgetRun.h"
+
+#include "production/CliSession.h"
+#include "production/CliTargets.h"
+#include "storage/WriteJournal.h"
+
+#include "platform/IoError.h"
+
+int RunForget(const TCliOptions &options, QTextStream &out, QTextStream &err)
+{
+    const TWriteJournal journal;
+    int status = ExitSuccess;
+    for (const TCliTarget &target : CliTargets(options)) {
+        try {
+            const std::optional<TUnfinishedWrite> record = journal.Find(LineName(target), target.Module);
+            if (journal.Clear(LineName(target), target.Module))
+                out << QStringLiteral("%1: the record of its unfinished write (%2) is cleared.")
+                           .arg(TargetText(target), record->Summary())
+                    << '\n';
+            else
+                out << QStringLiteral("%1: no unfinished write is recorded.").arg(TargetText(target)) << '\n';
+        } catch (const EInOutError &e) {
+            err << QStringLiteral("%1: the record of its unfinished write stays: %2").arg(TargetText(target), e.message())
+                << '\n';
+            status = ExitLocalProblem;
+        }
+    }
+    return status;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// What this computer knows about each module it writes: a write that started and did not
+// finish. The protocol cannot read a module's program segment back, and the header goes out
+// before the body, so a module whose write was cut short reads back a descriptor that promises
+// the whole image; only the record kept here tells. A record is written before the first frame
+// that changes the module, updated where the write stops, and removed once the write is
+// complete, so that it survives an interrupted run, a killed process and a host that lost power.
+//
+// One small file per module in the user's state folder, each replaced whole and flushed to the
+// disk, so that line workers running side by side never write one file.
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One write that did not finish.
+struct TUnfinishedWrite {
+    QString Line{};                // the line as the user names it: "COM7", later a network address
+    int Module = 0;                // 0 for the main module, 1 to 4
+    QString Command{};             // "write-app" or "write-data"
+    QString FileName{};            // the image or data file as the user named it
+    QList<quint16> Descriptor{};   // write-app: the four words the image leaves in the module
+    QDateTime Started{};           // when the write started, in UTC
+    qint64 Bytes = 0;              // of the body or data segment the write sends
+    qint64 Acknowledged = -1;      // how many the module acknowledged when it stopped; -1: not known
+    int Frame = 0;                 // the frame it stopped at, 1-based; 0: not known
+    int Frames = 0;
+
+    // Whole percent of the bytes acknowledged, rounded down; empty when not known.
+    std::optional<int> Percent() const;
+    // "big.xml, 27 %, 14:02": the file, where it stopped (when known) and when it started
+    // (with the date when that was not today), for "did not finish (...)".
+    QString Summary() const;
+
+    QJsonObject ToJson() const;
+    static std::optional<TUnfinishedWrite> FromJson(const QJsonObject &object);
+};
+
+// "its last write from this computer did not finish (big.xml, 27 %, 14:02); write it again":
+// what every front end says of a module while its record stands.
+QString UnfinishedWriteSentence(const TUnfinishedWrite &write);
+
+class TWriteJournal {
+public:
+    // `folder` empty: DefaultFolder().
+    explicit TWriteJournal(QString folder = {});
+
+    // $XDG_STATE_HOME/korvex, or ~/.local/state/korvex where that is not set.
+    static QString DefaultFolder();
+    QString Folder() const { return FFolder; }
+
+    // The module's record; empty when there is none (or it cannot be read as one).
+    std::optional<TUnfinishedWrite> Find(const QString &line, int module) const;
+    // Records the write, replacing the module's record; raises EInOutError when it cannot.
+    void Record(const TUnfinishedWrite &write) const;
+    // Removes the module's record; true when there was one. Raises EInOutError when it stays.
+    bool Clear(const QString &line, int module) const;
+
+private:
+    QString FileOf(const QString &line, int module) const;
+
+    QString FFolder;
+};

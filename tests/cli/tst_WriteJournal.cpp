@@ -1,0 +1,219 @@
+// The record this computer keeps of a write that did not finish, end to end: the real
+// korvex-cli writes to the simulated module behind a pseudo-terminal (COM42), is stopped half-way
+// by a signal, a silent module or kill -9, and from then on info, --skip-same and a production
+// run's report treat the module as incomplete, until a whole write or forget clears the record.
+
+#include "platform/ComPortClaim.h"
+#include "platform/FileIo.h"
+#include "simulator/PtyModuleServer.h"
+#include "simulator/SimulatedModule.h"
+#include "storage/WriteJournal.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/ProgramRun.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int Patience = 30000;   // ms a busy machine may need
+
+// korvex-cli against the simulated module at COM42, with settings and state folders of its own.
+struct Bench {
+    TSimulatedModule module;
+    TPtyModuleServer server{module};
+    TComPortClaim claim;
+    QTemporaryDir home;
+
+    QString file(const QString &name) const { return home.filePath(name); }
+    TWriteJournal journal() const { return TWriteJournal(file("state/korvex")); }
+
+    bool start()
+    {
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        return server.Start() && claim.Claim(42, server.DevicePath());
+    }
+
+    void launch(QProcess &process, const QStringList &arguments) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", home.path());
+        environment.insert("XDG_STATE_HOME", file("state"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(home.path());
+        process.start(QStringLiteral(KORVEX_CLI_PATH), arguments);
+    }
+
+    TProgramRun cli(const QStringList &arguments) const
+    {
+        QProcess process;
+        launch(process, arguments);
+        return FinishedRun(process);
+    }
+};
+
+QStringList onModule1(QStringList arguments)
+{
+    return QStringList{"--port", "42", "--module", "1"} + arguments;
+}
+
+} // namespace
+
+class WriteJournalTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void unfinishedWriteStandsUntilAWholeWrite_data();
+    void unfinishedWriteStandsUntilAWholeWrite();
+    void productionReportsSayIncomplete();
+    void forgetClearsTheRecord();
+    void writeStoppedBeforeItChangedAnythingLeavesNoRecord();
+    void noWriteWithoutARecord();
+};
+
+void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<int>("exitCode");   // of the stopped write; -1: killed
+    QTest::newRow("SIGINT") << "SIGINT" << 130;
+    QTest::newRow("silent frame") << "silent" << 1;
+    QTest::newRow("kill -9") << "SIGKILL" << -1;
+}
+
+// The header goes out before the body, so a module cut off half-way reads back a descriptor
+// that promises the whole image: without the record, info would call the image what it holds.
+void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite()
+{
+    QFETCH(QString, stop);
+    QFETCH(int, exitCode);
+    Bench bench;
+    bench.server.LineSpeed = 19200;   // about 30 ms a body frame: time to stop it half-way
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    WriteSampleImageFile(bench.file("app.xml"), 3000, 0x0200);   // 60 body frames
+    if (stop == "silent")
+        bench.module.SetFaults({.SilentFrom = 20});   // C F W F, then body frame 17
+    QProcess process;
+    bench.launch(process, onModule1({"write-app", "app.xml"}));
+    if (stop != "silent") {
+        QTRY_VERIFY_WITH_TIMEOUT(bench.module.FrameCount() >= 20, Patience);
+        QCOMPARE(::kill(pid_t(process.processId()), stop == "SIGINT" ? SIGINT : SIGKILL), 0);
+    }
+    const TProgramRun stopped = FinishedRun(process);
+    QCOMPARE(stopped.ExitCode, exitCode);
+    const std::optional<TUnfinishedWrite> record = bench.journal().Find("COM42", 1);
+    QVERIFY(record);
+    QCOMPARE(record->FileName, QStringLiteral("app.xml"));
+    QCOMPARE(record->Descriptor.size(), 4);
+    QVERIFY2(record->Percent().value_or(0) > 0 && record->Percent().value_or(100) < 100, qPrintable(record->Summary()));
+    if (stop == "silent")
+        QCOMPARE(record->Frame, 17);
+    QVERIFY(!bench.journal().Find("COM42", 0));
+
+    bench.module.SetFaults({});
+    const TProgramRun info = bench.cli(onModule1({"info", "app.xml"}));
+    QCOMPARE(info.ExitCode, 3);
+    const QRegularExpression told("^COM42 module 1: the bootloader answered \"KVX-SIM\"; the module holds an application "
+                                  "of 3,000 bytes, CRC [0-9A-F]{4}, for a data segment of 512 bytes \\(word 2\\), and its "
+                                  "descriptor's own CRC holds.\nIts last write from this computer did not finish "
+                                  "\\(app.xml, \\d+ %, \\d\\d:\\d\\d\\); write it again.\n$");
+    QVERIFY2(told.match(info.Out).hasMatch(), qPrintable(info.Out));
+    QVERIFY(!info.Out.contains("is what it holds"));
+
+    bench.server.LineSpeed = 0;
+    const TProgramRun again = bench.cli(onModule1({"--skip-same", "write-app", "app.xml"}));
+    QCOMPARE(again.ExitCode, 0);
+    QCOMPARE(again.Out, QStringLiteral("Application app.xml written and read back.\n"));
+    QCOMPARE(bench.module.Memory(1).Application.size(), 3000);
+    QVERIFY(!bench.journal().Find("COM42", 1));
+    const TProgramRun whole = bench.cli(onModule1({"info", "app.xml"}));
+    QCOMPARE(whole.ExitCode, 0);
+    QVERIFY2(whole.Out.endsWith("app.xml is what it holds: the same length and CRC-16.\n"), qPrintable(whole.Out));
+}
+
+// A production run names the module incomplete in its row and in both reports, also for info.
+void WriteJournalTest::productionReportsSayIncomplete()
+{
+    Bench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    WriteSampleImageFile(bench.file("app.xml"), 300, 0x0200);
+    bench.module.SetFaults({.SilentFrom = 6});   // C F W F, body frames 1 and 2, then silence
+    QCOMPARE(bench.cli(onModule1({"write-app", "app.xml"})).ExitCode, 1);
+    bench.module.SetFaults({});
+    QCOMPARE(bench.cli({"--port", "42", "--module", "0", "write-app", "app.xml"}).ExitCode, 0);
+
+    const TProgramRun run = bench.cli({"--port", "42", "--module", "0,1", "--report", "run.json", "--junit",
+                                       "run.xml", "info", "app.xml"});
+    QCOMPARE(run.ExitCode, 1);
+    QVERIFY2(run.Out.contains(QRegularExpression("COM42 +1 +incomplete")), qPrintable(run.Out));
+    const QJsonArray targets =
+        QJsonDocument::fromJson(ReadWholeFile(bench.file("run.json"))).object().value("targets").toArray();
+    QCOMPARE(targets.size(), 2);
+    QCOMPARE(targets[0].toObject().value("result").toString(), QStringLiteral("already there"));
+    QCOMPARE(targets[1].toObject().value("result").toString(), QStringLiteral("incomplete"));
+    QVERIFY(targets[1].toObject().value("incomplete").toBool());
+    const QString junit = QString::fromUtf8(ReadWholeFile(bench.file("run.xml")));
+    QVERIFY2(junit.contains("attempt 1: incomplete, 0 bytes acknowledged at info: its last write from this computer "
+                            "did not finish (app.xml, 33 %, "),
+             qPrintable(junit));
+}
+
+void WriteJournalTest::forgetClearsTheRecord()
+{
+    Bench bench;
+    const TUnfinishedWrite stale{.Line = "COM42", .Module = 0, .Command = "write-app", .FileName = "big.xml",
+                                 .Started = QDateTime::currentDateTimeUtc(), .Bytes = 1000, .Acknowledged = 270};
+    bench.journal().Record(stale);
+    const TProgramRun forget = bench.cli({"--port", "42", "--module", "0,1", "forget"});
+    QCOMPARE(forget.ExitCode, 0);
+    QVERIFY2(QRegularExpression("^COM42 module 0: the record of its unfinished write \\(big.xml, 27 %, \\d\\d:\\d\\d\\) "
+                                "is cleared.\nCOM42 module 1: no unfinished write is recorded.\n$")
+                 .match(forget.Out)
+                 .hasMatch(),
+             qPrintable(forget.Out));
+    QVERIFY(!bench.journal().Find("COM42", 0));
+    QCOMPARE(bench.cli({"--port", "42", "forget", "app.xml"}).ExitCode, 2);   // no file to forget
+}
+
+// A write stopped before its descriptor went out changed nothing, and an earlier record stands.
+void WriteJournalTest::writeStoppedBeforeItChangedAnythingLeavesNoRecord()
+{
+    Bench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    WriteSampleImageFile(bench.file("app.xml"), 300, 0x0200);
+    ReplaceFileContent(bench.file("big.bin"), QByteArray(70000, 'x'));   // more than any data segment
+    QCOMPARE(bench.cli(onModule1({"write-data", "big.bin"})).ExitCode, 1);
+    QVERIFY(!bench.journal().Find("COM42", 1));
+
+    bench.module.SetFaults({.SilentFrom = 5});
+    QCOMPARE(bench.cli(onModule1({"write-app", "app.xml"})).ExitCode, 1);
+    const std::optional<TUnfinishedWrite> before = bench.journal().Find("COM42", 1);
+    QVERIFY(before);
+    bench.module.SetFaults({});
+    QCOMPARE(bench.cli(onModule1({"write-data", "big.bin"})).ExitCode, 1);
+    QCOMPARE(bench.journal().Find("COM42", 1)->ToJson(), before->ToJson());
+}
+
+// A state folder that cannot be made (a file stands at its name) stops the write before its
+// first frame: a write nobody could later tell was cut short is never started.
+void WriteJournalTest::noWriteWithoutARecord()
+{
+    Bench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    WriteSampleImageFile(bench.file("app.xml"), 300, 0x0200);
+    ReplaceFileContent(bench.file("state"), "not a folder");
+    const TProgramRun run = bench.cli(onModule1({"write-app", "app.xml"}));
+    QCOMPARE(run.ExitCode, 2);
+    QVERIFY2(run.Err.startsWith("write-app: nothing was sent, because the record of this write could not be kept ("),
+             qPrintable(run.Err));
+    QVERIFY(bench.module.Memory(1).Application.isEmpty());
+    QCOMPARE(char(bench.module.Frames().back().Code), 'Q');   // the session still ends with Disconnect
+}
+
+QTEST_GUILESS_MAIN(WriteJournalTest)
+#include "tst_WriteJournal.moc"
