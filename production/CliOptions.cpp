@@ -192,7 +192,7 @@ QList<TLineModules> TCliOptions::TargetLines() const
 
 bool TCliOptions::FirmwareOptionsGiven() const
 {
-    return FirmwareTexts.Word2 || FirmwareTexts.Base || FirmwareTexts.Fill || FirmwareTexts.Format;
+    return !FirmwareTexts.IsEmpty();
 }
 
 bool TCliOptions::IsProductionRun() const
@@ -240,11 +240,7 @@ QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &
         arguments << QStringLiteral("--force");
     if (options.SkipSame)
         arguments << QStringLiteral("--skip-same");
-    const TFirmwareArgumentTexts &firmware = options.FirmwareTexts;
-    for (const auto &[name, text] : {std::pair{"--word2", firmware.Word2}, std::pair{"--base", firmware.Base},
-                                     std::pair{"--fill", firmware.Fill}, std::pair{"--format", firmware.Format}})
-        if (text)
-            arguments << QLatin1String(name) << *text;
+    arguments << options.FirmwareTexts.Arguments();
     if (options.Trace)
         arguments << QStringLiteral("--trace");
     // "--" keeps a file name that starts with a dash from being taken for an option.
@@ -273,6 +269,7 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     const QCommandLineOption base("base", "Firmware: the address of the body's first byte, where the program segment starts (default: the lowest address holding data).", "ADDR");
     const QCommandLineOption fill("fill", "Firmware: the byte that fills the gaps between the data (default 0xFF).", "BYTE");
     const QCommandLineOption format("format", "Take FILE as hex, srec, elf or bin firmware (default: an image, or firmware told from its content).", "FORMAT");
+    const TFirmwareSelectionOptions selection;
     const QCommandLineOption skipSame("skip-same", "write-app: read the module's descriptor first and leave a module that already holds the image as it is (the match is on the body's length and CRC-16, all the descriptor tells).");
     const QCommandLineOption attempts("attempts", "Try a target that fails at the module up to N times in all, each time from its start (default 1). A local problem (a file, a port that will not open) is not tried again.", "N");
     const QCommandLineOption jobs("jobs", "Run at most N lines at once, the others waiting their turn (default: every line, up to 16).", "N");
@@ -286,6 +283,7 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     const QCommandLineOption edition("edition", "Connect as edition E does: 2022 (Korvex, the default) or 2013 (Korvex2013; see above for why a line of that edition needs it).", "E");
     parser.addOptions({help, version, port, module, target, edition, force, trace, verify, noVerify, word2, base, fill,
                        format, skipSame, attempts, jobs, report, junit, retryFailed, lineWorker});
+    parser.addOptions(selection.All());
     parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data or info.");
     parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
 
@@ -357,14 +355,15 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     const auto valueOf = [&parser](const QCommandLineOption &option) {
         return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
     };
-    options.FirmwareTexts = {valueOf(word2), valueOf(base), valueOf(fill), valueOf(format)};
+    options.FirmwareTexts = {valueOf(word2), valueOf(base), valueOf(fill), valueOf(format), parser.values(selection.Section),
+                             parser.values(selection.RemoveSection), parser.values(selection.Range)};
     const TFirmwareArguments firmware = ParseFirmwareArguments(options.FirmwareTexts);
     if (!firmware.Problem.isEmpty())
         return usageError(firmware.Problem + QLatin1Char('.'));
     options.Word2 = firmware.Word2;
     options.Firmware = firmware.Firmware;
     if (options.FirmwareOptionsGiven() && options.Command != TCliCommand::WriteApplication && options.Command != TCliCommand::Info)
-        return usageError(QStringLiteral("--word2, --base, --fill and --format make firmware into an image: they go with write-app and info."));
+        return usageError(QStringLiteral("--word2, --base, --fill, --format, --section, --remove-section and --range make firmware into an image: they go with write-app and info."));
     if (options.SkipSame && options.Command != TCliCommand::WriteApplication)
         return usageError(QStringLiteral("--skip-same goes with write-app."));
     options.Trace = parser.isSet(trace);

@@ -1045,7 +1045,7 @@ void CliTest::firmwareThatCannotBeWritten_data()
     QTest::addColumn<QString>("message");
     const QString advice = " is an Intel HEX file, not an application image. To write it as it is, give --word2 N: word "
                            "2 of the image header, the size of the data segment the application expects (for example "
-                           "--word2 512); or make an image of it with korvex-mkimage.\n";
+                           "--word2 512); or make one with korvex-mkimage --word2 N %file IMAGE.xml.\n";
     QTest::newRow("HEX without word 2") << "fw.hex" << HandWrittenHex << QStringList() << "%file" + advice;
     QTest::newRow("HEX named as an image") << "fw.xml" << HandWrittenHex << QStringList() << "%file" + advice;
     QTest::newRow("image with word 2") << "fw.xml" << QByteArray("image") << QStringList({"--word2", "512"})
