@@ -467,6 +467,8 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(QString, told);
         model->Configuration->SetPort(6);
+        if (!QFileInfo::exists(file("fw%1%2.xml")))
+            QVERIFY(QFile::copy(fixture("ordinary.xml"), file("fw%1%2.xml")));
         dialogs->FileNames = {file("fw%1%2.xml")};
         presenter->OpenApplicationFile();
         dialogs->FileNames = {file("seg%2.bin")};

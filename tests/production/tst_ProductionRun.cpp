@@ -224,6 +224,9 @@ void ProductionRunTest::targetLists_data()
     QTest::newRow("device namespace") << QStringList({"--target", "\\\\.\\COM9:all"}) << "9:0,1,2,3,4" << true << 1;
     QTest::newRow("attempts") << QStringList({"--port", "7", "--attempts", "3"}) << "7:0" << true << 3;
     QTest::newRow("jobs") << QStringList({"--port", "7,8", "--jobs", "1"}) << "7:0 8:0" << true << 1;
+    QTest::newRow("firmware options") << QStringList({"--port", "7", "--word2", "512", "--remove-section", ".eeprom",
+                                                      "--remove-section", ".fuse", "--range", "0-0x7FFF"})
+                                      << "7:0" << true << 1;
     QTest::newRow("range backwards") << QStringList({"--module", "4-1"}) << "" << true << 1;
     QTest::newRow("module 5 in a list") << QStringList({"--module", "0,5"}) << "" << true << 1;
     QTest::newRow("empty item") << QStringList({"--module", "1,,2"}) << "" << true << 1;
@@ -278,6 +281,7 @@ void ProductionRunTest::targetLists()
     QCOMPARE(worker.Options->Attempts, attempts);
     QCOMPARE(worker.Options->FileName, QStringLiteral("fw.xml"));
     QCOMPARE(worker.Options->Command, TCliCommand::WriteApplication);
+    QCOMPARE(worker.Options->FirmwareTexts.Arguments(), options.FirmwareTexts.Arguments());
 }
 
 void ProductionRunTest::clashesAreRefusedBeforeAnyPort_data()
