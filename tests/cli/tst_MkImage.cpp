@@ -102,6 +102,9 @@ void MkImageTest::eachFormatIsMadeAndReported_data()
     QTest::newRow("text, told it is a binary") << QByteArray("HELLO") << QStringList{"--format", "bin"}
                                                << "  data:    0x0000-0x0004\n  body:    5 bytes from 0x0000, CRC "
                                                << QByteArray("HELLO");
+    QTest::newRow("S28, the second record alone by --range")
+        << S28 << QStringList{"--range", "0x010010-0x0100FF"}
+        << "  data:    0x00010010-0x00010011\n  body:    2 bytes from 0x00010010, CRC " << QByteArray::fromHex("B1B2");
     QTest::newRow("a leading zero is no octal") << S37 << QStringList{"--word2", "0512"} << "  word 2:  512 (0x0200)\n" << S37Body;
 }
 
