@@ -35,8 +35,10 @@ QString TMemoryImage::Add(quint64 address, QByteArrayView bytes, const TDataOrig
             .arg(FirmwareFormatName(FFormat), AddressText(address), where);
     const quint32 first = quint32(address);
     const quint32 last = quint32(address + quint64(bytes.size()) - 1);
-    const int originIndex = int(FOrigins.size());
-    FOrigins.push_back(origin);
+    // Records name no origin: one entry serves them all, so that they cost nothing here.
+    if (FOrigins.empty() || FOrigins.back().Name != origin.Name || FOrigins.back().IsSection != origin.IsSection)
+        FOrigins.push_back(origin);
+    const int originIndex = int(FOrigins.size()) - 1;
     if (FOptions.KeptRanges.isEmpty())
         return AddKept(first, bytes, originIndex);
     for (const TAddressRange &kept : FOptions.KeptRanges) {
@@ -57,14 +59,15 @@ QString TMemoryImage::AddKept(quint32 first, QByteArrayView bytes, int origin)
     if (FOptions.Base && first < *FOptions.Base)
         return QStringLiteral("%1 holds data at %2, below the base address %3")
             .arg(FirmwareFormatName(FFormat), AddressText(first), AddressText(*FOptions.Base));
+    const bool isFirst = FChunks.empty();
     // Records usually continue where the last one stopped: one chunk for a whole run of them.
-    if (!FChunks.empty() && FChunks.back().Origin == origin && quint64(FChunks.back().Last) + 1 == first)
+    if (!isFirst && FChunks.back().Origin == origin && quint64(FChunks.back().Last) + 1 == first)
         FChunks.back().Last = last;
     else
         FChunks.push_back({first, last, FBytes.size(), origin});
     FBytes.append(bytes);
-    FLowest = FChunks.size() == 1 ? first : std::min(FLowest, first);
-    FHighest = FChunks.size() == 1 ? last : std::max(FHighest, last);
+    FLowest = isFirst ? first : std::min(FLowest, first);
+    FHighest = isFirst ? last : std::max(FHighest, last);
     if (qint64(FHighest) - FOptions.Base.value_or(FLowest) + 1 > MaxImageBodySize)
         return SpanProblem();
     return {};

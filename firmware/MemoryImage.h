@@ -28,7 +28,6 @@ public:
 
     // The problem, or empty when the bytes are in (or lie outside the ranges kept).
     QString Add(quint64 address, QByteArrayView bytes, const TDataOrigin &origin = {});
-    bool IsEmpty() const { return FChunks.empty(); }
 
     // The body, or a problem: no data, or one address given two different bytes.
     TFirmwareRead Layout() const;
@@ -38,7 +37,7 @@ private:
         quint32 First = 0;
         quint32 Last = 0;
         qsizetype At = 0;   // where its bytes start in FBytes
-        int Origin = -1;    // index in FOrigins; -1: none named
+        int Origin = 0;     // index in FOrigins
     };
 
     QString AddKept(quint32 first, QByteArrayView bytes, int origin);
