@@ -135,6 +135,9 @@ QString readSections(Elf *elf, const GElf_Ehdr &header, qsizetype fileSize, std:
     }
     if (const QString problem = tableProblem(table, fileSize); !problem.isEmpty())
         return problem;
+    if (header.e_shstrndx != SHN_XINDEX && header.e_shstrndx >= table.Count)
+        return QStringLiteral("an ELF executable whose section names stand in no section: e_shstrndx is %1, e_shnum %2")
+            .arg(QString::number(header.e_shstrndx), GroupedUnsignedCount(table.Count));
     size_t namesIndex = 0;
     if (elf_getshdrstrndx(elf, &namesIndex) != 0)
         return libelfProblem();

@@ -417,6 +417,14 @@ void FirmwareInputTest::elfRefusalsNameTheField_data()
     QTest::newRow("e_phoff past the end") << elf64({{0x1000, Code}}, {}, 4096) << none
                                           << "an ELF executable cut short: its program headers, e_phnum 1 of 56 bytes "
                                              "from e_phoff 4,096, run past the file's 124 bytes";
+    QByteArray namesNowhere = eeprom;
+    if (namesNowhere.size() > 63) {
+        namesNowhere[62] = char(0xFF);   // e_shstrndx, little-endian: 7FFF
+        namesNowhere[63] = char(0x7F);
+    }
+    QTest::newRow("e_shstrndx past the sections") << namesNowhere << none
+                                                  << "an ELF executable whose section names stand in no section: "
+                                                     "e_shstrndx is 32767, e_shnum ";
     QTest::newRow("--section of no such name") << eeprom << withSections({".eprom"}, {})
                                                << "an ELF executable with no section .eprom; its sections that hold bytes "
                                                   "are .text, .eeprom";
