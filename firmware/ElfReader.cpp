@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -25,12 +26,15 @@ struct TSection {
     GElf_Shdr Header;
 };
 
-// libelf says why where it knows; a file too short for the identification bytes it only declines.
-QString libelfProblem()
+// libelf says why where it knows, and `part` says what it was reading; a file too short for the
+// identification bytes it only declines.
+QString libelfProblem(const QString &part)
 {
     const int error = elf_errno();
-    return QStringLiteral("an ELF file that is damaged or cut short: %1")
-        .arg(error != 0 ? QString::fromLocal8Bit(elf_errmsg(error)) : QStringLiteral("it holds no whole ELF header"));
+    if (error == 0)
+        return QStringLiteral("an ELF file that is damaged or cut short: it holds no whole ELF header");
+    return QStringLiteral("an ELF file that is damaged or cut short: %1, in %2")
+        .arg(QString::fromLocal8Bit(elf_errmsg(error)), part);
 }
 
 // Why a file of this type is no firmware, or empty for an executable.
@@ -83,6 +87,56 @@ QString tableProblem(const THeaderTable &table, qsizetype fileSize)
              ByteCountText(fileSize));
 }
 
+// The fields of the ELF header that place the two header tables, read from the file's own bytes:
+// libelf reads the section headers as it opens a file, and would refuse a misplaced table
+// without naming the field that misplaces it.
+struct TRawHeader {
+    bool Is64 = false;
+    quint64 PhOff = 0, ShOff = 0;
+    quint64 PhEntSize = 0, PhNum = 0, ShEntSize = 0, ShNum = 0;
+};
+
+std::optional<TRawHeader> rawHeader(const QByteArray &content)
+{
+    if (content.size() <= EI_DATA)
+        return std::nullopt;
+    const bool is64 = content[EI_CLASS] == ELFCLASS64, big = content[EI_DATA] == ELFDATA2MSB;
+    if ((!is64 && content[EI_CLASS] != ELFCLASS32) || (!big && content[EI_DATA] != ELFDATA2LSB)
+        || content.size() < qsizetype(is64 ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr)))
+        return std::nullopt;
+    const auto field = [&](qsizetype at, int size) {
+        quint64 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = value << 8 | quint8(content[at + (big ? i : size - 1 - i)]);
+        return value;
+    };
+    if (is64)
+        return TRawHeader{true, field(32, 8), field(40, 8), field(54, 2), field(56, 2), field(58, 2), field(60, 2)};
+    return TRawHeader{false, field(28, 4), field(32, 4), field(42, 2), field(44, 2), field(46, 2), field(48, 2)};
+}
+
+// Each header table the ELF header places held to the file; where a count stands in section 0
+// instead, that entry alone (its table is checked again once libelf has the count).
+QString headerTablesProblem(const QByteArray &content)
+{
+    const std::optional<TRawHeader> raw = rawHeader(content);
+    if (!raw)
+        return {};   // libelf says what is wrong with the identification or the header
+    const quint64 phdrSize = raw->Is64 ? sizeof(Elf64_Phdr) : sizeof(Elf32_Phdr);
+    const quint64 shdrSize = raw->Is64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
+    if (raw->PhNum != 0 && raw->PhNum != PN_XNUM) {
+        const THeaderTable table{"program headers", "e_phnum", "e_phoff", "e_phentsize", raw->PhNum, raw->PhOff,
+                                 raw->PhEntSize, phdrSize};
+        if (const QString problem = tableProblem(table, content.size()); !problem.isEmpty())
+            return problem;
+    }
+    if (raw->ShOff == 0)
+        return {};
+    const THeaderTable table{"section headers", "e_shnum", "e_shoff", "e_shentsize", std::max<quint64>(raw->ShNum, 1),
+                             raw->ShOff, raw->ShEntSize, shdrSize};
+    return tableProblem(table, content.size());
+}
+
 // The loadable segments, each checked: its file bytes within the file and within its memory.
 QString readSegments(Elf *elf, const GElf_Ehdr &header, qsizetype fileSize, std::vector<GElf_Phdr> &loads)
 {
@@ -92,7 +146,7 @@ QString readSegments(Elf *elf, const GElf_Ehdr &header, qsizetype fileSize, std:
     // Past 0xFFFE headers the count stands in section 0, where libelf finds it.
     size_t count = header.e_phnum;
     if (header.e_phnum == PN_XNUM && elf_getphdrnum(elf, &count) != 0)
-        return libelfProblem();
+        return libelfProblem(QStringLiteral("the program header count that section 0 holds (e_phnum is PN_XNUM)"));
     const THeaderTable table{"program headers", "e_phnum", "e_phoff", "e_phentsize", count, header.e_phoff,
                              header.e_phentsize, gelf_fsize(elf, ELF_T_PHDR, 1, EV_CURRENT)};
     if (const QString problem = tableProblem(table, fileSize); !problem.isEmpty())
@@ -100,7 +154,7 @@ QString readSegments(Elf *elf, const GElf_Ehdr &header, qsizetype fileSize, std:
     for (size_t i = 0; i < count; ++i) {
         GElf_Phdr segment;
         if (!gelf_getphdr(elf, int(i), &segment))
-            return libelfProblem();
+            return libelfProblem(QStringLiteral("program header %1").arg(i));
         if (segment.p_type != PT_LOAD)
             continue;
         if (segment.p_filesz > segment.p_memsz)
@@ -130,7 +184,7 @@ QString readSections(Elf *elf, const GElf_Ehdr &header, qsizetype fileSize, std:
             return problem;
         size_t count = 0;
         if (elf_getshdrnum(elf, &count) != 0)
-            return libelfProblem();
+            return libelfProblem(QStringLiteral("the section count that section 0 holds (e_shnum is 0)"));
         table.Count = count;
     }
     if (const QString problem = tableProblem(table, fileSize); !problem.isEmpty())
@@ -140,11 +194,11 @@ QString readSections(Elf *elf, const GElf_Ehdr &header, qsizetype fileSize, std:
             .arg(QString::number(header.e_shstrndx), GroupedUnsignedCount(table.Count));
     size_t namesIndex = 0;
     if (elf_getshdrstrndx(elf, &namesIndex) != 0)
-        return libelfProblem();
+        return libelfProblem(QStringLiteral("the index of the section names (e_shstrndx)"));
     for (Elf_Scn *scn = elf_nextscn(elf, nullptr); scn; scn = elf_nextscn(elf, scn)) {
         TSection section;
         if (!gelf_getshdr(scn, &section.Header))
-            return libelfProblem();
+            return libelfProblem(QStringLiteral("section header %1").arg(elf_ndxscn(scn)));
         const char *name = elf_strptr(elf, namesIndex, section.Header.sh_name);
         section.Name = name ? QString::fromUtf8(name) : QStringLiteral("section %1").arg(elf_ndxscn(scn));
         allNames << section.Name;
@@ -260,13 +314,15 @@ QString layOut(Elf *elf, const GElf_Ehdr &header, const QByteArray &content, con
 QString ReadElf(const QByteArray &content, const TFirmwareOptions &options, TMemoryImage &image)
 {
     if (elf_version(EV_CURRENT) == EV_NONE)
-        return libelfProblem();
+        return libelfProblem(QStringLiteral("libelf's own version"));
+    if (const QString problem = headerTablesProblem(content); !problem.isEmpty())
+        return problem;
     // libelf is handed a copy of its own: it must never write into bytes the caller shares.
     QByteArray bytes(content);
     const TElfHandle elf(elf_memory(bytes.data(), size_t(bytes.size())));
     GElf_Ehdr header;
     if (!elf || elf_kind(elf.get()) != ELF_K_ELF || !gelf_getehdr(elf.get(), &header))
-        return libelfProblem();
+        return libelfProblem(QStringLiteral("the ELF header"));
     if (const QString problem = typeProblem(header.e_type); !problem.isEmpty())
         return problem;
     return layOut(elf.get(), header, content, options, image);

@@ -425,6 +425,11 @@ void FirmwareInputTest::elfRefusalsNameTheField_data()
     QTest::newRow("e_shstrndx past the sections") << namesNowhere << none
                                                   << "an ELF executable whose section names stand in no section: "
                                                      "e_shstrndx is 32767, e_shnum ";
+    QByteArray headersFar = eeprom;
+    if (headersFar.size() > 47)
+        headersFar[45] = char(0x01);   // e_shoff, little-endian bytes 40-47: 2^40 beyond where it was
+    QTest::newRow("e_shoff past the end")
+        << headersFar << none << "an ELF executable cut short: its section headers, e_shnum ";
     QTest::newRow("--section of no such name") << eeprom << withSections({".eprom"}, {})
                                                << "an ELF executable with no section .eprom; its sections that hold bytes "
                                                   "are .text, .eeprom";
