@@ -1,6 +1,7 @@
 #include "devicelink/ApplicationImage.h"
 
 #include "devicelink/Crc16.h"
+#include "storage/ImageBodyLimit.h"
 
 #include <numeric>
 
@@ -78,7 +79,7 @@ QByteArray PlainImageBody(const QByteArray &storedBody, quint8 offset)
 
 TApplicationImage BuildApplicationImage(const QByteArray &plainBody, quint16 word2)
 {
-    Q_ASSERT(plainBody.size() <= 0xFFFF);
+    Q_ASSERT(plainBody.size() <= MaxImageBodySize);
     TApplicationImage image;
     appendWord(image.Header, quint16(plainBody.size()));
     appendWord(image.Header, Crc16(plainBody));

@@ -1,16 +1,24 @@
 #pragma once
 // The firmware options that korvex-mkimage and korvex-cli write-app share (--word2, --base,
-// --fill, --format), read from the text given on the command line; each value that is not one
-// is refused with what the option takes.
+// --fill, --format, --section, --remove-section, --range), read from the text given on the
+// command line; each value that is not one is refused with what the option takes.
 
 #include "firmware/FirmwareInput.h"
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-struct TFirmwareArgumentTexts {   // unset: the option was not given
+struct TFirmwareArgumentTexts {   // unset or empty: the option was not given
     std::optional<QString> Word2, Base, Fill, Format;
+    QStringList Sections, RemovedSections, Ranges;   // each as often as given
+
+    bool IsEmpty() const;
+    // As the options are given again on a command line (a line worker's), in one order.
+    QStringList Arguments() const;
 };
 
 struct TFirmwareArguments {
@@ -20,6 +28,17 @@ struct TFirmwareArguments {
 };
 
 TFirmwareArguments ParseFirmwareArguments(const TFirmwareArgumentTexts &texts);
+
+// --section, --remove-section and --range, as both programs offer them.
+struct TFirmwareSelectionOptions {
+    QCommandLineOption Section{"section", "ELF firmware: take only this section (by name; give it again for more). "
+                                          "Default: every allocated section that holds bytes.", "NAME"};
+    QCommandLineOption RemoveSection{"remove-section", "ELF firmware: leave this section out (by name; give it again for "
+                                                       "more), such as .eeprom or .fuse beside the program.", "NAME"};
+    QCommandLineOption Range{"range", "Firmware with addresses: keep only the bytes from LOW to HIGH (inclusive, decimal or 0x "
+                                      "hex; give it again for more ranges).", "LOW-HIGH"};
+    QList<QCommandLineOption> All() const { return {Section, RemoveSection, Range}; }
+};
 
 // Why firmware needs --word2 (a silent default would leave most modules without a data segment).
 QString Word2RequiredText();

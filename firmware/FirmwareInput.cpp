@@ -11,6 +11,18 @@ namespace {
 
 constexpr QByteArrayView ElfMagic("\x7F" "ELF");
 
+// What picking sections or addresses cannot do with an input of this format.
+QString selectionProblem(TFirmwareFormat format, const TFirmwareOptions &options)
+{
+    if (format != TFirmwareFormat::Elf && (!options.Sections.isEmpty() || !options.RemovedSections.isEmpty()))
+        return QStringLiteral("%1 has no sections to pick: --section and --remove-section are for ELF executables; "
+                              "--range keeps addresses").arg(FirmwareFormatName(format));
+    if (format == TFirmwareFormat::Binary && !options.KeptRanges.isEmpty())
+        return QStringLiteral("%1 carries no addresses for --range to keep: it is the body as it stands")
+            .arg(FirmwareFormatName(format));
+    return {};
+}
+
 } // namespace
 
 QString FirmwareFormatName(TFirmwareFormat format)
@@ -45,6 +57,13 @@ std::optional<quint32> ParseFirmwareNumber(const QString &text, quint32 max)
     return ok && value <= max ? std::optional<quint32>(quint32(value)) : std::nullopt;
 }
 
+bool LooksLikeImageFile(const QByteArray &content)
+{
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    const QByteArray text = content.startsWith(byteOrderMark) ? content.mid(byteOrderMark.size()) : content;
+    return text.trimmed().startsWith('<');
+}
+
 // A first line that begins like a record settles the format: a file with a broken record is then
 // refused with the first broken line, never taken as a binary.
 TFirmwareFormat DetectFirmwareFormat(const QByteArray &content)
@@ -64,20 +83,22 @@ TFirmwareRead ReadFirmware(const QByteArray &content, const TFirmwareOptions &op
     if (content.isEmpty())
         return {{}, QStringLiteral("empty: there is no firmware in it")};
     const TFirmwareFormat format = options.Format.value_or(DetectFirmwareFormat(content));
+    if (const QString problem = selectionProblem(format, options); !problem.isEmpty())
+        return {{}, problem};
     if (format == TFirmwareFormat::Binary)
         return ReadRawBinary(content, options);
     if (format == TFirmwareFormat::Elf && !QByteArrayView(content).startsWith(ElfMagic))
         return {{}, QStringLiteral("not an ELF file: it does not begin with the ELF magic bytes")};
 
-    TMemoryImage image;
+    TMemoryImage image(format, options);
     QString problem;
     switch (format) {
     case TFirmwareFormat::IntelHex: problem = ReadIntelHex(content, image); break;
     case TFirmwareFormat::SRecord: problem = ReadSRecords(content, image); break;
-    case TFirmwareFormat::Elf: problem = ReadElf(content, image); break;
+    case TFirmwareFormat::Elf: problem = ReadElf(content, options, image); break;
     case TFirmwareFormat::Binary: break;
     }
     if (!problem.isEmpty())
         return {{}, problem};
-    return image.Layout(format, options);
+    return image.Layout();
 }

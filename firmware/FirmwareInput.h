@@ -4,17 +4,17 @@
 // address to the highest address holding data, gaps filled. The format is told from the content,
 // never from a file name. Knows nothing of ports, modules or widgets.
 
+#include "storage/ImageBodyLimit.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
 
 enum class TFirmwareFormat { IntelHex, SRecord, Elf, Binary };
-
-// The most an image body can be: what the image header's 16-bit length word can state.
-inline constexpr qsizetype MaxFirmwareBodySize = 0xFFFF;
 
 // Far above any firmware input: an ELF executable carries its debugging sections too.
 inline constexpr qint64 FirmwareInputReadLimit = 64 * 1024 * 1024;
@@ -25,17 +25,23 @@ std::optional<TFirmwareFormat> ParseFirmwareFormat(const QString &name);   // "h
 // "0x". Leading zeros are decimal, never octal: "0512" is 512. Empty when not a number up to max.
 std::optional<quint32> ParseFirmwareNumber(const QString &text, quint32 max);
 
-struct TFirmwareOptions {
-    std::optional<quint32> Base;             // unset: the lowest address holding data
-    quint8 Fill = 0xFF;                      // for the gaps between the data
-    std::optional<TFirmwareFormat> Format;   // unset: decided from the content
-};
-
 struct TAddressRange {
     quint32 First = 0;
     quint32 Last = 0;   // inclusive
     qint64 Size() const { return qint64(Last) - First + 1; }
     friend bool operator==(const TAddressRange &, const TAddressRange &) = default;
+};
+
+struct TFirmwareOptions {
+    std::optional<quint32> Base;             // unset: the lowest address holding data
+    quint8 Fill = 0xFF;                      // for the gaps between the data
+    std::optional<TFirmwareFormat> Format;   // unset: decided from the content
+    // An ELF executable's sections by name: only these (empty: every one that holds bytes), and
+    // none of these. A build keeps EEPROM or fuse bytes in sections of their own, far from the
+    // program, which the program segment never takes.
+    QStringList Sections;
+    QStringList RemovedSections;
+    QList<TAddressRange> KeptRanges;   // only the addresses within these; empty: every address
 };
 
 struct TFirmwareBody {
@@ -55,6 +61,11 @@ struct TFirmwareRead {
 };
 
 TFirmwareRead ReadFirmware(const QByteArray &content, const TFirmwareOptions &options);
+
+// Whether the content is an application image file rather than what a build makes: an image
+// file is XML, and HEX, S-records, ELF and binaries never begin with '<' (after a UTF-8
+// byte-order mark and blanks).
+bool LooksLikeImageFile(const QByteArray &content);
 
 // What the content is by the rules ReadFirmware decides by: ELF magic, a first line that is an
 // Intel HEX or S-record, else a raw binary.

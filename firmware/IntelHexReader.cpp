@@ -67,7 +67,7 @@ private:
     QString Take(const TRecordLine &line, const THexRecord &record)
     {
         if (record.Type == Data)
-            return TakeData(line, record);
+            return TakeData(record);
         const int length = fixedDataLength(record.Type);
         if (length < 0)
             return Problem(line, QStringLiteral("record type %1 is not one of Intel HEX's (00 to 05)")
@@ -87,17 +87,16 @@ private:
     }
 
     // Segment addresses wrap within their 64 KiB segment; linear ones run on.
-    QString TakeData(const TRecordLine &line, const THexRecord &record)
+    QString TakeData(const THexRecord &record)
     {
         const QByteArrayView data = record.Data;
         if (FSegmented && record.Offset + data.size() > 0x10000) {
             const qsizetype first = 0x10000 - record.Offset;
-            FImage.Add(quint64(FUpper) + record.Offset, data.first(first));
-            FImage.Add(FUpper, data.sliced(first));
-        } else if (!FImage.Add(quint64(FUpper) + record.Offset, data)) {
-            return Problem(line, QStringLiteral("the data runs past the last 32-bit address"));
+            if (const QString problem = FImage.Add(quint64(FUpper) + record.Offset, data.first(first)); !problem.isEmpty())
+                return problem;
+            return FImage.Add(FUpper, data.sliced(first));
         }
-        return {};
+        return FImage.Add(quint64(FUpper) + record.Offset, data);
     }
 
     quint32 FUpper = 0;        // from the last 02 or 04 record

@@ -30,9 +30,9 @@ TFirmwareRead ReadRawBinary(const QByteArray &content, const TFirmwareOptions &o
     if (!options.Format && looksLikeText(content))
         return {{}, QStringLiteral("looks like text, not a firmware binary: give --format bin if it is one")};
     const QString name = FirmwareFormatName(TFirmwareFormat::Binary);
-    if (content.size() > MaxFirmwareBodySize)
+    if (content.size() > MaxImageBodySize)
         return {{}, QStringLiteral("%1 of %2 bytes; an image body holds at most %3")
-                        .arg(name, GroupedCount(content.size()), GroupedCount(MaxFirmwareBodySize))};
+                        .arg(name, GroupedCount(content.size()), GroupedCount(MaxImageBodySize))};
     const quint32 base = options.Base.value_or(0);
     if (quint64(base) + quint64(content.size()) > 0x1'0000'0000ull)
         return {{}, QStringLiteral("%1 of %2 bytes does not fit between the base address %3 and the last 32-bit address")

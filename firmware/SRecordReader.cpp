@@ -54,8 +54,8 @@ private:
     QString Take(const TRecordLine &line, int type, quint32 address, QByteArrayView data)
     {
         if (isData(type)) {
-            if (!FImage.Add(address, data))
-                return Problem(line, QStringLiteral("the data runs past the last 32-bit address"));
+            if (const QString problem = FImage.Add(address, data); !problem.isEmpty())
+                return problem;
             ++FDataRecords;
         } else if (isCount(type)) {
             if (address != FDataRecords && address != FDataRecords - FCountedBefore)

@@ -5,6 +5,8 @@
 #include "devicelink/Loader.h"
 #include "devicelink/Observer.h"
 #include "devicelink/SegmentDescriptor.h"
+#include "firmware/FirmwareInput.h"
+#include "firmware/FirmwareText.h"
 #include "loading/CountDown.h"
 #include "loading/Eclipse.h"
 #include "loading/ProgressU.h"
@@ -76,13 +78,29 @@ QString WithFullStop(QString text)
     return text;
 }
 
+// Why the file is no sound image. Firmware straight from a build (HEX, S-records, ELF, a
+// binary) is told for what it is, with how to make an image of it, as korvex-cli tells it.
+QString NotSoundImageSentence(const QString &path, const TImageFileCheck &check)
+{
+    QByteArray content;
+    try {
+        content = ReadWholeFile(path, FirmwareInputReadLimit);
+    } catch (const EInOutError &) {
+        // What the image check found in the way tells it already.
+    }
+    const QString name = FileNameOf(path);
+    if (content.isEmpty() || LooksLikeImageFile(content))
+        return WithFullStop(ImageProblemSentence(name, check.Reason));
+    return QStringLiteral("%1; %2.").arg(NotAnImageText(name, DetectFirmwareFormat(content)), MakeImageHintText(name));
+}
+
 // What the chosen file holds, or why it is no sound image; the file is read again at the write.
 QString ApplicationFileSummary(const QString &path)
 {
     TKorvexFileConverter converter;
     const TImageFileCheck check = CheckApplicationImageFile(converter, path);
     if (!check.IsValid())
-        return WithFullStop(ImageProblemSentence(FileNameOf(path), check.Reason));
+        return NotSoundImageSentence(path, check);
     return WithFullStop(AsSentence(DescriptorOfImage(ImageBytes(check.Image.Header)).ImageSummary()));
 }
 
@@ -311,6 +329,14 @@ void TLoadingViewPresenter::WriteApplication()
     AsOneAction([this] {
         const QString file = FStatus->AppFileName;
         const QString target = Target();
+        // A file that is no image has nothing to show progress of: its sentence stands alone.
+        TKorvexFileConverter converter;
+        if (const TImageFileCheck check = CheckApplicationImageFile(converter, file); !check.IsValid()) {
+            const QString told = NotSoundImageSentence(file, check);
+            Tell(QStringLiteral("%1: %2").arg(WriteError, told));
+            UserDialogs()->ShowMessage(WriteError, told);
+            return;
+        }
         auto eclipse = DimTheScreen();
         ProgressDlg->show();
         ProgressDlg->SetProgress(0);

@@ -13,6 +13,12 @@ inline QString GroupedCount(qint64 count)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(count);
 }
 
+// The same for a count read from a file's 64-bit field, which may exceed qint64's range.
+inline QString GroupedUnsignedCount(quint64 count)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(qulonglong(count));
+}
+
 inline QString HexDigits(quint64 value, int digits)
 {
     return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));

@@ -23,7 +23,8 @@ const char *const Description =
     "                    (.xml, as korvex-mkimage makes it), or firmware as a build makes\n"
     "                    it (Intel HEX, S-records, an ELF executable or a raw binary),\n"
     "                    made into an image on the way with --word2 (and --base, --fill,\n"
-    "                    --format) as korvex-mkimage does; the frames are those of the\n"
+    "                    --format, --section, --remove-section, --range) as\n"
+    "                    korvex-mkimage does; the frames are those of the\n"
     "                    image file korvex-mkimage would make\n"
     "  read-data FILE    read the data segment into FILE (.bin); refuses to overwrite\n"
     "                    an existing FILE unless --force is given; - is standard output\n"
@@ -199,7 +200,7 @@ QList<TLineModules> TCliOptions::TargetLines() const
 
 bool TCliOptions::FirmwareOptionsGiven() const
 {
-    return FirmwareTexts.Word2 || FirmwareTexts.Base || FirmwareTexts.Fill || FirmwareTexts.Format;
+    return !FirmwareTexts.IsEmpty();
 }
 
 bool TCliOptions::IsProductionRun() const
@@ -248,11 +249,7 @@ QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &
         arguments << QStringLiteral("--force");
     if (options.SkipSame)
         arguments << QStringLiteral("--skip-same");
-    const TFirmwareArgumentTexts &firmware = options.FirmwareTexts;
-    for (const auto &[name, text] : {std::pair{"--word2", firmware.Word2}, std::pair{"--base", firmware.Base},
-                                     std::pair{"--fill", firmware.Fill}, std::pair{"--format", firmware.Format}})
-        if (text)
-            arguments << QLatin1String(name) << *text;
+    arguments << options.FirmwareTexts.Arguments();
     if (options.Trace)
         arguments << QStringLiteral("--trace");
     // "--" keeps a file name that starts with a dash from being taken for an option.
@@ -280,6 +277,7 @@ struct TCliOptionSet {
     const QCommandLineOption Base{"base", "Firmware: the address of the body's first byte, where the program segment starts (default: the lowest address holding data).", "ADDR"};
     const QCommandLineOption Fill{"fill", "Firmware: the byte that fills the gaps between the data (default 0xFF).", "BYTE"};
     const QCommandLineOption Format{"format", "Take FILE as hex, srec, elf or bin firmware (default: an image, or firmware told from its content).", "FORMAT"};
+    const TFirmwareSelectionOptions Selection;
     const QCommandLineOption SkipSame{"skip-same", "write-app: read the module's descriptor first and leave a module that already holds the image as it is (the match is on the body's length and CRC-16, all the descriptor tells)."};
     const QCommandLineOption Attempts{"attempts", "Try a target that fails at the module up to N times in all, each time from its start (default 1). A local problem (a file, a port that will not open) is not tried again.", "N"};
     const QCommandLineOption Jobs{"jobs", "Run at most N lines at once, the others waiting their turn (default: every line, up to 16).", "N"};
@@ -298,6 +296,7 @@ struct TCliOptionSet {
             QString::fromLatin1(Description).arg(CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile));
         parser.addOptions({Help, Version, Port, Module, Target, Edition, Force, Trace, Verify, NoVerify, Word2, Base, Fill,
                            Format, SkipSame, Attempts, Jobs, Report, JUnit, RetryFailed, LineWorker});
+        parser.addOptions(Selection.All());
         parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data, info or forget.");
         parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
     }
@@ -307,8 +306,9 @@ struct TCliOptionSet {
 // to it.
 QString retryAloneProblem(const QCommandLineParser &parser, const TCliOptionSet &set)
 {
-    for (const QCommandLineOption *option : {&set.Edition, &set.Word2, &set.Base, &set.Fill, &set.Format, &set.SkipSame,
-                                             &set.Verify, &set.NoVerify, &set.Attempts})
+    for (const QCommandLineOption *option :
+         {&set.Edition, &set.Word2, &set.Base, &set.Fill, &set.Format, &set.Selection.Section,
+          &set.Selection.RemoveSection, &set.Selection.Range, &set.SkipSame, &set.Verify, &set.NoVerify, &set.Attempts})
         if (parser.isSet(*option))
             return QStringLiteral("--retry-failed without a command runs the failed targets as the report's run did, with "
                                   "its --%1 too; to give --%1, give the command and file as well.")
@@ -398,7 +398,13 @@ QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &
     const auto valueOf = [&parser](const QCommandLineOption &option) {
         return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
     };
-    options.FirmwareTexts = {valueOf(set.Word2), valueOf(set.Base), valueOf(set.Fill), valueOf(set.Format)};
+    options.FirmwareTexts = {valueOf(set.Word2),
+                             valueOf(set.Base),
+                             valueOf(set.Fill),
+                             valueOf(set.Format),
+                             parser.values(set.Selection.Section),
+                             parser.values(set.Selection.RemoveSection),
+                             parser.values(set.Selection.Range)};
     const TFirmwareArguments firmware = ParseFirmwareArguments(options.FirmwareTexts);
     if (!firmware.Problem.isEmpty())
         return firmware.Problem + QLatin1Char('.');
@@ -407,7 +413,7 @@ QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &
     if (options.TakesRunFromReport)
         return {};   // the report's run says which command these go with
     if (options.FirmwareOptionsGiven() && options.Command != TCliCommand::WriteApplication && options.Command != TCliCommand::Info)
-        return QStringLiteral("--word2, --base, --fill and --format make firmware into an image: they go with write-app and info.");
+        return QStringLiteral("--word2, --base, --fill, --format, --section, --remove-section and --range make firmware into an image: they go with write-app and info.");
     if (options.SkipSame && options.Command != TCliCommand::WriteApplication)
         return QStringLiteral("--skip-same goes with write-app.");
     return {};

@@ -39,7 +39,7 @@ struct TCliOptions {
     QList<TLineModules> Lines{};     // --target, each port once; set: these instead of Ports x Modules
     bool Verify = true;              // read every write back
     bool SkipSame = false;           // write-app leaves a module that holds the image already
-    TFirmwareArgumentTexts FirmwareTexts{};   // --word2, --base, --fill, --format as given
+    TFirmwareArgumentTexts FirmwareTexts{};   // the firmware options as given
     std::optional<quint16> Word2{};           // ... and their values, for firmware that is no image
     TFirmwareOptions Firmware{};
     int Attempts = 1;                // tries of a target that fails at the module
@@ -55,7 +55,7 @@ struct TCliOptions {
     // module. Ports must be set unless Lines is.
     QList<TLineModules> TargetLines() const;
 
-    // Any of --word2, --base, --fill and --format: the image is to be made from firmware.
+    // Any firmware option (--word2, --base, --section, ...): the image is to be made from firmware.
     bool FirmwareOptionsGiven() const;
 
     // More than one target, or anything that a run of targets leaves (a report, a JUnit file) or

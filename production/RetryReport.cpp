@@ -38,7 +38,27 @@ std::optional<TFirmwareArgumentTexts> recordedFirmwareTexts(const QJsonObject &r
         else if (!value.isNull() && !value.isUndefined())
             return std::nullopt;
     }
+    // Each of these as often as given; a report of a run that had none of them may lack them.
+    for (auto &[name, list] : {std::pair<const char *, QStringList &>{"section", texts.Sections},
+                               {"removeSection", texts.RemovedSections}, {"range", texts.Ranges}}) {
+        const QJsonValue value = firmware.value(QLatin1String(name));
+        if (value.isUndefined())
+            continue;
+        if (!value.isArray())
+            return std::nullopt;
+        for (const QJsonValue &item : value.toArray()) {
+            if (!item.isString())
+                return std::nullopt;
+            list << item.toString();
+        }
+    }
     return texts;
+}
+
+// An option given as often as it was, as optionText shows it: "--section .text .data".
+std::optional<QString> listText(const QStringList &values)
+{
+    return values.isEmpty() ? std::nullopt : std::optional<QString>(values.join(' '));
 }
 
 QString optionText(const char *name, const std::optional<QString> &text)
@@ -61,7 +81,13 @@ QString firmwareProblem(const TCliOptions &options, const QJsonObject &report)
         {"word2", parsed.Word2 == options.Word2, then->Word2, now.Word2},
         {"base", parsed.Firmware.Base == options.Firmware.Base, then->Base, now.Base},
         {"fill", parsed.Firmware.Fill == options.Firmware.Fill, then->Fill, now.Fill},
-        {"format", parsed.Firmware.Format == options.Firmware.Format, then->Format, now.Format}};
+        {"format", parsed.Firmware.Format == options.Firmware.Format, then->Format, now.Format},
+        {"section", parsed.Firmware.Sections == options.Firmware.Sections, listText(then->Sections),
+         listText(now.Sections)},
+        {"remove-section", parsed.Firmware.RemovedSections == options.Firmware.RemovedSections,
+         listText(then->RemovedSections), listText(now.RemovedSections)},
+        {"range", parsed.Firmware.KeptRanges == options.Firmware.KeptRanges, listText(then->Ranges),
+         listText(now.Ranges)}};
     for (const auto &[name, same, textThen, textNow] : compared)
         if (!same)
             return QStringLiteral("%1 ran with %2, and this command line gives %3: the same file would make another "

@@ -79,8 +79,13 @@ namespace {
 QJsonObject firmwareOptionsJson(const TFirmwareArgumentTexts &texts)
 {
     const auto given = [](const std::optional<QString> &text) { return text ? QJsonValue(*text) : QJsonValue(); };
-    return {{"word2", given(texts.Word2)}, {"base", given(texts.Base)}, {"fill", given(texts.Fill)},
-            {"format", given(texts.Format)}};
+    return {{"word2", given(texts.Word2)},
+            {"base", given(texts.Base)},
+            {"fill", given(texts.Fill)},
+            {"format", given(texts.Format)},
+            {"section", QJsonArray::fromStringList(texts.Sections)},
+            {"removeSection", QJsonArray::fromStringList(texts.RemovedSections)},
+            {"range", QJsonArray::fromStringList(texts.Ranges)}};
 }
 
 } // namespace

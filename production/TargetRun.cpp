@@ -12,6 +12,7 @@
 #include "platform/TerminationSignals.h"
 #include "storage/KorvexFileConverter.h"
 #include "firmware/FirmwareInput.h"
+#include "firmware/FirmwareText.h"
 #include "devicelink/ApplicationImage.h"
 
 #include <QCryptographicHash>
@@ -152,39 +153,36 @@ QByteArray segmentRead(const TComPortProgrammator &programmator)
     return programmator.ReadDSEGCommand->Segment();
 }
 
-// An image file is XML; what a build makes (HEX, S-records, ELF, a binary) never starts so.
-bool looksLikeImage(const QByteArray &content)
+// An image is made already, and of the firmware options only word 2 is in its header: a --word2
+// that agrees with it changes nothing (a script may pass it for every file), one that differs
+// would write something else than the image holds.
+QString imageOptionsProblem(const TCliOptions &options, const QString &fileName, const TApplicationImage &image)
 {
-    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
-    const QByteArray text = content.startsWith(byteOrderMark) ? content.mid(byteOrderMark.size()) : content;
-    return text.trimmed().startsWith('<');
-}
-
-QString firmwareKind(TFirmwareFormat format)
-{
-    switch (format) {
-    case TFirmwareFormat::IntelHex: return QStringLiteral("an Intel HEX file");
-    case TFirmwareFormat::SRecord: return QStringLiteral("a Motorola S-record file");
-    case TFirmwareFormat::Elf: return QStringLiteral("an ELF executable");
-    case TFirmwareFormat::Binary: return QStringLiteral("a raw binary, as far as its content tells");
-    }
+    TFirmwareArgumentTexts shaping = options.FirmwareTexts;
+    shaping.Word2.reset();
+    if (!shaping.IsEmpty())
+        return QStringLiteral("%1 is an application image, whose body is laid out already; --base, --fill, --format, "
+                              "--section, --remove-section and --range are for firmware (Intel HEX, S-records, ELF, a raw "
+                              "binary).").arg(fileName);
+    const quint16 word2 = ImageHeaderWord(ImageBytes(image.Header), 2);
+    if (options.Word2 && *options.Word2 != word2)
+        return QStringLiteral("%1 is an application image whose header gives word 2 as %2, and --word2 asks for %3; "
+                              "leave --word2 out to write the image as it is, or make it again from its firmware.")
+            .arg(fileName, QString::number(word2), QString::number(*options.Word2));
     return {};
 }
 
 void readImageFile(const TCliOptions &options, const QString &fileName, TPreparedInput &input)
 {
-    if (options.FirmwareOptionsGiven()) {
-        input.Problem = QStringLiteral("%1 is an application image, whose header gives word 2 already; --word2, --base, "
-                                       "--fill and --format are for firmware (Intel HEX, S-records, ELF, a raw binary).")
-                            .arg(fileName);
-        return;
-    }
     TKorvexFileConverter converter;
     const TImageFileCheck image = CheckApplicationImageFile(converter, fileName);
     if (!image.IsValid()) {
         input.Problem = image.Problem;
         return;
     }
+    input.Problem = imageOptionsProblem(options, fileName, image.Image);
+    if (!input.Problem.isEmpty())
+        return;
     input.Image = image.Image;
     input.Facts.Format = QStringLiteral("application image");
 }
@@ -194,10 +192,9 @@ void readFirmware(const TCliOptions &options, const QString &fileName, const QBy
 {
     if (!options.Word2) {
         const TFirmwareFormat format = options.Firmware.Format.value_or(DetectFirmwareFormat(content));
-        input.Problem = QStringLiteral("%1 is %2, not an application image. To write it as it is, give --word2 N: word 2 "
-                                       "of the image header, the size of the data segment the application expects (for "
-                                       "example --word2 512); or make an image of it with korvex-mkimage.")
-                            .arg(fileName, firmwareKind(format));
+        input.Problem = QStringLiteral("%1. To write it as it is, give --word2 N: word 2 of the image header, the size of "
+                                       "the data segment the application expects (for example --word2 512); or %2.")
+                            .arg(NotAnImageText(fileName, format), MakeImageHintText(fileName));
         return;
     }
     const TFirmwareRead read = ReadFirmware(content, options.Firmware);
@@ -211,7 +208,7 @@ void readFirmware(const TCliOptions &options, const QString &fileName, const QBy
 
 void readApplication(const TCliOptions &options, const QString &fileName, const QByteArray &content, TPreparedInput &input)
 {
-    if (!options.Firmware.Format && looksLikeImage(content))
+    if (!options.Firmware.Format && LooksLikeImageFile(content))
         readImageFile(options, fileName, input);
     else
         readFirmware(options, fileName, content, input);

@@ -91,9 +91,9 @@ bool TKorvexFileConverter::Decode()
             return Refused(pieceProblem(i, code));
         digits += code.size();
     }
-    if (digits / 2 > MaxBodyLength)
+    if (digits / 2 > MaxImageBodySize)
         return Refused(QStringLiteral("the image body holds %1 bytes, more than the %2 an image can hold")
-                           .arg(QString::number(digits / 2), QString::number(MaxBodyLength)));
+                           .arg(QString::number(digits / 2), QString::number(MaxImageBodySize)));
 
     Body.SetLength(digits / 2);
     quint16 offset = 0;

@@ -8,6 +8,7 @@
 // else.
 
 #include "storage/ByteDinamicalArray.h"
+#include "storage/ImageBodyLimit.h"
 #include "storage/KvxStore.h"
 #include "storage/XMLOptionsSerializer.h"
 
@@ -20,13 +21,11 @@ bool HexToBytes(const QString &text, TByteDinamicalArray &dest, quint16 offset);
 
 class TKorvexFileConverter {
 public:
-    static constexpr qsizetype MaxBodyLength = 0xFFFF;   // what the header's length word can state
-
     TKorvexFileConverter();
 
     // True when the file was read; otherwise FirmwareList is empty and Profile is unchanged.
     bool LoadFromFile(const QString &fileName);
-    // True when Profile and every Code are valid hex and the body is at most MaxBodyLength
+    // True when Profile and every Code are valid hex and the body is at most MaxImageBodySize
     // bytes. After False, Header and Body may hold partial results and must not be used.
     bool Decode();
 

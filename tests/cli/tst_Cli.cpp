@@ -1042,6 +1042,19 @@ void CliTest::firmwareStraightToTheModule()
     fromImage.run({"write-app", WriteImageFile(fromImage.file("fw.xml"), image)});
     QCOMPARE(fromImage.exitCode, int(ExitSuccess));
     QCOMPARE(framesThatCount(fromHex.module.Frames()), framesThatCount(fromImage.module.Frames()));
+
+    // A script that passes --word2 for every file: the image's own word 2 agrees with it.
+    CliRun agreeing;
+    agreeing.run({"--word2", "0x200", "write-app", WriteImageFile(agreeing.file("fw.xml"), image)});
+    QCOMPARE(agreeing.exitCode, int(ExitSuccess));
+    QCOMPARE(framesThatCount(agreeing.module.Frames()), framesThatCount(fromImage.module.Frames()));
+
+    // --range keeps the addresses asked for: the second record's DE AD BE EF alone.
+    CliRun ranged;
+    ReplaceFileContent(ranged.file("fw.hex"), HandWrittenHex);
+    ranged.run({"--word2", "512", "--range", "0x0110-0x01FF", "write-app", ranged.file("fw.hex")});
+    QCOMPARE(ranged.exitCode, int(ExitSuccess));
+    QCOMPARE(ranged.module.Memory(0).Application, BuildApplicationImage(QByteArray::fromHex("DEADBEEF"), 512).StoredBody);
 }
 
 // What cannot be written says what it is and what to do, before the port is opened.
@@ -1053,12 +1066,15 @@ void CliTest::firmwareThatCannotBeWritten_data()
     QTest::addColumn<QString>("message");
     const QString advice = " is an Intel HEX file, not an application image. To write it as it is, give --word2 N: word "
                            "2 of the image header, the size of the data segment the application expects (for example "
-                           "--word2 512); or make an image of it with korvex-mkimage.\n";
+                           "--word2 512); or make one with korvex-mkimage --word2 N %file IMAGE.xml.\n";
     QTest::newRow("HEX without word 2") << "fw.hex" << HandWrittenHex << QStringList() << "%file" + advice;
     QTest::newRow("HEX named as an image") << "fw.xml" << HandWrittenHex << QStringList() << "%file" + advice;
-    QTest::newRow("image with word 2") << "fw.xml" << QByteArray("image") << QStringList({"--word2", "512"})
-                                       << "%file is an application image, whose header gives word 2 already; --word2, "
-                                          "--base, --fill and --format are for firmware";
+    QTest::newRow("image with another word 2") << "fw.xml" << QByteArray("image") << QStringList({"--word2", "1024"})
+                                               << "%file is an application image whose header gives word 2 as 512, and "
+                                                  "--word2 asks for 1024; leave --word2 out";
+    QTest::newRow("image with a base") << "fw.xml" << QByteArray("image") << QStringList({"--word2", "512", "--base", "0"})
+                                       << "%file is an application image, whose body is laid out already; --base, "
+                                          "--fill, --format, --section, --remove-section and --range are for firmware";
     QTest::newRow("a HEX record's checksum") << "fw.hex" << QByteArray(":04011000DEADBEEFB4\n:00000001FF\n")
                                              << QStringList({"--word2", "512"})
                                              << "%file: Intel HEX line 1: the checksum is B4, the record's bytes give B3.\n";

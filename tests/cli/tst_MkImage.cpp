@@ -19,7 +19,8 @@
 namespace {
 
 // Inputs every row may name: in.bin (100 bytes of binary), big.bin (65,536), fw.hex
-// (OrdinaryHex), note.txt (text), link.xml (a link to out.xml, which does not exist),
+// (OrdinaryHex), alias.hex (a link to fw.hex), wrap.elf (an ELF64 whose second segment wraps),
+// note.txt (text), link.xml (a link to out.xml, which does not exist),
 // bad-profile.xml (the hand-made ordinary.xml with a header digit that is no hex digit).
 struct MkImageFolder {
     QTemporaryDir dir;
@@ -31,6 +32,9 @@ struct MkImageFolder {
         ReplaceFileContent(dir.filePath("fw.hex"), OrdinaryHex);
         ReplaceFileContent(dir.filePath("note.txt"), "Build 1.2, see the release notes\n");
         QFile::link(dir.filePath("out.xml"), dir.filePath("link.xml"));
+        QFile::link(dir.filePath("fw.hex"), dir.filePath("alias.hex"));
+        // A segment at 1000, and one whose 16 bytes from FFFFFFFFFFFFFFF8 would wrap at 2^64.
+        ReplaceFileContent(dir.filePath("wrap.elf"), elf64({{0x1000, "code"}, {0xFFFFFFFFFFFFFFF8ull, QByteArray(16, 'x')}}));
         ReplaceFileContent(dir.filePath("bad-profile.xml"),
                            ReadWholeFile(fixture("ordinary.xml")).replace("0007BABC02001D42", "Z007BABC02001D42"));
     }
@@ -98,6 +102,9 @@ void MkImageTest::eachFormatIsMadeAndReported_data()
     QTest::newRow("text, told it is a binary") << QByteArray("HELLO") << QStringList{"--format", "bin"}
                                                << "  data:    0x0000-0x0004\n  body:    5 bytes from 0x0000, CRC "
                                                << QByteArray("HELLO");
+    QTest::newRow("S28, the second record alone by --range")
+        << S28 << QStringList{"--range", "0x010010-0x0100FF"}
+        << "  data:    0x00010010-0x00010011\n  body:    2 bytes from 0x00010010, CRC " << QByteArray::fromHex("B1B2");
     QTest::newRow("a leading zero is no octal") << S37 << QStringList{"--word2", "0512"} << "  word 2:  512 (0x0200)\n" << S37Body;
 }
 
@@ -197,6 +204,27 @@ void MkImageTest::refusalsSayWhy_data()
     QTest::newRow("data below the base") << QStringList({"--word2", "1", "--base", "0x101", "fw.hex", "out.xml"})
                                          << "fw.hex: Intel HEX holds data at 0x0100, below the base address 0x0101";
     QTest::newRow("no input") << QStringList({"--word2", "1", "none.bin", "out.xml"}) << "No such file";
+    QTest::newRow("output is the input, even with --force") << QStringList({"--force", "--word2", "1", "fw.hex", "fw.hex"})
+                                                            << "korvex-mkimage: fw.hex is the input fw.hex itself";
+    QTest::newRow("output is the input by another path")
+        << QStringList({"--force", "--word2", "1", "fw.hex", "./fw.hex"}) << "./fw.hex is the input fw.hex itself";
+    QTest::newRow("output is a link to the input") << QStringList({"--force", "--word2", "1", "fw.hex", "alias.hex"})
+                                                   << "alias.hex is the input fw.hex itself";
+    QTest::newRow("a segment wrapping at 2^64")
+        << QStringList({"--word2", "1", "wrap.elf", "out.xml"})
+        << "wrap.elf: ELF executable data at 0xFFFFFFFFFFFFFFF8 (segment 1) runs past the last 32-bit address\n";
+    QTest::newRow("range not LOW-HIGH") << QStringList({"--word2", "1", "--range", "0x100", "fw.hex", "out.xml"})
+                                        << "--range takes LOW-HIGH, two addresses from 0 to 0xFFFFFFFF with LOW not above "
+                                           "HIGH (for example 0x0000-0x7FFF), not '0x100'";
+    QTest::newRow("range upside down") << QStringList({"--word2", "1", "--range", "0x200-0x100", "fw.hex", "out.xml"})
+                                       << "not '0x200-0x100'";
+    QTest::newRow("section kept and removed")
+        << QStringList({"--word2", "1", "--section", ".text", "--remove-section", ".text", "fw.hex", "out.xml"})
+        << "--section .text and --remove-section .text contradict each other";
+    QTest::newRow("section of a HEX file") << QStringList({"--word2", "1", "--remove-section", ".eeprom", "fw.hex", "out.xml"})
+                                           << "fw.hex: Intel HEX has no sections to pick";
+    QTest::newRow("info with a range") << QStringList({"--info", "--range", "0-1", "fw.hex"})
+                                       << "--info makes no image, so --range has nothing to do";
 }
 
 // Refused arguments and inputs end with status 2 and leave every file as it was.
@@ -210,6 +238,7 @@ void MkImageTest::refusalsSayWhy()
     QCOMPARE(run.ExitCode, 2);
     QVERIFY(!QFileInfo::exists(folder.file("out.xml")));
     QCOMPARE(ReadWholeFile(folder.file("in.bin")), SampleBody(100));
+    QCOMPARE(ReadWholeFile(folder.file("fw.hex")), OrdinaryHex);
 }
 
 QTEST_GUILESS_MAIN(MkImageTest)

@@ -7,6 +7,9 @@
 // checksum = ones' complement of the sum of count, address and data.
 
 #include <QByteArray>
+#include <QList>
+
+#include <optional>
 
 // Two extended linear address (04) records around a gap, CR LF line ends as DOS tools write.
 //   :02 0000 04 0800 F2   upper address 0800: 02+00+00+04+08+00 = 0E, 100-0E = F2
@@ -73,3 +76,51 @@ inline const QByteArray BigEndianElf32Body = QByteArray::fromHex("0A0B0C");
 inline const QByteArray OrdinaryHex = ":04010000102030405B\n"
                                       ":03010400506070D8\n"
                                       ":00000001FF\n";
+
+// A little-endian 64-bit ELF executable written field by field, without section headers, so
+// that it is read by its segments:
+//   ELF header, 64 bytes: 7F 'E' 'L' 'F', class 2 (64-bit), data 1 (little-endian), version 1,
+//     padding; e_type 2, e_machine 3E, e_version 1, e_entry 0, e_phoff (64 unless told),
+//     e_shoff 0, e_flags 0, e_ehsize 64, e_phentsize 56, e_phnum (one a segment unless told),
+//     e_shentsize 64, e_shnum 0, e_shstrndx 0
+//   program headers, 56 bytes each: p_type 1 (PT_LOAD), p_flags 5, p_offset, p_vaddr = p_paddr,
+//     p_filesz, p_memsz, p_align 1
+//   then each segment's bytes, one after the other.
+struct TSegment64 {
+    quint64 Address = 0;
+    QByteArray Bytes;
+    std::optional<quint64> FileSize{}, MemorySize{}, Offset{};   // unset: those of Bytes where they lie
+};
+
+template <typename T> inline void appendLittleEndian(QByteArray &out, T value)
+{
+    for (size_t i = 0; i < sizeof(T); ++i)
+        out.append(char(quint64(value) >> (8 * i) & 0xFF));
+}
+
+inline QByteArray elf64(const QList<TSegment64> &segments, std::optional<quint16> phnum = {}, quint64 phoff = 64)
+{
+    QByteArray out = QByteArray::fromHex("7F454C46020101000000000000000000");
+    appendLittleEndian<quint16>(out, 2);
+    appendLittleEndian<quint16>(out, 0x3E);
+    appendLittleEndian<quint32>(out, 1);
+    for (quint64 field : {quint64(0), phoff, quint64(0)})   // e_entry, e_phoff, e_shoff
+        appendLittleEndian<quint64>(out, field);
+    appendLittleEndian<quint32>(out, 0);
+    for (quint16 field : {quint16(64), quint16(56), phnum.value_or(quint16(segments.size())), quint16(64), quint16(0), quint16(0)})
+        appendLittleEndian<quint16>(out, field);
+    quint64 at = 64 + 56 * quint64(segments.size());
+    for (const TSegment64 &segment : segments) {
+        const quint64 size = quint64(segment.Bytes.size());
+        appendLittleEndian<quint32>(out, 1);
+        appendLittleEndian<quint32>(out, 5);
+        for (quint64 field : {segment.Offset.value_or(at), segment.Address, segment.Address, segment.FileSize.value_or(size),
+                              segment.MemorySize.value_or(size), quint64(1)})
+            appendLittleEndian<quint64>(out, field);
+        at += size;
+    }
+    for (const TSegment64 &segment : segments)
+        out += segment.Bytes;
+    return out;
+}
+

@@ -7,6 +7,7 @@
 #include "firmware/FirmwareInput.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,15 +46,62 @@ bool run(const QString &program, const QStringList &arguments, const QString &fo
     return false;
 }
 
-// "fw.o" (the assembler's object file) or "fw.elf" (linked); empty when the tools failed, which
-// the rows using it then show.
-QByteArray built(const QString &name)
+// "fw.o" (the assembler's object file), "fw.elf" (linked by the script, or with the linker's own
+// layout and ldArguments where no script is given) or "fw.bin" (objcopy -O binary of fw.elf);
+// empty when the tools failed, which the rows using it then show.
+QByteArray built(const QString &name, const char *assembly = Assembly, const char *script = LinkerScript,
+                 const QStringList &ldArguments = {})
 {
     QTemporaryDir folder;
-    const bool made = writeFile(folder.filePath("fw.s"), Assembly) && writeFile(folder.filePath("fw.ld"), LinkerScript)
-                      && run("as", {"-o", "fw.o", "fw.s"}, folder.path())
-                      && run("ld", {"-T", "fw.ld", "-o", "fw.elf", "fw.o"}, folder.path());
+    const QStringList layout = script ? QStringList{"-T", "fw.ld"} : ldArguments;
+    bool made = writeFile(folder.filePath("fw.s"), assembly) && (!script || writeFile(folder.filePath("fw.ld"), script))
+                && run("as", {"-o", "fw.o", "fw.s"}, folder.path())
+                && run("ld", layout + QStringList{"-o", "fw.elf", "fw.o"}, folder.path());
+    if (made && name == QLatin1String("fw.bin"))
+        made = run("objcopy", {"-O", "binary", "fw.elf", "fw.bin"}, folder.path());
     return made ? readFile(folder.filePath(name)) : QByteArray();
+}
+
+// A static executable linked with -Ttext=0x10000 by the linker's own layout: its first loadable
+// segment starts at file offset 0, so it covers the ELF and program headers (from 0xF000) before
+// the code at 0x10000.
+constexpr char CodeOnly[] = "    .section .text,\"ax\"\n"
+                            "    .globl start\n"
+                            "start:\n"
+                            "    .byte 0xDE, 0xAD, 0xBE, 0xEF\n";
+const QStringList TtextLink{"-static", "-Ttext=0x10000", "-e", "start"};
+
+// A program with EEPROM data, laid out as an AVR build lays it out: the program at 1000, the
+// EEPROM section far above it at 810000, each in a segment of its own.
+constexpr char WithEeprom[] = "    .section .text,\"ax\"\n"
+                              "    .globl start\n"
+                              "start:\n"
+                              "    .byte 0xDE, 0xAD, 0xBE, 0xEF\n"
+                              "    .section .eeprom,\"aw\"\n"
+                              "    .byte 0xEE, 0x01\n";
+constexpr char EepromScript[] = "ENTRY(start)\n"
+                                "PHDRS { text PT_LOAD; eeprom PT_LOAD; }\n"
+                                "SECTIONS {\n"
+                                "  .text 0x1000 : { *(.text) } :text\n"
+                                "  .eeprom 0x810000 : { *(.eeprom) } :eeprom\n"
+                                "  /DISCARD/ : { *(.note*) *(.comment) }\n"
+                                "}\n";
+
+const QByteArray Code = QByteArray::fromHex("DEADBEEF");
+
+TFirmwareOptions withSections(const QStringList &kept, const QStringList &removed)
+{
+    TFirmwareOptions options;
+    options.Sections = kept;
+    options.RemovedSections = removed;
+    return options;
+}
+
+TFirmwareOptions withRange(quint32 first, quint32 last)
+{
+    TFirmwareOptions options;
+    options.KeptRanges = {{first, last}};
+    return options;
 }
 
 TFirmwareOptions withBase(quint32 base)
@@ -86,6 +134,12 @@ private Q_SLOTS:
     void textConventionsAreTolerated();
     void refusalsSayWhy_data();
     void refusalsSayWhy();
+    void elfIsLaidOutAsTheLinkerLaysItOut_data();
+    void elfIsLaidOutAsTheLinkerLaysItOut();
+    void elfAgreesWithObjcopy_data();
+    void elfAgreesWithObjcopy();
+    void elfRefusalsNameTheField_data();
+    void elfRefusalsNameTheField();
 };
 
 void FirmwareInputTest::eachFormatGivesItsBody_data()
@@ -229,11 +283,12 @@ void FirmwareInputTest::refusalsSayWhy_data()
                                          << "Intel HEX holds data at 0x0800FFF8, below the base address 0x08010000";
     QTest::newRow("object file") << built("fw.o") << none << "an object file, not a linked program (ELF type REL)";
     QByteArray noSegments = BigEndianElf32;
-    noSegments[45] = 0;   // e_phnum 0001 -> 0000
+    noSegments[55] = 0;   // p_type 00000001 -> 00000000 (PT_NULL)
     QTest::newRow("ELF without loadable bytes") << noSegments << none
                                                 << "an ELF executable with no loadable bytes: no PT_LOAD segment holds file bytes";
     QTest::newRow("ELF cut short") << BigEndianElf32.chopped(1) << none
-                                   << "an ELF executable cut short: segment 0's bytes end at offset 87, past the file's 86 bytes";
+                                   << "an ELF executable cut short: segment 0's bytes, p_filesz 3 from p_offset 84, run "
+                                      "past the file's 86 bytes";
     QTest::newRow("ELF header cut short") << BigEndianElf32.first(20) << none << "an ELF file that is damaged or cut short: ";
     QTest::newRow("told ELF, given HEX") << LinearHex << withFormat(TFirmwareFormat::Elf)
                                          << "not an ELF file: it does not begin with the ELF magic bytes";
@@ -254,6 +309,144 @@ void FirmwareInputTest::refusalsSayWhy()
     const TFirmwareRead read = ReadFirmware(content, options);
     QVERIFY(!read.Body);
     QVERIFY2(read.Problem.startsWith(problem), qPrintable(read.Problem));
+}
+
+// What objcopy -O binary makes of an ELF: the allocated sections at their load addresses, never
+// the headers that a segment also covers. Where it leaves a gap, it fills it with zeros.
+void FirmwareInputTest::elfIsLaidOutAsTheLinkerLaysItOut_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<TFirmwareOptions>("options");
+    QTest::addColumn<quint32>("base");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray eeprom = built("fw.elf", WithEeprom, EepromScript);
+    QTest::newRow("-Ttext static executable: the code, not the headers")
+        << built("fw.elf", CodeOnly, nullptr, TtextLink) << TFirmwareOptions() << 0x10000u << Code;
+    QTest::newRow("--remove-section .eeprom") << eeprom << withSections({}, {".eeprom"}) << 0x1000u << Code;
+    QTest::newRow("--section .eeprom") << eeprom << withSections({".eeprom"}, {}) << 0x810000u
+                                       << QByteArray::fromHex("EE01");
+    QTest::newRow("--range keeps the program") << eeprom << withRange(0, 0xFFFF) << 0x1000u << Code;
+    QTest::newRow("--range cuts into a section") << eeprom << withRange(0x1001, 0x1002) << 0x1001u
+                                                 << QByteArray::fromHex("ADBE");
+    QTest::newRow("ELF64 segment up to the last 32-bit address")
+        << elf64({{0xFFFFFFFC, Code}}) << TFirmwareOptions() << 0xFFFFFFFCu << Code;
+    // p_memsz may exceed p_filesz (the .bss); only the file bytes are the image's.
+    QTest::newRow("ELF64 segment with memory beyond its bytes")
+        << elf64({{0x2000, Code, {}, 0x100}}) << TFirmwareOptions() << 0x2000u << Code;
+}
+
+void FirmwareInputTest::elfIsLaidOutAsTheLinkerLaysItOut()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(TFirmwareOptions, options);
+    QFETCH(quint32, base);
+    QFETCH(QByteArray, body);
+    const TFirmwareRead read = ReadFirmware(content, options);
+    QVERIFY2(read.Body, qPrintable(read.Problem));
+    QCOMPARE(read.Body->Base, base);
+    QCOMPARE(read.Body->Body.toHex(' '), body.toHex(' '));
+}
+
+void FirmwareInputTest::elfAgreesWithObjcopy_data()
+{
+    QTest::addColumn<QByteArray>("elf");
+    QTest::addColumn<QByteArray>("objcopied");
+    QTest::newRow("-Ttext static executable")
+        << built("fw.elf", CodeOnly, nullptr, TtextLink) << built("fw.bin", CodeOnly, nullptr, TtextLink);
+    QTest::newRow("program, data stored after it, .bss") << built("fw.elf") << built("fw.bin");
+}
+
+void FirmwareInputTest::elfAgreesWithObjcopy()
+{
+    if (QStandardPaths::findExecutable("objcopy").isEmpty())
+        QSKIP("objcopy is not installed");
+    QFETCH(QByteArray, elf);
+    QFETCH(QByteArray, objcopied);
+    QVERIFY(!objcopied.isEmpty());
+    TFirmwareOptions zeroFill;
+    zeroFill.Fill = 0x00;
+    const TFirmwareRead read = ReadFirmware(elf, zeroFill);
+    QVERIFY2(read.Body, qPrintable(read.Problem));
+    QCOMPARE(read.Body->Body.toHex(' '), objcopied.toHex(' '));
+}
+
+// Each refusal of an ELF names the field at fault with its true value, whatever a hostile file
+// puts in its 64-bit fields; none allocates the span the fields claim.
+void FirmwareInputTest::elfRefusalsNameTheField_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<TFirmwareOptions>("options");
+    QTest::addColumn<QString>("problem");
+    const TFirmwareOptions none;
+    const QByteArray eeprom = built("fw.elf", WithEeprom, EepromScript);
+    QTest::newRow("at 2^32") << elf64({{0x1'0000'0000ull, Code}}) << none
+                             << "ELF executable data at 0x0000000100000000 (segment 0) runs past the last 32-bit address";
+    QTest::newRow("past 2^32") << elf64({{0xFFFFFFFE, Code}}) << none
+                               << "ELF executable data at 0xFFFFFFFE (segment 0) runs past the last 32-bit address";
+    QTest::newRow("wrapping at 2^64") << elf64({{0xFFFFFFFFFFFFFFF8ull, QByteArray(16, 'x')}}) << none
+                                      << "ELF executable data at 0xFFFFFFFFFFFFFFF8 (segment 0) runs past the last 32-bit "
+                                         "address";
+    QTest::newRow("wrapping at 2^64, after a segment at 0x1000")
+        << elf64({{0x1000, Code}, {0xFFFFFFFFFFFFFFF8ull, QByteArray(16, 'x')}}) << none
+        << "ELF executable data at 0xFFFFFFFFFFFFFFF8 (segment 1) runs past the last 32-bit address";
+    // 1000-1003 and 00810000-00810003: 8,454,148 bytes from 1000; the gap 1004-0080FFFF.
+    QTest::newRow("a segment far away")
+        << elf64({{0x1000, Code}, {0x810000, Code}}) << none
+        << "ELF executable spans 8,450,052 bytes from 0x1000 to 0x00810003; an image body holds at most 65,535; the "
+           "largest gap is 0x1004-0x0080FFFF, 8,450,044 bytes; segment 1 at 0x810000 lies far from the rest: leave it "
+           "out with --range 0x1000-0x1003";
+    QTest::newRow("the EEPROM section far away")
+        << eeprom << none
+        << "ELF executable spans 8,450,050 bytes from 0x1000 to 0x00810001; an image body holds at most 65,535; the "
+           "largest gap is 0x1004-0x0080FFFF, 8,450,044 bytes; .eeprom at 0x810000 lies far from the rest: leave it out "
+           "with --remove-section .eeprom";
+    QTest::newRow("p_filesz larger than p_memsz")
+        << elf64({{0x1000, Code, {}, 2}}) << none
+        << "an ELF executable whose segment 0 holds more file bytes than it takes in memory: p_filesz 4 is larger than "
+           "p_memsz 2";
+    QTest::newRow("p_filesz past the file, no wrapped sum")
+        << elf64({{0x1000, Code, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull}}) << none
+        << "an ELF executable cut short: segment 0's bytes, p_filesz 18,446,744,073,709,551,615 from p_offset 120, run "
+           "past the file's 124 bytes";
+    QTest::newRow("p_offset past the file, no negative number")
+        << elf64({{0x1000, Code, {}, {}, 0x8000000000000001ull}}) << none
+        << "an ELF executable cut short: segment 0's bytes, p_filesz 4 from p_offset 9,223,372,036,854,775,809, run past "
+           "the file's 124 bytes";
+    QTest::newRow("e_phnum 0") << elf64({{0x1000, Code}}, 0) << none
+                               << "an ELF executable with no program headers (e_phnum is 0)";
+    QTest::newRow("e_phoff past the end") << elf64({{0x1000, Code}}, {}, 4096) << none
+                                          << "an ELF executable cut short: its program headers, e_phnum 1 of 56 bytes "
+                                             "from e_phoff 4,096, run past the file's 124 bytes";
+    QByteArray namesNowhere = eeprom;
+    if (namesNowhere.size() > 63) {
+        namesNowhere[62] = char(0xFF);   // e_shstrndx, little-endian: 7FFF
+        namesNowhere[63] = char(0x7F);
+    }
+    QTest::newRow("e_shstrndx past the sections") << namesNowhere << none
+                                                  << "an ELF executable whose section names stand in no section: "
+                                                     "e_shstrndx is 32767, e_shnum ";
+    QByteArray headersFar = eeprom;
+    if (headersFar.size() > 47)
+        headersFar[45] = char(0x01);   // e_shoff, little-endian bytes 40-47: 2^40 beyond where it was
+    QTest::newRow("e_shoff past the end")
+        << headersFar << none << "an ELF executable cut short: its section headers, e_shnum ";
+    QTest::newRow("--section of no such name") << eeprom << withSections({".eprom"}, {})
+                                               << "an ELF executable with no section .eprom; its sections that hold bytes "
+                                                  "are .text, .eeprom";
+    QTest::newRow("--section without section headers") << elf64({{0x1000, Code}}) << withSections({}, {".eeprom"})
+                                                       << "an ELF executable without section headers";
+    QTest::newRow("--section for HEX") << LinearHex << withSections({".text"}, {})
+                                       << "Intel HEX has no sections to pick: --section and --remove-section are for ELF "
+                                          "executables";
+    QTest::newRow("--range for a binary") << QByteArray("\x00\x01", 2) << withRange(0, 1)
+                                          << "raw binary carries no addresses for --range to keep";
+    QTest::newRow("--range keeping nothing") << eeprom << withRange(0x2000, 0x3000)
+                                             << "ELF executable holds no data in the addresses kept (0x2000-0x3000)";
+}
+
+void FirmwareInputTest::elfRefusalsNameTheField()
+{
+    refusalsSayWhy();
 }
 
 QTEST_GUILESS_MAIN(FirmwareInputTest)

@@ -469,6 +469,8 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(QString, told);
         model->Configuration->SetPort(6);
+        if (!QFileInfo::exists(file("fw%1%2.xml")))
+            QVERIFY(QFile::copy(fixture("ordinary.xml"), file("fw%1%2.xml")));
         dialogs->FileNames = {file("fw%1%2.xml")};
         presenter->OpenApplicationFile();
         dialogs->FileNames = {file("seg%2.bin")};
@@ -527,9 +529,10 @@ private Q_SLOTS:
         QTest::newRow("broken image") << fixture("wrong-body-crc.xml")
                                       << "wrong-body-crc.xml is not a valid application image: the image body fails "
                                          "its CRC test.";
-        QTest::newRow("not an image") << file("fw.hex")
-                                      << "fw.hex is not a valid application image: line 1, column 1: Start tag "
-                                         "expected.";
+        QTest::newRow("firmware, not an image")
+            << file("fw.hex")
+            << "fw.hex is an Intel HEX file, not an application image; make one with korvex-mkimage --word2 N fw.hex "
+               "IMAGE.xml.";
     }
     void chosenApplicationFileIsSummed()
     {
@@ -538,7 +541,26 @@ private Q_SLOTS:
         QVERIFY(writeFile(file("fw.hex"), ":0400000001020304F2\n:00000001FF\n"));
         dialogs->FileNames = {path};
         presenter->OpenApplicationFile();
-        QVERIFY2(view.calls.contains("SetAppFileSummary " + summary), qPrintable(view.calls.join("\n")));
+        QVERIFY2(view.calls.filter("SetAppFileSummary ").value(0).startsWith("SetAppFileSummary " + summary),
+                 qPrintable(view.calls.join("\n")));
+    }
+
+    // Write on firmware that is no image tells what it is on its own: no overlay behind the
+    // message, nothing asked of the module.
+    void writeOnFirmwareSaysWhatItIsAlone()
+    {
+        chooseFiles();
+        QVERIFY(writeFile(file("blink.hex"), ":0400000001020304F2\n:00000001FF\n"));
+        dialogs->FileNames = {file("blink.hex")};
+        presenter->OpenApplicationFile();
+        dialogs->Shown.clear();
+        presenter->WriteApplication();
+        const QString told = "blink.hex is an Intel HEX file, not an application image; make one with korvex-mkimage "
+                             "--word2 N blink.hex IMAGE.xml.";
+        QCOMPARE(dialogs->Shown, QStringList{"Write error | " + told});
+        QVERIFY(!dialogs->progressVisibleAtMessage);
+        QCOMPARE(view.statusText, "Write error: " + told);
+        QVERIFY(programmator->calls.filter("WriteApplication").isEmpty());
     }
 
     // A write the module does not read back fails at the step "verify", with where it differs
@@ -678,6 +700,9 @@ private Q_SLOTS:
 private:
     void chooseFiles()
     {
+        // A sound image, as Write checks the file before the overlay comes up.
+        if (!QFileInfo::exists(file("app.xml")))
+            QVERIFY(QFile::copy(fixture("ordinary.xml"), file("app.xml")));
         dialogs->FileNames = {file("app.xml")};
         presenter->OpenApplicationFile();
         dialogs->FileNames = {file("data.bin")};

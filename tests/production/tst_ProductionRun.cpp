@@ -239,6 +239,9 @@ void ProductionRunTest::targetLists_data()
     QTest::newRow("device namespace") << QStringList({"--target", "\\\\.\\COM9:all"}) << "9:0,1,2,3,4" << true << 1;
     QTest::newRow("attempts") << QStringList({"--port", "7", "--attempts", "3"}) << "7:0" << true << 3;
     QTest::newRow("jobs") << QStringList({"--port", "7,8", "--jobs", "1"}) << "7:0 8:0" << true << 1;
+    QTest::newRow("firmware options") << QStringList({"--port", "7", "--word2", "512", "--remove-section", ".eeprom",
+                                                      "--remove-section", ".fuse", "--range", "0-0x7FFF"})
+                                      << "7:0" << true << 1;
     QTest::newRow("range backwards") << QStringList({"--module", "4-1"}) << "" << true << 1;
     QTest::newRow("module 5 in a list") << QStringList({"--module", "0,5"}) << "" << true << 1;
     QTest::newRow("empty item") << QStringList({"--module", "1,,2"}) << "" << true << 1;
@@ -293,6 +296,7 @@ void ProductionRunTest::targetLists()
     QCOMPARE(worker.Options->Attempts, attempts);
     QCOMPARE(worker.Options->FileName, QStringLiteral("fw.xml"));
     QCOMPARE(worker.Options->Command, TCliCommand::WriteApplication);
+    QCOMPARE(worker.Options->FirmwareTexts.Arguments(), options.FirmwareTexts.Arguments());
 }
 
 void ProductionRunTest::clashesAreRefusedBeforeAnyPort_data()
@@ -717,6 +721,11 @@ void ProductionRunTest::retryComparesTheImage_data()
                                   << "run.json ran with no --fill, and this command line gives --fill 0";
     QTest::newRow("a format") << QStringList({"--word2", "512", "--format", "bin"}) + job
                               << "run.json ran with no --format, and this command line gives --format bin";
+    QTest::newRow("a range") << QStringList({"--word2", "512", "--range", "0-7"}) + job
+                             << "run.json ran with no --range, and this command line gives --range 0-7";
+    QTest::newRow("alone beside a range") << QStringList({"--range", "0-7"})
+                                          << "--retry-failed without a command runs the failed targets as the "
+                                             "report's run did, with its --range too";
     QTest::newRow("alone beside an option") << QStringList({"--word2", "512"})
                                             << "--retry-failed without a command runs the failed targets as the report's "
                                                "run did, with its --word2 too";

@@ -213,8 +213,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("decoded");
-        QTest::newRow("largest body") << int(TKorvexFileConverter::MaxBodyLength) << true;
-        QTest::newRow("one byte more") << int(TKorvexFileConverter::MaxBodyLength) + 1 << false;
+        QTest::newRow("largest body") << int(MaxImageBodySize) << true;
+        QTest::newRow("one byte more") << int(MaxImageBodySize) + 1 << false;
     }
 
     void bodyLengthLimit()
@@ -254,7 +254,7 @@ private Q_SLOTS:
             converter.LoadFromFile(fileName);
             if (converter.Decode()) {
                 ++decodedImages;
-                QVERIFY(converter.Body.Length() <= TKorvexFileConverter::MaxBodyLength);
+                QVERIFY(converter.Body.Length() <= MaxImageBodySize);
                 QCOMPARE(converter.Header.Length() * 2, converter.Store->Profile.size());
             }
         }

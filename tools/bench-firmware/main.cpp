@@ -47,9 +47,9 @@ QByteArray extendedLinear(quint32 address)
 QByteArray largestHex()
 {
     QByteArray hex = extendedLinear(0x08000000);
-    for (quint32 at = 0; at < quint32(MaxFirmwareBodySize); at += 16) {
+    for (quint32 at = 0; at < quint32(MaxImageBodySize); at += 16) {
         QByteArray data;
-        for (quint32 i = at; i < std::min<quint32>(at + 16, MaxFirmwareBodySize); ++i)
+        for (quint32 i = at; i < std::min<quint32>(at + 16, MaxImageBodySize); ++i)
             data.append(char(i * 7));
         hex += record(0x00, quint16(at), data);
     }
@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
         timer.start();
         const TFirmwareRead read = ReadFirmware(hex, {});
         readTimes.push_back(timer.nsecsElapsed() / 1e6);
-        if (!read.Body || read.Body->Body.size() != MaxFirmwareBodySize) {
+        if (!read.Body || read.Body->Body.size() != MaxImageBodySize) {
             out << "the HEX file did not convert: " << read.Problem << '\n';
             return 1;
         }
@@ -120,7 +120,7 @@ int main(int argc, char *argv[])
     std::sort(readTimes.begin(), readTimes.end());
     std::sort(wholeTimes.begin(), wholeTimes.end());
     out << QStringLiteral("HEX file of %1 bytes, body %2 bytes, %3 runs:\n")
-               .arg(QString::number(hex.size()), QString::number(MaxFirmwareBodySize), QString::number(Runs))
+               .arg(QString::number(hex.size()), QString::number(MaxImageBodySize), QString::number(Runs))
         << QStringLiteral("  read: median %1 ms (fastest %2, slowest %3)\n")
                .arg(QString::number(readTimes[Runs / 2], 'f', 2), QString::number(readTimes.front(), 'f', 2),
                     QString::number(readTimes.back(), 'f', 2))

@@ -29,7 +29,7 @@ namespace {
 
 QString Fixed(double value, int width, int decimals) { return QString::number(value, 'f', decimals).rightJustified(width); }
 
-constexpr qsizetype BodyLength = 0xFFFF;
+constexpr qsizetype BodyLength = MaxImageBodySize;
 constexpr qsizetype PieceLength = 32;
 constexpr int Runs = 50;
 

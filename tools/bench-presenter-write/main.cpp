@@ -27,6 +27,7 @@
 #include "tools/bench-write/ApplicationWireTime.h"
 #include "devicelink/ApplicationImage.h"
 #include "storage/ApplicationImageWriter.h"
+#include "storage/ImageBodyLimit.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
 
@@ -48,7 +49,7 @@ using namespace ApplicationWireTime;
 
 namespace {
 
-constexpr int BodySize = 65535;
+constexpr int BodySize = int(MaxImageBodySize);
 // The window reads every write back: one descriptor read follows the body.
 constexpr int WriteExchanges = Exchanges(BodySize) + 1;
 const double WriteWire = WireSeconds(BodySize) + ReadBackSeconds(8);

@@ -11,6 +11,7 @@
 #include "platform/FileIo.h"
 #include "devicelink/ApplicationImage.h"
 #include "storage/ApplicationImageWriter.h"
+#include "storage/ImageBodyLimit.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int BodySize = 65535;
+constexpr int BodySize = int(MaxImageBodySize);
 constexpr int Port = 91;
 // The first writes fill what the process keeps anyway (the kept frames, allocator pools); the
 // growth is measured from here on.

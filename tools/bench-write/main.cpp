@@ -14,6 +14,7 @@
 #include "tools/bench-write/ApplicationWireTime.h"
 #include "devicelink/ApplicationImage.h"
 #include "storage/ApplicationImageWriter.h"
+#include "storage/ImageBodyLimit.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
 
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr int BodySize = 65535;
+constexpr int BodySize = int(MaxImageBodySize);
 constexpr int DescriptorReply = 8;
 
 QByteArray Pattern(int size)

@@ -3,6 +3,7 @@
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/ApplicationImageFile.h"
 #include "devicelink/Crc16.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileIo.h"
 #include "platform/NumberText.h"
 #include "storage/KorvexFileConverter.h"
@@ -37,15 +38,10 @@ QString notAnImage(const QString &fileName, const QString &loadProblem)
     const QByteArray content = ReadWholeFile(fileName, FirmwareInputReadLimit);
     if (content.isEmpty())
         return QStringLiteral("%1 is empty, not an application image").arg(fileName);
-    QString kind;
-    switch (DetectFirmwareFormat(content)) {
-    case TFirmwareFormat::IntelHex: kind = QStringLiteral("an Intel HEX file"); break;
-    case TFirmwareFormat::SRecord: kind = QStringLiteral("a Motorola S-record file"); break;
-    case TFirmwareFormat::Elf: kind = QStringLiteral("an ELF file"); break;
-    case TFirmwareFormat::Binary: return QStringLiteral("%1 is not an application image: %2").arg(fileName, loadProblem);
-    }
-    return QStringLiteral("%1 is %2, not an application image; make one with korvex-mkimage --word2 N %1 IMAGE.xml")
-        .arg(fileName, kind);
+    const TFirmwareFormat format = DetectFirmwareFormat(content);
+    if (format == TFirmwareFormat::Binary)
+        return QStringLiteral("%1 is not an application image: %2").arg(fileName, loadProblem);
+    return QStringLiteral("%1; %2").arg(NotAnImageText(fileName, format), MakeImageHintText(fileName));
 }
 
 void reportHeader(const TApplicationImage &image, QTextStream &out)
@@ -70,6 +66,12 @@ void reportHeader(const TApplicationImage &image, QTextStream &out)
 
 int MakeImage(const TMakeImageRequest &request, QTextStream &err)
 {
+    // Not even --force lets the image replace the firmware it is made of: that would be lost.
+    if (const QString output = FileIdentityKey(request.Output); !output.isEmpty() && output == FileIdentityKey(request.Input)) {
+        err << QStringLiteral("korvex-mkimage: %1 is the input %2 itself; name another file for the image\n")
+                   .arg(request.Output, request.Input);
+        return ExitRefused;
+    }
     if (const QString problem = WriteDestinationProblem(request.Output, request.Force,
                                                         {true, QStringLiteral("use --force to replace it")});
         !problem.isEmpty()) {

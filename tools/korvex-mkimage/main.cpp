@@ -4,6 +4,7 @@
 // image holds.
 
 #include "platform/Console.h"
+#include "platform/NumberText.h"
 #include "firmware/FirmwareArguments.h"
 #include "tools/korvex-mkimage/MkImageCommands.h"
 
@@ -34,6 +35,7 @@ struct TMkImageOptions {
     QCommandLineOption Format{"format", "Take INPUT as hex (Intel HEX), srec (Motorola S-records), elf (an ELF executable) or "
                                         "bin (a raw binary, also when it looks like text). Default: told from the content.",
                               "FORMAT"};
+    TFirmwareSelectionOptions Selection;
     QCommandLineOption Info{"info", "Show the header of the image file given (korvex-mkimage --info IMAGE.xml) and whether "
                                     "it is sound; make nothing."};
 };
@@ -41,7 +43,8 @@ struct TMkImageOptions {
 constexpr char Description[] =
     "Makes a Korvex application image (.xml) from firmware: Intel HEX, Motorola S-records, an ELF executable or a "
     "raw binary, told apart by their content. The body is the bytes from the base address to the highest address "
-    "holding data, gaps filled, at most 65535 bytes.\n"
+    "holding data, gaps filled, at most %1 bytes. An ELF executable gives its allocated sections' bytes at their load "
+    "addresses, as objcopy -O binary lays them out.\n"
     "With --info, shows an image's header instead.\n\n"
     "Exit status: 0 done (--info: the image is sound), 1 --info found the image unsound, 2 arguments or input refused.";
 
@@ -62,8 +65,10 @@ TParsedRequest makeRequest(const QCommandLineParser &parser, const TMkImageOptio
         return {{}, QStringLiteral("expected INPUT and OUTPUT, got %1 file name(s)").arg(files.size())};
     if (!parser.isSet(options.Word2))
         return {{}, Word2RequiredText()};
-    const TFirmwareArguments firmware = ParseFirmwareArguments({valueOf(parser, options.Word2), valueOf(parser, options.Base),
-                                                                valueOf(parser, options.Fill), valueOf(parser, options.Format)});
+    const TFirmwareArguments firmware = ParseFirmwareArguments(
+        {valueOf(parser, options.Word2), valueOf(parser, options.Base), valueOf(parser, options.Fill),
+         valueOf(parser, options.Format), parser.values(options.Selection.Section),
+         parser.values(options.Selection.RemoveSection), parser.values(options.Selection.Range)});
     if (!firmware.Problem.isEmpty())
         return {{}, firmware.Problem};
     return {TMakeImageRequest{files[0], files[1], parser.isSet(options.Force), *firmware.Word2, firmware.Firmware}, {}};
@@ -71,7 +76,9 @@ TParsedRequest makeRequest(const QCommandLineParser &parser, const TMkImageOptio
 
 int showInfo(const QCommandLineParser &parser, const TMkImageOptions &options, const QStringList &files)
 {
-    for (const QCommandLineOption *making : {&options.Word2, &options.Base, &options.Fill, &options.Format, &options.Force}) {
+    for (const QCommandLineOption *making : {&options.Word2, &options.Base, &options.Fill, &options.Format, &options.Force,
+                                             &options.Selection.Section, &options.Selection.RemoveSection,
+                                             &options.Selection.Range}) {
         if (parser.isSet(*making))
             return refuse(QStringLiteral("--info makes no image, so --%1 has nothing to do").arg(making->names().constFirst()));
     }
@@ -91,12 +98,14 @@ int main(int argc, char *argv[])
                                      "by it exactly; rename the file").arg(odd));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVEX_VERSION));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(Description));
+    parser.setApplicationDescription(QString::fromLatin1(Description).arg(GroupedCount(MaxImageBodySize)));
     // Qt's own help option also offers --help-all, whose Qt options mean nothing here.
     const TMkImageOptions options;
     parser.addOption(options.Help);
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOptions({options.Force, options.Word2, options.Base, options.Fill, options.Format, options.Info});
+    parser.addOptions({options.Force, options.Word2, options.Base, options.Fill, options.Format});
+    parser.addOptions(options.Selection.All());
+    parser.addOption(options.Info);
     parser.addPositionalArgument("INPUT", "The firmware: Intel HEX, S-records, an ELF executable or a raw binary.");
     parser.addPositionalArgument("OUTPUT", "The image file to write; - for standard output.");
     if (!parser.parse(QCoreApplication::arguments()))
