@@ -92,6 +92,7 @@ bool TComPortProgrammator::Fail(TFailureStep step, TFailureCause cause, const QS
 bool TComPortProgrammator::Record(TDeviceFailure failure)
 {
     LastFailure = std::move(failure);
+    LastFailure.NetworkLine = PortDriver->NetworkAddress();
     LastFailure.Text = DescribeDeviceFailure(LastFailure, PortDriver->InputTimeout());
     return false;
 }

@@ -51,6 +51,8 @@ QString ComPortDescription(int portNumber)
     const TComPortDevice device = ResolveComPort(port);
     if (!device.Refusal.isEmpty())
         return QStringLiteral("%1: %2").arg(port, device.Refusal);
+    if (!device.Address.isEmpty())
+        return QStringLiteral("%1 is the network line %2 (from the file %3)").arg(port, device.Address, device.Link);
     if (device.Path.isEmpty()) {
         return QStringLiteral("%1 has no device here; a link com%2 in %3 gives it one")
             .arg(port, QString::number(portNumber), QDir::toNativeSeparators(ComPortDirectory()));
@@ -68,6 +70,11 @@ namespace {
 
 // USB identifiers are written in lower case, as lsusb and the kernel write them.
 QString UsbIdentifier(quint16 identifier) { return HexDigits(identifier, 4).toLower(); }
+
+QString NetworkLineDescription(const QString &address)
+{
+    return QStringLiteral("network line %1").arg(address);
+}
 
 QString HardwareDescription(const QSerialPortInfo &info)
 {
@@ -103,6 +110,10 @@ QList<TPresentComPort> PresentComPorts(int lastPort)
             present.append({number, hardware.value(port)});
 #else
         const TComPortDevice device = ResolveComPort(port);
+        if (!device.Address.isEmpty()) {
+            present.append({number, NetworkLineDescription(device.Address), {}});
+            continue;
+        }
         if (device.Path.isEmpty() || !device.Refusal.isEmpty() || !QFileInfo::exists(device.Path))
             continue;
         const QString canonical = QFileInfo(device.Path).canonicalFilePath();

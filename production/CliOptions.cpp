@@ -3,6 +3,7 @@
 #include "editions/Korvex/KorvexLink.h"
 #include "editions/Korvex2013/Link2013.h"
 #include "platform/ComPortNames.h"
+#include "platform/NetworkAddress.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -114,10 +115,18 @@ TCliParse usageError(const QString &message)
     return {std::nullopt, message + QStringLiteral("\nTry 'korvex-cli --help'."), true};
 }
 
-// "7", "COM7", "com7" or "\\.\COM7". A device path is refused with the name that reaches it.
+// "7", "COM7", "com7", "\\.\COM7" or a network line's address, which gets its number here. A
+// device path is refused with the name that reaches it.
 std::variant<int, QString> parsePort(const QString &text)
 {
-    const QString range = QStringLiteral("--port takes a COM port from 1 to 255 (7, COM7 or \\\\.\\COM7)");
+    if (LooksLikeNetworkAddress(text)) {
+        const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(text);
+        if (const QString *problem = std::get_if<QString>(&address))
+            return QStringLiteral("--port: %1.").arg(*problem);
+        return NetworkLineNumber(std::get<TNetworkAddress>(address));
+    }
+    const QString range = QStringLiteral("--port takes a COM port from 1 to 255 (7, COM7 or \\\\.\\COM7) or a "
+                                         "network line (tcp://HOST:PORT, rfc2217://HOST:PORT)");
     if (QDir::isAbsolutePath(text) && !ComPortNumber(text))
         return QStringLiteral("%1, not a device: %2.").arg(range, ComPortNamingAdvice(text));
     const std::optional<int> named = ComPortNumber(text);
@@ -231,7 +240,7 @@ QString CliCommandName(TCliCommand command)
 QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &line)
 {
     QStringList arguments{QStringLiteral("--%1").arg(QLatin1String(LineWorkerOption)),
-                          QStringLiteral("--port"), QString::number(line.Port),
+                          QStringLiteral("--port"), LineName(line.Port),
                           QStringLiteral("--module"), modulesText(line.Modules),
                           QStringLiteral("--edition"), CliEditionName(options.Edition),
                           options.Verify ? QStringLiteral("--verify") : QStringLiteral("--no-verify"),
@@ -260,7 +269,8 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     const QCommandLineOption version("version", "Show the version and exit.");
     const QCommandLineOption port(
         "port",
-        QStringLiteral("COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7, or a list of them (7,8,9) (default: the port "
+        QStringLiteral("COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7, or a line on the network, tcp://HOST:PORT (raw) "
+                       "or rfc2217://HOST:PORT (Telnet, RFC 2217), or a list of them (7,8,9) (default: the port "
                        "stored in %1, or in %2 with --edition 2013, else COM1).")
             .arg(CliEditionLink(TCliEdition::Korvex).ConfigurationFile,
                  CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile),

@@ -1,6 +1,7 @@
 #include "production/RetryReport.h"
 
 #include "platform/FileIo.h"
+#include "platform/NetworkAddress.h"
 #include "production/CliTargets.h"
 #include "production/TargetOutcome.h"
 #include "production/TargetRun.h"
@@ -76,11 +77,11 @@ TRetryTargets FailedTargetsOf(const TCliOptions &options)
         // Success as the run's exit status counts it, for every command (info's "answered" too).
         if (TTargetOutcome::FromJson(reported, options.Command).Succeeded())
             continue;
-        const int port = reported.value("port").toInt();
+        const int port = ReportedPort(reported.value("port"));
         const int module = reported.value("module").toInt();
-        if (port < 1 || port > 255 || module < 0 || module > 4)
+        if (port < 1 || (port > 255 && !NetworkLineAt(port)) || module < 0 || module > 4)
             return {{}, QStringLiteral("%1 names a target that is no port and module (port %2, module %3).")
-                            .arg(options.RetryReport, QString::number(port), QString::number(module))};
+                            .arg(options.RetryReport, reported.value("port").toVariant().toString(), QString::number(module))};
         const TCliTarget target{port, module, TargetFileName(options.FileName, port, module)};
         if (const QString problem = fileProblem(options, reported, target); !problem.isEmpty())
             return {{}, problem};

@@ -1,5 +1,6 @@
 #include "production/RunSummary.h"
 
+#include "platform/NetworkAddress.h"
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ QString SummaryTable(const QList<TTargetOutcome> &outcomes)
                          QStringLiteral("BYTES"), QStringLiteral("TIME"), QStringLiteral("STEP: CAUSE"));
     for (const TTargetOutcome &outcome : outcomes) {
         const qint64 bytes = outcome.Tried() ? outcome.Last().BytesAcknowledged : 0;
-        table += line(QStringLiteral("COM%1").arg(outcome.Target.Port), QString::number(outcome.Target.Module),
+        table += line(LineName(outcome.Target.Port), QString::number(outcome.Target.Module),
                       outcome.Result(), QString::number(bytes), seconds(outcome.Milliseconds()), causeColumn(outcome));
     }
     return table + countLine(outcomes) + QLatin1Char('\n');

@@ -1,5 +1,6 @@
 #include "production/TargetOutcome.h"
 
+#include "platform/NetworkAddress.h"
 #include "platform/NumberText.h"
 #include "platform/TerminationSignals.h"
 
@@ -244,6 +245,21 @@ qint64 TTargetOutcome::Milliseconds() const
     return total;
 }
 
+QJsonValue PortToJson(int port)
+{
+    if (const std::optional<TNetworkAddress> address = NetworkLineAt(port))
+        return address->Text();
+    return port;
+}
+
+int ReportedPort(const QJsonValue &value)
+{
+    if (!value.isString())
+        return value.toInt();
+    const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(value.toString());
+    return std::holds_alternative<TNetworkAddress>(address) ? NetworkLineNumber(std::get<TNetworkAddress>(address)) : 0;
+}
+
 QJsonObject TTargetOutcome::ToJson() const
 {
     QJsonArray attempts;
@@ -251,7 +267,7 @@ QJsonObject TTargetOutcome::ToJson() const
         attempts.append(attemptToJson(attempt, Command));
     const TAttemptOutcome none;
     const TAttemptOutcome &last = Tried() ? Last() : none;
-    QJsonObject object{{"port", Target.Port},
+    QJsonObject object{{"port", PortToJson(Target.Port)},
                        {"module", Target.Module},
                        {"file", Target.FileName},
                        {"path", Input.Path},
@@ -278,7 +294,7 @@ TTargetOutcome TTargetOutcome::FromJson(const QJsonObject &object, TCliCommand c
 {
     TTargetOutcome outcome;
     outcome.Command = command;
-    outcome.Target = {object.value("port").toInt(), object.value("module").toInt(), object.value("file").toString()};
+    outcome.Target = {ReportedPort(object.value("port")), object.value("module").toInt(), object.value("file").toString()};
     outcome.Input.Path = object.value("path").toString();
     outcome.Input.Sha256 = object.value("sha256").toString();
     outcome.Input.Format = object.value("format").toString();
