@@ -59,9 +59,9 @@ bool TNetworkLine::Open(qint32 baudRate)
     FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (FAddress.Protocol == TNetworkProtocol::Rfc2217) {
         FTelnet = std::make_unique<TTelnetStream>(TTelnetStream::Role::Client);
-        if (!Write(FTelnet->Opening(), int(deadline.remainingTime())) || !Negotiate(int(deadline.remainingTime())))
+        if (!Send(FTelnet->Opening(), int(deadline.remainingTime())) || !Negotiate(int(deadline.remainingTime())))
             return false;
-        if (!Write(TTelnetStream::LineSettings(baudRate), int(deadline.remainingTime())))
+        if (!Send(TTelnetStream::LineSettings(baudRate), int(deadline.remainingTime())))
             return false;
     }
     return !TurnedAway(qMin<int>(TurnAwayWatchMs, int(deadline.remainingTime())));
@@ -138,7 +138,11 @@ void TNetworkLine::DiscardInput()
 
 bool TNetworkLine::Write(const QByteArray &data, int timeoutMs)
 {
-    const QByteArray bytes = FTelnet ? TTelnetStream::Escape(data) : data;
+    return Send(FTelnet ? TTelnetStream::Escape(data) : data, timeoutMs);
+}
+
+bool TNetworkLine::Send(const QByteArray &bytes, int timeoutMs)
+{
     bool written = FSocket->state() == QAbstractSocket::ConnectedState && FSocket->write(bytes) == bytes.size();
     const QDeadlineTimer deadline(timeoutMs);
     while (written && FSocket->bytesToWrite() > 0)

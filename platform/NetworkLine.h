@@ -48,6 +48,8 @@ public:
 
 private:
     bool Negotiate(int timeoutMs);
+    // Puts bytes on the connection as they are (Telnet's own words, or data escaped already).
+    bool Send(const QByteArray &bytes, int timeoutMs);
     bool TurnedAway(int timeoutMs);
     // Waits up to timeoutMs for bytes off the connection and takes them in; false on silence
     // or a closed connection.
