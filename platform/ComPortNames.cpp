@@ -79,6 +79,9 @@ TComPortDevice NetworkLineFile(const QString &entry)
     if (!file.open(QIODevice::ReadOnly))
         return {entry, entry, QStringLiteral("the network line file %1 cannot be read: %2").arg(entry, file.errorString())};
     const QString text = QString::fromUtf8(file.read(LongestAddressFile + 1)).trimmed();
+    if (text.isEmpty())
+        return {entry, entry, QStringLiteral("the network line file %1 is empty; it must hold one line, an address "
+                                             "such as rfc2217://bench-host:4001").arg(entry)};
     if (file.size() > LongestAddressFile || text.contains(QLatin1Char('\n')))
         return {entry, entry, QStringLiteral("the network line file %1 must hold one line, an address such as "
                                              "rfc2217://bench-host:4001").arg(entry)};
