@@ -26,7 +26,7 @@
 #include <QTest>
 #include <QThread>
 
-#include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <netinet/in.h>
@@ -82,11 +82,12 @@ struct NetworkModule {
     }
 };
 
-// A server that takes the connection and refuses the COM-port option, as a Telnet server
-// without RFC 2217 does: IAC DONT COM-PORT-OPTION.
-class DecliningServer {
+// A Telnet server that says `answer` to each host and keeps what the host sent: with IAC DONT
+// COM-PORT-OPTION, one without RFC 2217; with IAC DO COM-PORT-OPTION, one that takes the option
+// and then stays silent.
+class ScriptedServer {
 public:
-    DecliningServer()
+    explicit ScriptedServer(const QByteArray &answer)
     {
         FListener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -97,19 +98,20 @@ public:
         ::listen(FListener, 1);
         ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &size);
         Port = ntohs(address.sin_port);
-        FThread = std::thread([this] {
+        FThread = std::thread([this, answer] {
             const int host = ::accept(FListener, nullptr, nullptr);
             if (host < 0)
                 return;
-            const char refusal[] = {char(0xFF), char(0xFE), 44};
-            [[maybe_unused]] const ssize_t sent = ::send(host, refusal, sizeof refusal, MSG_NOSIGNAL);
-            char sink[256];
-            while (::recv(host, sink, sizeof sink, 0) > 0) {
+            [[maybe_unused]] const ssize_t sent = ::send(host, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+            char received[256];
+            for (ssize_t count; (count = ::recv(host, received, sizeof received, 0)) > 0;) {
+                const std::lock_guard lock(FMutex);
+                FReceived.append(received, count);
             }
             ::close(host);
         });
     }
-    ~DecliningServer()
+    ~ScriptedServer()
     {
         ::shutdown(FListener, SHUT_RDWR);
         FThread.join();
@@ -117,7 +119,15 @@ public:
     }
     quint16 Port = 0;
 
+    QByteArray Received()
+    {
+        const std::lock_guard lock(FMutex);
+        return FReceived;
+    }
+
 private:
+    std::mutex FMutex;
+    QByteArray FReceived;
     int FListener = -1;
     std::thread FThread;
 };
@@ -236,13 +246,34 @@ private Q_SLOTS:
 
     void aServerWithoutRfc2217IsTold()
     {
-        DecliningServer telnet;
+        ScriptedServer telnet(QByteArray::fromHex("fffe2c"));
         const QString address = "rfc2217://127.0.0.1:" + QString::number(telnet.Port);
         const TProgramRun run = cli({"--port", address, "info"});
         QCOMPARE(run.ExitCode, 2);
         QVERIFY2(run.Err.contains(address + " cannot be opened: the server refuses the COM-port option of RFC 2217")
                      && run.Err.contains("use tcp://127.0.0.1:"),
                  qPrintable(run.Err));
+    }
+
+    // What the host says, worked out by hand: WILL and DO BINARY, WILL COM-PORT-OPTION; once the
+    // server has taken it, the line's settings (19200 = 00 00 4B 00, 8 bits, no parity, 1 stop
+    // bit, no flow control, DTR and RTS on); then PURGE-DATA (both buffers) before the Connect
+    // frame, whose data bytes follow.
+    void hostNegotiatesSetsUpAndPurgesBeforeConnect()
+    {
+        ScriptedServer telnet(QByteArray::fromHex("fffd2c"));
+        const TProgramRun run = cli({"--port", "rfc2217://127.0.0.1:" + QString::number(telnet.Port), "info"});
+        QCOMPARE(run.ExitCode, 1);   // the silent module
+        QVERIFY2(run.Err.contains("no reply from the module"), qPrintable(run.Err));
+        const QByteArray expected = QByteArray::fromHex("fffb00fffd00fffb2c"
+                                                        "fffa2c0100004b00fff0" "fffa2c0208fff0" "fffa2c0301fff0"
+                                                        "fffa2c0401fff0" "fffa2c0501fff0" "fffa2c0508fff0"
+                                                        "fffa2c050bfff0"
+                                                        "fffa2c0c03fff0");
+        const QByteArray received = telnet.Received();
+        QVERIFY2(received.startsWith(expected), received.toHex(' ').constData());
+        QVERIFY(received.size() > expected.size());   // the Connect frame came after the purge
+        QVERIFY(!received.mid(expected.size()).startsWith(char(0xFF)));
     }
 
     // The listener stops answering mid-write (the line cut at the fourth frame, a body frame):
