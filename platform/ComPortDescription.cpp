@@ -45,14 +45,14 @@ QString ComPortAccessRefusal(const QString &device)
 QString ComPortDescription(int portNumber)
 {
     const QString port = QStringLiteral("COM%1").arg(portNumber);
-#ifdef Q_OS_WIN
-    return QStringLiteral("%1 is opened as %2").arg(port, QStringLiteral("\\\\.\\") + port);
-#else
     const TComPortDevice device = ResolveComPort(port);
     if (!device.Refusal.isEmpty())
         return QStringLiteral("%1: %2").arg(port, device.Refusal);
     if (!device.Address.isEmpty())
         return QStringLiteral("%1 is the network line %2 (from the file %3)").arg(port, device.Address, device.Link);
+#ifdef Q_OS_WIN
+    return QStringLiteral("%1 is opened as %2").arg(port, QStringLiteral("\\\\.\\") + port);
+#else
     if (device.Path.isEmpty()) {
         return QStringLiteral("%1 has no device here; a link com%2 in %3 gives it one")
             .arg(port, QString::number(portNumber), QDir::toNativeSeparators(ComPortDirectory()));

@@ -204,9 +204,8 @@ bool TCommPortDriver::OpenNetworkLine(const QString &address, const QString &des
         const TPortError error = FNetwork->Error();
         const QString reason = FNetwork->ErrorString();
         FNetwork.reset();
-        // "COM5 (rfc2217://..., linked as com5)" says which port the address came from.
-        const QString text = described == address ? reason : QStringLiteral("%1: %2").arg(described, reason);
-        return ReportError(error, text);
+        // "COM5 (rfc2217://..., network line com5)" also says which file the address came from.
+        return ReportError(error, QStringLiteral("%1 cannot be opened: %2").arg(described, reason));
     }
     WatchNetworkForLoss();
     return true;

@@ -44,17 +44,16 @@ bool TNetworkLine::Open(qint32 baudRate)
     if (!FSocket->waitForConnected(int(deadline.remainingTime()))) {
         const QAbstractSocket::SocketError error = FSocket->error();
         if (error == QAbstractSocket::HostNotFoundError)
-            return Fail(TPortError::Missing, QStringLiteral("%1 cannot be opened: the host %2 is unknown; check the "
-                                                            "name, or give its address").arg(FAddress.Text(), FAddress.Host));
+            return Fail(TPortError::Missing,
+                        QStringLiteral("the host %1 is unknown; check the name, or give its address").arg(FAddress.Host));
         if (error == QAbstractSocket::ConnectionRefusedError)
-            return Fail(TPortError::Missing, QStringLiteral("%1 cannot be opened: nothing listens there (the connection "
-                                                            "was refused); check that the serial server runs and serves "
-                                                            "that port").arg(FAddress.Text()));
+            return Fail(TPortError::Missing, QStringLiteral("nothing listens there (the connection was refused); check "
+                                                            "that the serial server runs and serves that port"));
         if (error == QAbstractSocket::SocketTimeoutError || FSocket->state() != QAbstractSocket::UnconnectedState)
-            return Fail(TPortError::OpenFailed, QStringLiteral("%1 cannot be opened: no answer within %2 s; check the "
-                                                               "address and that the network reaches it")
-                                                    .arg(FAddress.Text(), QString::number(OpenTimeoutMs / 1000.0)));
-        return Fail(TPortError::OpenFailed, QStringLiteral("%1 cannot be opened: %2").arg(FAddress.Text(), FSocket->errorString()));
+            return Fail(TPortError::OpenFailed,
+                        QStringLiteral("no answer within %1 s; check the address and that the network reaches it")
+                                                    .arg(QString::number(OpenTimeoutMs / 1000.0)));
+        return Fail(TPortError::OpenFailed, FSocket->errorString());
     }
     FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (FAddress.Protocol == TNetworkProtocol::Rfc2217) {
@@ -74,19 +73,19 @@ bool TNetworkLine::Negotiate(int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     while (!FTelnet->ComPortAccepted() && !deadline.hasExpired()) {
         if (!Receive(int(deadline.remainingTime())) && FSocket->state() != QAbstractSocket::ConnectedState)
-            return Fail(TPortError::Busy, QStringLiteral("%1 cannot be opened: the server closed the connection at once%2; "
+            return Fail(TPortError::Busy, QStringLiteral("the server closed the connection at once%1; "
                                                          "another program may hold the line")
-                                              .arg(FAddress.Text(), ServerWords()));
+                                              .arg(ServerWords()));
     }
     if (!FTelnet->ComPortAccepted())
-        return Fail(TPortError::OpenFailed, QStringLiteral("%1 cannot be opened: the server does not answer the COM-port "
-                                                           "option of RFC 2217; if it serves the line raw, use tcp://%2")
-                                                .arg(FAddress.Text(), FAddress.Text().section(QStringLiteral("://"), 1)));
+        return Fail(TPortError::OpenFailed, QStringLiteral("the server does not answer the COM-port "
+                                                           "option of RFC 2217; if it serves the line raw, use tcp://%1")
+                                                .arg(FAddress.Text().section(QStringLiteral("://"), 1)));
     if (!*FTelnet->ComPortAccepted())
-        return Fail(TPortError::OpenFailed, QStringLiteral("%1 cannot be opened: the server refuses the COM-port option "
+        return Fail(TPortError::OpenFailed, QStringLiteral("the server refuses the COM-port option "
                                                            "of RFC 2217, so the line cannot be set up; if it serves the "
-                                                           "line raw, use tcp://%2")
-                                                .arg(FAddress.Text(), FAddress.Text().section(QStringLiteral("://"), 1)));
+                                                           "line raw, use tcp://%1")
+                                                .arg(FAddress.Text().section(QStringLiteral("://"), 1)));
     return true;
 }
 
@@ -99,8 +98,8 @@ bool TNetworkLine::TurnedAway(int timeoutMs)
         Receive(int(deadline.remainingTime()));
     if (FSocket->state() == QAbstractSocket::ConnectedState)
         return false;
-    Fail(TPortError::Busy, QStringLiteral("%1 cannot be opened: the server closed the connection at once%2; another "
-                                          "program may hold the line").arg(FAddress.Text(), ServerWords()));
+    Fail(TPortError::Busy, QStringLiteral("the server closed the connection at once%1; another "
+                                          "program may hold the line").arg(ServerWords()));
     return true;
 }
 
@@ -151,7 +150,7 @@ bool TNetworkLine::Send(const QByteArray &bytes, int timeoutMs)
         return true;
     if (FSocket->state() != QAbstractSocket::ConnectedState)
         return FailClosed();
-    return Fail(TPortError::WriteFailed, QStringLiteral("%1: %2").arg(FAddress.Text(), FSocket->errorString()));
+    return Fail(TPortError::WriteFailed, FSocket->errorString());
 }
 
 int TNetworkLine::Read(quint8 *buffer, int count, int timeoutMs)

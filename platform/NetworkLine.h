@@ -31,7 +31,7 @@ public:
     TNetworkLine(const TNetworkLine &) = delete;
     TNetworkLine &operator=(const TNetworkLine &) = delete;
 
-    // False with Error() and ErrorString(), a sentence naming the address.
+    // False with Error() and ErrorString() saying why; the caller names the line.
     bool Open(qint32 baudRate);
     // Asks an RFC 2217 server to empty its buffers, then drops what has come in.
     void Purge();

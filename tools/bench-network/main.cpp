@@ -13,6 +13,7 @@
 #include "platform/FileIo.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
+#include "simulator/SimulatedTraffic.h"
 #include "storage/ApplicationImageWriter.h"
 
 #include <QCoreApplication>
@@ -71,10 +72,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
-    QByteArray body(bodySize, Qt::Uninitialized);
-    for (int i = 0; i < bodySize; ++i)
-        body[i] = char(i * 31 + 7);
-    const TApplicationImage image = BuildApplicationImage(body, 0x0200);
+    const TApplicationImage image = BuildApplicationImage(SampleBody(bodySize), 0x0200);
     const QString imageFile = dir.filePath("app.xml");
     ReplaceFileContent(imageFile, ApplicationImageXml(image.Header, image.StoredBody));
 
