@@ -1,7 +1,8 @@
 // The whole program against the simulated module on a line on the network: the simulator's
 // listener speaks RFC 2217 on loopback, and a comN file in the port directory makes it COM42.
 // A user sees the network line on the Options panel, then holds the port, connects to module
-// "ID #2" and writes an application image through the real widgets, as on a local port.
+// "ID #2" and writes an application image through the real widgets, as on a local port; when
+// the server goes away, the held port closes by itself.
 
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/Loader.h"
@@ -93,8 +94,13 @@ void ProgramOverNetworkTest::writeAnImageThroughTheWindow()
     QVERIFY2(load->lbStatus->text().startsWith("app.xml written to ID #2 on COM42 and read back"),
              qPrintable(load->lbStatus->text()));
     QTest::mouseClick(load->btnDisconnect, Qt::LeftButton);
-    QTest::mouseClick(load->chbHoldPort, Qt::LeftButton);
-    QVERIFY(!load->chbHoldPort->isChecked());
+    QVERIFY(load->chbHoldPort->isChecked());
+
+    // The serial server goes away while the port is held: the port closes by itself, as a local
+    // one whose adapter was pulled out.
+    server.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!load->chbHoldPort->isChecked(), 10000);
+    QVERIFY(!ModelDM->Loader->IsPortOpened());
 }
 
 QTEST_MAIN(ProgramOverNetworkTest)
