@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype FirstWordsKept = 80;

@@ -337,6 +337,34 @@ private Q_SLOTS:
             QVERIFY2(junit.contains("name=\"" + address + " module 0\""), qPrintable(junit));
     }
 
+    // korvex-sim --listen refuses what it cannot serve, saying why, before serving anything.
+    void simulatorListenRefusals_data()
+    {
+        QTest::addColumn<QStringList>("arguments");   // %taken: an address something listens on
+        QTest::addColumn<QString>("said");
+        QTest::newRow("malformed") << QStringList{"--listen", "tcp://127.0.0.1"}
+                                   << "korvex-sim: --listen: tcp://127.0.0.1 is no network address: it needs a TCP port";
+        QTest::newRow("with --com") << QStringList{"--com", "9", "--listen", "tcp://127.0.0.1:4001"}
+                                    << "korvex-sim: --listen serves the module on the network; leave out --com and --device";
+        QTest::newRow("address in use") << QStringList{"--listen", "%taken"}
+                                        << "korvex-sim: %taken cannot be listened on: Address already in use";
+    }
+
+    void simulatorListenRefusals()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        const QString taken = "tcp://127.0.0.1:" + QString::number(holder.serverPort());
+        arguments.replaceInStrings("%taken", taken);
+        QProcess simulator;
+        simulator.start(QStringLiteral(KORVEX_SIM_PATH), arguments);
+        const TProgramRun run = FinishedRun(simulator, 10000);
+        QCOMPARE(run.ExitCode, 2);
+        QVERIFY2(run.Err.startsWith(QString(said).replace("%taken", taken)), qPrintable(run.Err));
+    }
+
     // Debian's ser2net in front of the module's pseudo-terminal, both ways it offers a line.
     void behindSer2net_data()
     {
