@@ -73,7 +73,8 @@ struct NetworkModule {
     // Listens at `scheme`://`host`:<a free port>; the address to give korvex-cli.
     QString start(const QString &scheme, const QString &host = QStringLiteral("127.0.0.1"))
     {
-        const quint16 port = freePort(QHostAddress(host));
+        const QHostAddress numeric(host);
+        const quint16 port = freePort(numeric.isNull() ? QHostAddress(QHostAddress::LocalHost) : numeric);
         const std::variant<TNetworkAddress, QString> address =
             ParseNetworkAddress(QStringLiteral("%1://%2:%3").arg(scheme, host.contains(':') ? '[' + host + ']' : host,
                                                                   QString::number(port)));
@@ -186,6 +187,7 @@ private Q_SLOTS:
         QTest::newRow("raw") << "tcp" << "127.0.0.1";
         QTest::newRow("RFC 2217") << "rfc2217" << "127.0.0.1";
         QTest::newRow("RFC 2217 on IPv6") << "rfc2217" << "::1";
+        QTest::newRow("raw, by host name") << "tcp" << "localhost";
     }
 
     void behindTheSimulatorsListener()
@@ -288,7 +290,10 @@ private Q_SLOTS:
         WriteSampleImageFile(file("app.xml"), 400, 0x0100);
         const TProgramRun run = cli({"--port", address, "write-app", file("app.xml")});
         QCOMPARE(run.ExitCode, 1);
-        QVERIFY2(run.Err.contains("the connection to " + address + " ended during body frame"), qPrintable(run.Err));
+        QVERIFY2(run.Err.contains("the connection to " + address + " ended during body frame")
+                     && run.Err.contains("The application of module 0 on " + address
+                                         + " is incomplete and must be written again."),
+                 qPrintable(run.Err));
         QVERIFY(network.module.Memory(0).Application.size() < 400);
     }
 
