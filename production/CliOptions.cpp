@@ -276,7 +276,7 @@ TCliParse ParseCliArguments(const QStringList &arguments)
                  CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile),
         "N");
     const QCommandLineOption module("module", "Module M: 0 for the main module, 1 to 4, or a list and ranges (0,2,4, 1-4, all for 0 to 4) (default 0).", "M");
-    const QCommandLineOption target("target", "One line's modules, PORT:MODULES (7:0-2, COM8:4); repeat it for each line, in place of --port and --module.", "PORT:M");
+    const QCommandLineOption target("target", "One line's modules, PORT:MODULES (7:0-2, COM8:4, rfc2217://bench:4001:0); repeat it for each line, in place of --port and --module.", "PORT:M");
     const QCommandLineOption verify("verify", "Read each write back (the default).");
     const QCommandLineOption noVerify("no-verify", "Do not read the writes back.");
     const QCommandLineOption word2("word2", "Firmware that is no image: header word 2, which the module takes as the size of its data segment (the size the application expects). Required for such firmware: 0 to 65535, decimal or 0x hex.", "N");
