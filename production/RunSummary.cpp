@@ -54,10 +54,14 @@ QString causeColumn(const TTargetOutcome &outcome)
 
 QString SummaryTable(const QList<TTargetOutcome> &outcomes)
 {
-    const auto line = [](const QString &port, const QString &module, const QString &result, const QString &bytes,
-                         const QString &time, const QString &cause) {
+    // A network line's address is longer than any COM name: the column widens to the longest.
+    qsizetype portWidth = 6;
+    for (const TTargetOutcome &outcome : outcomes)
+        portWidth = qMax(portWidth, LineName(outcome.Target.Port).size());
+    const auto line = [portWidth](const QString &port, const QString &module, const QString &result,
+                                  const QString &bytes, const QString &time, const QString &cause) {
         return QStringLiteral("%1 %2 %3 %4 %5  %6")
-                   .arg(port.leftJustified(6), module.leftJustified(7), result.leftJustified(13),
+                   .arg(port.leftJustified(portWidth), module.leftJustified(7), result.leftJustified(13),
                         bytes.rightJustified(6), time.rightJustified(7), cause)
                    .trimmed()
                + QLatin1Char('\n');
