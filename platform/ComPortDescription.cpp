@@ -105,15 +105,15 @@ QList<TPresentComPort> PresentComPorts(int lastPort)
     QList<TPresentComPort> present;
     for (int number = 1; number <= lastPort; ++number) {
         const QString port = QStringLiteral("COM%1").arg(number);
-#ifdef Q_OS_WIN
-        if (hardware.contains(port))
-            present.append({number, hardware.value(port)});
-#else
         const TComPortDevice device = ResolveComPort(port);
         if (!device.Address.isEmpty()) {
             present.append({number, NetworkLineDescription(device.Address), {}});
             continue;
         }
+#ifdef Q_OS_WIN
+        if (hardware.contains(port))
+            present.append({number, hardware.value(port)});
+#else
         if (device.Path.isEmpty() || !device.Refusal.isEmpty() || !QFileInfo::exists(device.Path))
             continue;
         const QString canonical = QFileInfo(device.Path).canonicalFilePath();
