@@ -42,10 +42,11 @@ quint16 freePort(const QHostAddress &host = QHostAddress::LocalHost)
     return probe.listen(host, 0) ? probe.serverPort() : 0;
 }
 
-// 0xFF alone and in pairs, with other bytes between.
+// 0xFF alone and in pairs, with other bytes between, and the carriage returns and line feeds a
+// Telnet end that is not in binary mode would change.
 QByteArray escapeHeavy(int size)
 {
-    static const QByteArray pattern = QByteArray::fromHex("ffffff00ffff7eff");
+    static const QByteArray pattern = QByteArray::fromHex("ffffff00ffff7eff0d0a0d00ff0d");
     QByteArray bytes;
     while (bytes.size() < size)
         bytes += pattern;
