@@ -48,8 +48,8 @@ QString ComPortDescription(int portNumber)
     const TComPortDevice device = ResolveComPort(port);
     if (!device.Refusal.isEmpty())
         return QStringLiteral("%1: %2").arg(port, device.Refusal);
-    if (!device.Address.isEmpty())
-        return QStringLiteral("%1 is the network line %2 (from the file %3)").arg(port, device.Address, device.Link);
+    if (device.Network)
+        return QStringLiteral("%1 is the network line %2 (from the file %3)").arg(port, device.Network->Text(), device.Link);
 #ifdef Q_OS_WIN
     return QStringLiteral("%1 is opened as %2").arg(port, QStringLiteral("\\\\.\\") + port);
 #else
@@ -106,8 +106,8 @@ QList<TPresentComPort> PresentComPorts(int lastPort)
     for (int number = 1; number <= lastPort; ++number) {
         const QString port = QStringLiteral("COM%1").arg(number);
         const TComPortDevice device = ResolveComPort(port);
-        if (!device.Address.isEmpty()) {
-            present.append({number, NetworkLineDescription(device.Address), {}});
+        if (device.Network) {
+            present.append({number, NetworkLineDescription(device.Network->Text()), {}});
             continue;
         }
 #ifdef Q_OS_WIN

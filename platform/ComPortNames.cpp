@@ -4,7 +4,6 @@
 #include "platform/ComPortNames.h"
 
 #include "platform/ComPortClaim.h"
-#include "platform/NetworkAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +87,7 @@ TComPortDevice NetworkLineFile(const QString &entry)
     const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(text);
     if (const QString *problem = std::get_if<QString>(&address))
         return {entry, entry, QStringLiteral("the network line file %1 holds no usable address: %2").arg(entry, *problem)};
-    return {entry, entry, {}, std::get<TNetworkAddress>(address).Text()};
+    return {entry, entry, {}, std::get<TNetworkAddress>(address)};
 }
 
 } // namespace
@@ -129,7 +128,7 @@ TComPortDevice ResolveComPort(const QString &portName)
 {
     const std::optional<int> port = ComPortNumber(portName);
     if (const std::optional<TNetworkAddress> address = port ? NetworkLineAt(*port) : std::nullopt)
-        return {{}, {}, {}, address->Text()};
+        return {{}, {}, {}, address};
     const QString entry = port ? LinkPath(*port) : QString();
     const QFileInfo link(entry);
     if (port && link.isFile() && !link.isSymLink())
@@ -203,10 +202,10 @@ QString DevicePermissionAdvice(const QString &device)
 QString DescribeComPort(const QString &portName, const TComPortDevice &device)
 {
     const std::optional<int> port = ComPortNumber(portName);
-    if (port && !device.Address.isEmpty())
-        return device.Link.isEmpty() ? device.Address
+    if (port && device.Network)
+        return device.Link.isEmpty() ? device.Network->Text()
                                      : QStringLiteral("COM%1 (%2, network line %3)")
-                                           .arg(QString::number(*port), device.Address, QFileInfo(device.Link).fileName());
+                                           .arg(QString::number(*port), device.Network->Text(), QFileInfo(device.Link).fileName());
     if (!port)
         return portName;
     const QString label = QStringLiteral("COM%1").arg(*port);

@@ -8,6 +8,8 @@
 // NetworkAddress.h), makes COMn that network line, on every system. A link to a pseudo-terminal is followed only while the program that made it
 // still claims it (see ComPortClaim.h). On Windows a name is used as it stands.
 
+#include "platform/NetworkAddress.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -28,7 +30,7 @@ struct TComPortDevice {
     QString Path{};    // the device to open; empty when the name stands for no device
     QString Link{};    // the comN entry the name went through, if any
     QString Refusal{}; // why the device must not be opened; empty when it may be
-    QString Address{}; // the network line the name stands for instead of a device, if any
+    std::optional<TNetworkAddress> Network{};   // the network line the name stands for instead, if any
 };
 
 // The device a port name stands for. Absolute paths are used as they stand.

@@ -172,8 +172,8 @@ bool TCommPortDriver::OpenLine()
     const QString described = DescribeComPort(FPortName, device);
     if (!device.Refusal.isEmpty())
         return ReportError(TPortError::Missing, QStringLiteral("%1: %2").arg(described, device.Refusal));
-    if (!device.Address.isEmpty())
-        return OpenNetworkLine(device.Address, described);
+    if (device.Network)
+        return OpenNetworkLine(*device.Network, described);
     if (device.Path.isEmpty())
         return ReportError(TPortError::Missing,
                            QStringLiteral("%1 stands for no device here (COM1-96 are /dev/ttyS0-31, /dev/ttyUSB0-31 "
@@ -196,10 +196,9 @@ bool TCommPortDriver::OpenLine()
     return true;
 }
 
-// The address was checked when the name was resolved.
-bool TCommPortDriver::OpenNetworkLine(const QString &address, const QString &described)
+bool TCommPortDriver::OpenNetworkLine(const TNetworkAddress &address, const QString &described)
 {
-    FNetwork = std::make_unique<TNetworkLine>(std::get<TNetworkAddress>(ParseNetworkAddress(address)));
+    FNetwork = std::make_unique<TNetworkLine>(address);
     if (!FNetwork->Open(FBaudRateValue)) {
         const TPortError error = FNetwork->Error();
         const QString reason = FNetwork->ErrorString();

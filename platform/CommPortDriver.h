@@ -25,6 +25,7 @@
 class QObject;
 class QSerialPort;
 class TNetworkLine;
+struct TNetworkAddress;
 
 // Why the port let the last open, or the last read with its frame, down. A reply that simply
 // does not come is no port error: the line worked, the module kept silent.
@@ -131,7 +132,7 @@ protected:
 private:
     bool FlushPendingOutput();
     bool ReportOpenFailure(const QString &device, const QString &described);
-    bool OpenNetworkLine(const QString &address, const QString &described);
+    bool OpenNetworkLine(const TNetworkAddress &address, const QString &described);
     bool ReportNetworkFailure();
     void ReportGone();
     void WatchForLoss();
