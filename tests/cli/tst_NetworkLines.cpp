@@ -371,6 +371,27 @@ private Q_SLOTS:
         QVERIFY2(run.Err.startsWith(QString(said).replace("%taken", taken)), qPrintable(run.Err));
     }
 
+    // --retry-failed reads a network line back from the report by its address.
+    void retryFailedRunsTheNetworkLineAgain()
+    {
+        NetworkModule served;
+        const QString good = served.start("rfc2217");
+        const QString missing = "tcp://127.0.0.1:" + QString::number(freePort());
+        WriteSampleImageFile(file("app.xml"), 100, 0x0040);
+        QFile::remove(file("first.json"));
+        const TProgramRun first = cli({"--port", good + "," + missing, "--report", file("first.json"), "write-app",
+                                       file("app.xml")});
+        QCOMPARE(first.ExitCode, 1);
+        QFile::remove(file("again.json"));
+        const TProgramRun again = cli({"--retry-failed", file("first.json"), "--report", file("again.json"),
+                                       "write-app", file("app.xml")});
+        QCOMPARE(again.ExitCode, 1);
+        const QJsonArray targets = QJsonDocument::fromJson(ReadWholeFile(file("again.json"))).object().value("targets").toArray();
+        QCOMPARE(targets.size(), 1);
+        QCOMPARE(targets.at(0).toObject().value("port").toString(), missing);
+        QVERIFY2(again.Err.contains(missing) && !again.Err.contains(good), qPrintable(again.Err));
+    }
+
     // Debian's ser2net in front of the module's pseudo-terminal, both ways it offers a line.
     void behindSer2net_data()
     {
