@@ -97,6 +97,7 @@ bool TComPortProgrammator::Record(TDeviceFailure failure)
         // A read-back that fails found every frame acknowledged: the module is not cut short.
         LastFailure.ModuleIncomplete = FModuleChanged && LastFailure.Step != TFailureStep::Verify;
     }
+    LastFailure.NetworkLine = PortDriver->NetworkAddress();
     LastFailure.Text = DescribeDeviceFailure(LastFailure, PortDriver->InputTimeout());
     return false;
 }

@@ -80,6 +80,10 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
     case TFailureCause::PortAlreadyOpen:
         return QStringLiteral("the port is open already; close it before opening another");
     case TFailureCause::PortGone:
+        if (!failure.NetworkLine.isEmpty())
+            return QStringLiteral("the connection to %1 ended during %2%3; check that the serial server still runs, "
+                                  "then %4")
+                .arg(failure.NetworkLine, step, withReason(failure.Reason), tryAgain("open the port again"));
         // The system's words for a vanished device ("Input/output error", "Resource temporarily
         // unavailable") tell the user nothing this sentence does not.
         return QStringLiteral("the port went away during %1; check that the adapter is still plugged in "

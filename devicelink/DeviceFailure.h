@@ -62,6 +62,9 @@ struct TDeviceFailure {
     // Why, in words: the operating system's own for a port or the line, where it gave any;
     // for an image or a data file, the whole sentence naming the file and what is wrong with it.
     QString Reason;
+    // The address of the network line the operation ran on; empty on a local port. A lost
+    // connection is told by it: the user has no adapter to check.
+    QString NetworkLine;
     QString Text;     // one sentence for the user: what happened, and what to check
 
     bool IsFailure() const { return Cause != TFailureCause::None; }

@@ -45,12 +45,14 @@ QString ComPortAccessRefusal(const QString &device)
 QString ComPortDescription(int portNumber)
 {
     const QString port = QStringLiteral("COM%1").arg(portNumber);
-#ifdef Q_OS_WIN
-    return QStringLiteral("%1 is opened as %2").arg(port, QStringLiteral("\\\\.\\") + port);
-#else
     const TComPortDevice device = ResolveComPort(port);
     if (!device.Refusal.isEmpty())
         return QStringLiteral("%1: %2").arg(port, device.Refusal);
+    if (device.Network)
+        return QStringLiteral("%1 is the network line %2 (from the file %3)").arg(port, device.Network->Text(), device.Link);
+#ifdef Q_OS_WIN
+    return QStringLiteral("%1 is opened as %2").arg(port, QStringLiteral("\\\\.\\") + port);
+#else
     if (device.Path.isEmpty()) {
         return QStringLiteral("%1 has no device here; a link com%2 in %3 gives it one")
             .arg(port, QString::number(portNumber), QDir::toNativeSeparators(ComPortDirectory()));
@@ -68,6 +70,11 @@ namespace {
 
 // USB identifiers are written in lower case, as lsusb and the kernel write them.
 QString UsbIdentifier(quint16 identifier) { return HexDigits(identifier, 4).toLower(); }
+
+QString NetworkLineDescription(const QString &address)
+{
+    return QStringLiteral("network line %1").arg(address);
+}
 
 QString HardwareDescription(const QSerialPortInfo &info)
 {
@@ -98,11 +105,15 @@ QList<TPresentComPort> PresentComPorts(int lastPort)
     QList<TPresentComPort> present;
     for (int number = 1; number <= lastPort; ++number) {
         const QString port = QStringLiteral("COM%1").arg(number);
+        const TComPortDevice device = ResolveComPort(port);
+        if (device.Network) {
+            present.append({number, NetworkLineDescription(device.Network->Text()), {}});
+            continue;
+        }
 #ifdef Q_OS_WIN
         if (hardware.contains(port))
             present.append({number, hardware.value(port)});
 #else
-        const TComPortDevice device = ResolveComPort(port);
         if (device.Path.isEmpty() || !device.Refusal.isEmpty() || !QFileInfo::exists(device.Path))
             continue;
         const QString canonical = QFileInfo(device.Path).canonicalFilePath();

@@ -6,6 +6,7 @@
 #include "platform/ComPortClaim.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -66,6 +67,29 @@ QString CanonicalDevice(const QString &path)
     return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
+// A file bigger than this holds no address, whatever it is.
+constexpr qint64 LongestAddressFile = 1024;
+
+// The network line a regular comN file names: its one line, an address. A file that holds
+// anything else is refused, naming the file, rather than opened as a device.
+TComPortDevice NetworkLineFile(const QString &entry)
+{
+    QFile file(entry);
+    if (!file.open(QIODevice::ReadOnly))
+        return {entry, entry, QStringLiteral("the network line file %1 cannot be read: %2").arg(entry, file.errorString())};
+    const QString text = QString::fromUtf8(file.read(LongestAddressFile + 1)).trimmed();
+    if (text.isEmpty())
+        return {entry, entry, QStringLiteral("the network line file %1 is empty; it must hold one line, an address "
+                                             "such as rfc2217://bench-host:4001").arg(entry)};
+    if (file.size() > LongestAddressFile || text.contains(QLatin1Char('\n')))
+        return {entry, entry, QStringLiteral("the network line file %1 must hold one line, an address such as "
+                                             "rfc2217://bench-host:4001").arg(entry)};
+    const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(text);
+    if (const QString *problem = std::get_if<QString>(&address))
+        return {entry, entry, QStringLiteral("the network line file %1 holds no usable address: %2").arg(entry, *problem)};
+    return {entry, entry, {}, std::get<TNetworkAddress>(address)};
+}
+
 } // namespace
 
 std::optional<int> ComPortNumber(const QString &portName)
@@ -102,16 +126,20 @@ QString ComPortClaimFile(int port)
 
 TComPortDevice ResolveComPort(const QString &portName)
 {
+    const std::optional<int> port = ComPortNumber(portName);
+    if (const std::optional<TNetworkAddress> address = port ? NetworkLineAt(*port) : std::nullopt)
+        return {{}, {}, {}, address};
+    const QString entry = port ? LinkPath(*port) : QString();
+    const QFileInfo link(entry);
+    if (port && link.isFile() && !link.isSymLink())
+        return NetworkLineFile(entry);
 #ifdef Q_OS_WIN
     return {portName};
 #else
     if (QDir::isAbsolutePath(portName))
         return {portName};
-    const std::optional<int> port = ComPortNumber(portName);
     if (!port)
         return {};
-    const QString entry = LinkPath(*port);
-    const QFileInfo link(entry);
     // A dangling link still counts: the user pointed this port somewhere, and opening it should
     // fail with that reason rather than quietly reach a different device.
     if (!link.isSymLink())
@@ -174,6 +202,10 @@ QString DevicePermissionAdvice(const QString &device)
 QString DescribeComPort(const QString &portName, const TComPortDevice &device)
 {
     const std::optional<int> port = ComPortNumber(portName);
+    if (port && device.Network)
+        return device.Link.isEmpty() ? device.Network->Text()
+                                     : QStringLiteral("COM%1 (%2, network line %3)")
+                                           .arg(QString::number(*port), device.Network->Text(), QFileInfo(device.Link).fileName());
     if (!port)
         return portName;
     const QString label = QStringLiteral("COM%1").arg(*port);

@@ -4,8 +4,11 @@
 // Outside Windows, COMn is first looked up as the entry "comn" in the per-user port directory
 // (GenericConfigLocation/korvex/ports, usually a symlink to a device or a pseudo-terminal);
 // without such an entry COM1-32 are /dev/ttyS0-31, COM33-64 /dev/ttyUSB0-31 and COM65-96
-// /dev/ttyACM0-31. A link to a pseudo-terminal is followed only while the program that made it
+// /dev/ttyACM0-31. A regular file "comn" that holds one line, a network address (see
+// NetworkAddress.h), makes COMn that network line, on every system. A link to a pseudo-terminal is followed only while the program that made it
 // still claims it (see ComPortClaim.h). On Windows a name is used as it stands.
+
+#include "platform/NetworkAddress.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +30,7 @@ struct TComPortDevice {
     QString Path{};    // the device to open; empty when the name stands for no device
     QString Link{};    // the comN entry the name went through, if any
     QString Refusal{}; // why the device must not be opened; empty when it may be
+    std::optional<TNetworkAddress> Network{};   // the network line the name stands for instead, if any
 };
 
 // The device a port name stands for. Absolute paths are used as they stand.
@@ -45,5 +49,6 @@ QString ComPortNamingAdvice(const QString &devicePath);
 QString DevicePermissionAdvice(const QString &device);
 
 // How a message names the port: "COM7 (/dev/ttyS6)", "COM7 (/dev/pts/3, through the port link
-// com7)"; an absolute path as it stands. The "\\.\" prefix is left out.
+// com7)", "COM5 (rfc2217://bench:4001, network line com5)"; an absolute path as it stands, a
+// network line named by its address as that address. The "\\.\" prefix is left out.
 QString DescribeComPort(const QString &portName, const TComPortDevice &device);

@@ -7,6 +7,7 @@
 #include "platform/ComPortDescription.h"
 #include "platform/ComPortNames.h"
 #include "platform/HeldTerminals.h"
+#include "platform/NetworkLine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QSerialPort>
+#include <QTcpSocket>
 
 namespace {
 
@@ -39,7 +41,7 @@ TCommPortDriver::TCommPortDriver() = default;
 // A subclass with its own line closes it in its own destructor; only the device is left here.
 TCommPortDriver::~TCommPortDriver()
 {
-    if (FPort)
+    if (FPort || FNetwork)
         Disconnect();
 }
 
@@ -122,6 +124,9 @@ void TCommPortDriver::DiscardInput()
     if (!FConnected)
         return;
     const QScopedValueRollback inCall(FInCall, true);
+    // A serial server has buffers of its own between the line and the connection.
+    if (FNetwork)
+        FNetwork->Purge();
     DiscardLineInput();
     QElapsedTimer clock;
     clock.start();
@@ -161,17 +166,24 @@ void TCommPortDriver::Trace(Direction direction, const QByteArray &bytes) const
         OnTrace(direction, bytes);
 }
 
+QString TCommPortDriver::NetworkAddress() const
+{
+    return FNetwork ? FNetwork->Address().Text() : QString();
+}
+
 bool TCommPortDriver::OpenLine()
 {
     const TComPortDevice device = ResolveComPort(FPortName);
     const QString described = DescribeComPort(FPortName, device);
+    if (!device.Refusal.isEmpty())
+        return ReportError(TPortError::Missing, QStringLiteral("%1: %2").arg(described, device.Refusal));
+    if (device.Network)
+        return OpenNetworkLine(*device.Network, described);
     if (device.Path.isEmpty())
         return ReportError(TPortError::Missing,
                            QStringLiteral("%1 stands for no device here (COM1-96 are /dev/ttyS0-31, /dev/ttyUSB0-31 "
                                           "and /dev/ttyACM0-31, other numbers need a comN link); %2")
                                .arg(described, WhereToLook(FPortName)));
-    if (!device.Refusal.isEmpty())
-        return ReportError(TPortError::Missing, QStringLiteral("%1: %2").arg(described, device.Refusal));
 
     FPort = std::make_unique<QSerialPort>(device.Path);
     FPort->setBaudRate(FBaudRateValue);
@@ -192,6 +204,20 @@ bool TCommPortDriver::OpenLine()
     return true;
 }
 
+bool TCommPortDriver::OpenNetworkLine(const TNetworkAddress &address, const QString &described)
+{
+    FNetwork = std::make_unique<TNetworkLine>(address);
+    if (!FNetwork->Open(FBaudRateValue)) {
+        const TPortError error = FNetwork->Error();
+        const QString reason = FNetwork->ErrorString();
+        FNetwork.reset();
+        // "COM5 (rfc2217://..., network line com5)" also says which file the address came from.
+        return ReportError(error, QStringLiteral("%1 cannot be opened: %2").arg(described, reason));
+    }
+    WatchNetworkForLoss();
+    return true;
+}
+
 // Between operations the event loop watches the open device. One that vanished reads as end of
 // file or fails (a pseudo-terminal whose other side closed, an adapter pulled out), and keeps
 // waking the loop until the port is closed. OnGone runs from a queued call, so that the owner
@@ -203,16 +229,32 @@ void TCommPortDriver::WatchForLoss()
     QObject::connect(FPort.get(), &QSerialPort::errorOccurred, FPort.get(), [this](QSerialPort::SerialPortError error) {
         if (FInCall || FLossReported || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError))
             return;
-        FLossReported = true;
-        const QPointer<QSerialPort> port = FPort.get();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, port] {
-                if (port && port == FPort.get() && FConnected && OnGone)
-                    OnGone();
-            },
-            Qt::QueuedConnection);
+        ReportLossLater(FPort.get());
     });
+}
+
+void TCommPortDriver::WatchNetworkForLoss()
+{
+    FLossReported = false;
+    QTcpSocket *socket = FNetwork->Socket();
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+        if (!FInCall && !FLossReported)
+            ReportLossLater(socket);
+    });
+}
+
+void TCommPortDriver::ReportLossLater(const QObject *line)
+{
+    FLossReported = true;
+    const QPointer<const QObject> watched = line;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, watched, line] {
+            const QObject *open = FNetwork ? static_cast<const QObject *>(FNetwork->Socket()) : FPort.get();
+            if (watched && line == open && FConnected && OnGone)
+                OnGone();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TCommPortDriver::ReportOpenFailure(const QString &device, const QString &described)
@@ -241,10 +283,13 @@ void TCommPortDriver::CloseLine()
         ForgetHeldTerminal(int(FPort->handle()));
 #endif
     FPort.reset();
+    FNetwork.reset();
 }
 
 void TCommPortDriver::DiscardLineInput()
 {
+    if (FNetwork)
+        return FNetwork->DiscardInput();
     FPort->clear(QSerialPort::Input);
     FPort->readAll();
     FPort->clearError();
@@ -253,6 +298,8 @@ void TCommPortDriver::DiscardLineInput()
 // A device that went away shows as a failed wait: on a read it is the only sign there is.
 bool TCommPortDriver::WriteLine(const QByteArray &bytes)
 {
+    if (FNetwork)
+        return FNetwork->Write(bytes, FOutputTimeout) || ReportNetworkFailure();
     bool written = FPort->write(bytes) == bytes.size();
     while (written && FPort->bytesToWrite() > 0)
         written = FPort->waitForBytesWritten(FOutputTimeout);
@@ -271,6 +318,12 @@ bool TCommPortDriver::WriteLine(const QByteArray &bytes)
 // already is taken first. Each wait starts the silence clock afresh.
 int TCommPortDriver::ReadLine(quint8 *buffer, int count)
 {
+    if (FNetwork) {
+        const int received = FNetwork->Read(buffer, count, FInputTimeout);
+        if (FNetwork->Error() != TPortError::None)
+            ReportNetworkFailure();
+        return received;
+    }
     auto *target = reinterpret_cast<char *>(buffer);
     qint64 received = FPort->read(target, count);
     if (received == 0 && FPort->waitForReadyRead(FInputTimeout))
@@ -280,6 +333,11 @@ int TCommPortDriver::ReadLine(quint8 *buffer, int count)
         ReportGone();
     FPort->clearError();
     return int(qMax<qint64>(received, 0));
+}
+
+bool TCommPortDriver::ReportNetworkFailure()
+{
+    return ReportError(FNetwork->Error(), FNetwork->ErrorString());
 }
 
 // A device that vanished reads as end of file, and the serial port then words whatever error

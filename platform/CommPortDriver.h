@@ -9,6 +9,9 @@
 // reply to that frame. A read that follows a read without a frame between continues where
 // the first one stopped.
 //
+// A name may also stand for a line on the network (see NetworkAddress.h): a network line is then
+// opened in place of the device, and everything above this component works as on a local port.
+//
 // Tests put a simulated line in place of the device by overriding the protected line
 // operations; everything else (buffering, draining, tracing, errors) stays shared.
 // Blocking calls need a QCoreApplication to exist.
@@ -19,7 +22,10 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QSerialPort;
+class TNetworkLine;
+struct TNetworkAddress;
 
 // Why the port let the last open, or the last read with its frame, down. A reply that simply
 // does not come is no port error: the line worked, the module kept silent.
@@ -100,6 +106,9 @@ public:
     TPortError Error() const { return FError; }
     QString ErrorString() const { return FErrorString; }
 
+    // The address of the network line that is open; empty for a local port or none.
+    QString NetworkAddress() const;
+
     TTraceEvent OnTrace;
     TReceiveEvent OnReceive;
     // Asked before each wait of a read: true gives the read up there, with the bytes so far and
@@ -127,8 +136,12 @@ protected:
 private:
     bool FlushPendingOutput();
     bool ReportOpenFailure(const QString &device, const QString &described);
+    bool OpenNetworkLine(const TNetworkAddress &address, const QString &described);
+    bool ReportNetworkFailure();
     void ReportGone();
     void WatchForLoss();
+    void WatchNetworkForLoss();
+    void ReportLossLater(const QObject *line);
     void Trace(Direction direction, const QByteArray &bytes) const;
 
     QString FPortName;
@@ -142,4 +155,5 @@ private:
     bool FInCall = false;         // inside a read or write: its own result tells of a loss
     bool FLossReported = false;   // OnGone is on its way for the open port
     std::unique_ptr<QSerialPort> FPort;
+    std::unique_ptr<TNetworkLine> FNetwork;
 };

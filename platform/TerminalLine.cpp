@@ -85,7 +85,7 @@ void TTerminalLine::CloseAll()
 // A terminal whose far end closed reads as end of file or fails with EIO.
 QByteArray TTerminalLine::Read(int timeoutMs)
 {
-    if (!IsOpen() || !WaitFor(POLLIN, timeoutMs))
+    if (FServed < 0 || !WaitFor(POLLIN, timeoutMs))
         return {};
     char bytes[4096];
     ssize_t count;
@@ -126,7 +126,7 @@ bool TTerminalLine::WaitFor(short events, int timeoutMs)
 bool TTerminalLine::Write(const QByteArray &bytes)
 {
     qsizetype written = 0;
-    while (IsOpen() && !FLost && written < bytes.size()) {
+    while (FServed >= 0 && !FLost && written < bytes.size()) {
         const ssize_t count = ::write(FServed, bytes.constData() + written, size_t(bytes.size() - written));
         if (count >= 0) {
             written += count;
@@ -141,7 +141,7 @@ bool TTerminalLine::Write(const QByteArray &bytes)
         if (!WaitFor(POLLOUT, -1))
             return false;
     }
-    return IsOpen() && !FLost;
+    return FServed >= 0 && !FLost;
 }
 
 void TTerminalLine::Interrupt()
@@ -155,6 +155,12 @@ void TTerminalLine::Interrupt()
 void TTerminalLine::Hangup()
 {
     CloseDescriptor(FServed);
+}
+
+void TTerminalLine::EndServed()
+{
+    CloseDescriptor(FServed);
+    FLost = false;
 }
 
 void TTerminalLine::DrainWakeUps()

@@ -17,18 +17,18 @@ public:
     TTerminalLine(const TTerminalLine &) = delete;
     TTerminalLine &operator=(const TTerminalLine &) = delete;
 
-    bool IsOpen() const { return FServed >= 0; }
+    virtual bool IsOpen() const { return FServed >= 0; }
     QString ErrorString() const { return FErrorString; }
     // The far end went away during a Read or a Write; the line carries nothing more.
     bool Lost() const { return FLost; }
 
     // Waits up to timeoutMs (negative: without limit) for bytes the client sent and returns
     // them; empty on time-out, after Interrupt(), on error or when the line is lost.
-    QByteArray Read(int timeoutMs);
+    virtual QByteArray Read(int timeoutMs);
 
     // Hands bytes to the client, waiting for room as needed; false if the line failed or was
     // lost, or Interrupt() ended the wait.
-    bool Write(const QByteArray &bytes);
+    virtual bool Write(const QByteArray &bytes);
 
     // Wakes a Read or Write blocked in another thread. Safe to call from any thread.
     void Interrupt();
@@ -51,10 +51,15 @@ protected:
     // the process ends however it ends; false when another process serves it already. Both
     // ends a simulator serves carry it, so that no second simulator serves the same line.
     static bool MarkServed(int descriptor);
+    // For a served end that waits on more than its one descriptor: the end of the wake-up pipe
+    // Interrupt() writes to, emptied with DrainWakeUps once seen.
+    int WakeDescriptor() const { return FWakeRead; }
+    void DrainWakeUps();
+    // Closes the served descriptor alone and forgets its loss, so that another may be served.
+    void EndServed();
 
 private:
     bool WaitFor(short events, int timeoutMs);
-    void DrainWakeUps();
     void CloseAll();
 
     int FServed = -1;

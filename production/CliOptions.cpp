@@ -3,6 +3,7 @@
 #include "editions/Korvex/KorvexLink.h"
 #include "editions/Korvex2013/Link2013.h"
 #include "platform/ComPortNames.h"
+#include "platform/NetworkAddress.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -122,10 +123,18 @@ TCliParse usageError(const QString &message)
     return {std::nullopt, message + QStringLiteral("\nTry 'korvex-cli --help'."), true};
 }
 
-// "7", "COM7", "com7" or "\\.\COM7". A device path is refused with the name that reaches it.
+// "7", "COM7", "com7", "\\.\COM7" or a network line's address, which gets its number here. A
+// device path is refused with the name that reaches it.
 std::variant<int, QString> parsePort(const QString &text)
 {
-    const QString range = QStringLiteral("--port takes a COM port from 1 to 255 (7, COM7 or \\\\.\\COM7)");
+    if (LooksLikeNetworkAddress(text)) {
+        const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(text);
+        if (const QString *problem = std::get_if<QString>(&address))
+            return QStringLiteral("--port: %1.").arg(*problem);
+        return NetworkLineNumber(std::get<TNetworkAddress>(address));
+    }
+    const QString range = QStringLiteral("--port takes a COM port from 1 to 255 (7, COM7 or \\\\.\\COM7) or a "
+                                         "network line (tcp://HOST:PORT, rfc2217://HOST:PORT)");
     if (QDir::isAbsolutePath(text) && !ComPortNumber(text))
         return QStringLiteral("%1, not a device: %2.").arg(range, ComPortNamingAdvice(text));
     const std::optional<int> named = ComPortNumber(text);
@@ -240,7 +249,7 @@ QString CliCommandName(TCliCommand command)
 QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &line)
 {
     QStringList arguments{QStringLiteral("--%1").arg(QLatin1String(LineWorkerOption)),
-                          QStringLiteral("--port"), QString::number(line.Port),
+                          QStringLiteral("--port"), LineName(line.Port),
                           QStringLiteral("--module"), modulesText(line.Modules),
                           QStringLiteral("--edition"), CliEditionName(options.Edition),
                           options.Verify ? QStringLiteral("--verify") : QStringLiteral("--no-verify"),
@@ -264,13 +273,14 @@ struct TCliOptionSet {
     const QCommandLineOption Version{"version", "Show the version and exit."};
     const QCommandLineOption Port{
         "port",
-        QStringLiteral("COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7, or a list of them (7,8,9) (default: the port "
+        QStringLiteral("COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7, or a line on the network, tcp://HOST:PORT (raw) "
+                       "or rfc2217://HOST:PORT (Telnet, RFC 2217), or a list of them (7,8,9) (default: the port "
                        "stored in %1, or in %2 with --edition 2013, else COM1).")
             .arg(CliEditionLink(TCliEdition::Korvex).ConfigurationFile,
                  CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile),
         "N"};
     const QCommandLineOption Module{"module", "Module M: 0 for the main module, 1 to 4, or a list and ranges (0,2,4, 1-4, all for 0 to 4) (default 0).", "M"};
-    const QCommandLineOption Target{"target", "One line's modules, PORT:MODULES (7:0-2, COM8:4); repeat it for each line, in place of --port and --module.", "PORT:M"};
+    const QCommandLineOption Target{"target", "One line's modules, PORT:MODULES (7:0-2, COM8:4, rfc2217://bench:4001:0); repeat it for each line, in place of --port and --module.", "PORT:M"};
     const QCommandLineOption Verify{"verify", "Read each write back (the default)."};
     const QCommandLineOption NoVerify{"no-verify", "Do not read the writes back."};
     const QCommandLineOption Word2{"word2", "Firmware that is no image: header word 2, which the module takes as the size of its data segment (the size the application expects). Required for such firmware: 0 to 65535, decimal or 0x hex.", "N"};

@@ -2,6 +2,7 @@
 
 #include "platform/ComPortNames.h"
 #include "platform/FileIdentity.h"
+#include "platform/NetworkAddress.h"
 #include "platform/FileIo.h"
 #include "production/TargetRun.h"
 
@@ -12,6 +13,17 @@ namespace {
 
 const QString PortPlaceholder = QStringLiteral("{port}");
 const QString ModulePlaceholder = QStringLiteral("{module}");
+
+// What {port} becomes: the COM number, or for a network line its host and port as a file name
+// may hold them ("127.0.0.1-4001").
+QString portText(int port)
+{
+    const std::optional<TNetworkAddress> address = NetworkLineAt(port);
+    if (!address)
+        return QString::number(port);
+    return QStringLiteral("%1-%2").arg(QString(address->Host).replace(QLatin1Char(':'), QLatin1Char('-')),
+                                       QString::number(address->Port));
+}
 
 // The placeholder that would tell apart the targets that share a file.
 QString missingPlaceholder(const QList<TCliTarget> &targets, const QString &name)
@@ -136,7 +148,7 @@ QString outputDestinationProblem(const TCliOptions &options)
 QString TargetFileName(const QString &name, int port, int module)
 {
     QString filled = name;
-    return filled.replace(PortPlaceholder, QString::number(port)).replace(ModulePlaceholder, QString::number(module));
+    return filled.replace(PortPlaceholder, portText(port)).replace(ModulePlaceholder, QString::number(module));
 }
 
 QString TargetText(const TCliTarget &target)
@@ -146,7 +158,7 @@ QString TargetText(const TCliTarget &target)
 
 QString LineName(const TCliTarget &target)
 {
-    return QStringLiteral("COM%1").arg(target.Port);
+    return LineName(target.Port);
 }
 
 QList<TCliTarget> CliTargets(const TCliOptions &options)

@@ -1,5 +1,6 @@
 #include "production/JUnitReport.h"
 
+#include "platform/NetworkAddress.h"
 #include "platform/SignalNames.h"
 
 #include <QXmlStreamWriter>
@@ -41,7 +42,7 @@ QString details(const TTargetOutcome &outcome)
 
 void writeTestCase(QXmlStreamWriter &xml, const TCliOptions &options, const TTargetOutcome &outcome)
 {
-    const QString port = QStringLiteral("COM%1").arg(outcome.Target.Port);
+    const QString port = LineName(outcome.Target.Port);
     xml.writeStartElement(QStringLiteral("testcase"));
     xml.writeAttribute(QStringLiteral("name"), QStringLiteral("%1 module %2").arg(port, QString::number(outcome.Target.Module)));
     xml.writeAttribute(QStringLiteral("classname"), QStringLiteral("korvex-cli.%1.%2").arg(CliCommandName(options.Command), port));

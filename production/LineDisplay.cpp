@@ -1,5 +1,6 @@
 #include "production/LineDisplay.h"
 
+#include "platform/NetworkAddress.h"
 #include "platform/SignalNames.h"
 #include "production/OutcomeSentences.h"
 #include "production/ProgressReport.h"
@@ -105,7 +106,7 @@ void TLineDisplay::End()
 
 QString TLineDisplay::Describe(int port, const TLine &line) const
 {
-    QString text = QStringLiteral("COM%1  %2/%3 done").arg(QString::number(port), QString::number(line.Done),
+    QString text = QStringLiteral("%1  %2/%3 done").arg(LineName(port), QString::number(line.Done),
                                                            QString::number(line.Modules));
     if (line.Failed > 0)
         text += QStringLiteral(", %1 failed").arg(line.Failed);
@@ -127,8 +128,8 @@ QString TLineDisplay::Describe(int port, const TLine &line) const
 
 void TLineDisplay::Log(int port, int module, const QString &text)
 {
-    Err << (module >= 0 ? QStringLiteral("COM%1 module %2: %3").arg(QString::number(port), QString::number(module), text)
-                        : QStringLiteral("COM%1: %2").arg(QString::number(port), text))
+    Err << (module >= 0 ? QStringLiteral("%1 module %2: %3").arg(LineName(port), QString::number(module), text)
+                        : QStringLiteral("%1: %2").arg(LineName(port), text))
         << '\n';
     Err.flush();
 }

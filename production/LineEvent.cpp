@@ -132,7 +132,7 @@ QJsonObject outcomeToWire(const TTargetOutcome &outcome)
     QJsonArray attempts;
     for (const TAttemptOutcome &attempt : outcome.Attempts)
         attempts.append(attemptToWire(attempt));
-    return {{"port", outcome.Target.Port},
+    return {{"port", PortToJson(outcome.Target.Port)},
             {"module", outcome.Target.Module},
             {"file", outcome.Target.FileName},
             {"path", outcome.Input.Path},
@@ -147,7 +147,7 @@ TTargetOutcome outcomeFromWire(const QJsonObject &object, TCliCommand command, T
 {
     TTargetOutcome outcome;
     outcome.Command = command;
-    outcome.Target = {object.value("port").toInt(), object.value("module").toInt(), object.value("file").toString()};
+    outcome.Target = {ReportedPort(object.value("port")), object.value("module").toInt(), object.value("file").toString()};
     outcome.Input.Path = object.value("path").toString();
     outcome.Input.Sha256 = object.value("sha256").toString();
     outcome.Input.Format = object.value("format").toString();

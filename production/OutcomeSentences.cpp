@@ -1,6 +1,7 @@
 #include "production/OutcomeSentences.h"
 
 #include "platform/FileIdentity.h"
+#include "platform/NetworkAddress.h"
 
 #include <algorithm>
 
@@ -8,7 +9,7 @@ namespace {
 
 QString where(const TCliTarget &target)
 {
-    return QStringLiteral("module %1 on COM%2").arg(QString::number(target.Module), QString::number(target.Port));
+    return QStringLiteral("module %1 on %2").arg(QString::number(target.Module), LineName(target.Port));
 }
 
 // What the module holds, after "the module holds ".
@@ -82,7 +83,7 @@ QString headline(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
     case TTargetStage::Line:
         return {};
     case TTargetStage::Open:
-        return QStringLiteral("Cannot open COM%1").arg(outcome.Target.Port);
+        return QStringLiteral("Cannot open %1").arg(LineName(outcome.Target.Port));
     case TTargetStage::Connect:
         return QStringLiteral("Connect error");
     case TTargetStage::Command:

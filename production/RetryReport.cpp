@@ -1,6 +1,7 @@
 #include "production/RetryReport.h"
 
 #include "platform/FileIo.h"
+#include "platform/NetworkAddress.h"
 #include "production/CliTargets.h"
 #include "production/TargetOutcome.h"
 #include "production/TargetRun.h"
@@ -151,8 +152,9 @@ QString malformedTarget(const TCliOptions &options, const QJsonObject &reported)
     static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
     const bool readsFile = options.Command != TCliCommand::ReadData && !options.FileName.isEmpty();
     const QJsonValue hash = reported.value("sha256");
-    if (!wholeNumber(reported.value("port"), 1, 255))
-        return QStringLiteral("\"port\" (a COM number from 1 to 255)");
+    const int port = ReportedPort(reported.value("port"));
+    if (port < 1 || (port > 255 && !NetworkLineAt(port)))
+        return QStringLiteral("\"port\" (a COM number from 1 to 255, or a line's network address)");
     if (!wholeNumber(reported.value("module"), 0, 4))
         return QStringLiteral("\"module\" (a number from 0 to 4)");
     if (!hash.isString() || ((readsFile || !hash.toString().isEmpty()) && !sha256.match(hash.toString()).hasMatch()))
@@ -228,7 +230,7 @@ TRetryTargets FailedTargetsOf(const TCliOptions &options, const QJsonObject &rep
         if (const QString lacking = malformedTarget(options, reported); !lacking.isEmpty())
             return {{}, QStringLiteral("%1 is malformed: its target %2 did not succeed and has no well-formed %3.")
                             .arg(options.RetryReport, QString::number(k + 1), lacking)};
-        const int port = reported.value("port").toInt();
+        const int port = ReportedPort(reported.value("port"));
         const int module = reported.value("module").toInt();
         const TCliTarget target{port, module, TargetFileName(options.FileName, port, module)};
         const TTargetInput &now = inputs.Of(target.FileName).Facts;

@@ -1,5 +1,6 @@
 #include "production/RunSummary.h"
 
+#include "platform/NetworkAddress.h"
 #include "platform/SignalNames.h"
 
 #include <QCoreApplication>
@@ -54,10 +55,14 @@ QString causeColumn(const TTargetOutcome &outcome)
 
 QString SummaryTable(const QList<TTargetOutcome> &outcomes)
 {
-    const auto line = [](const QString &port, const QString &module, const QString &result, const QString &bytes,
-                         const QString &time, const QString &cause) {
+    // A network line's address is longer than any COM name: the column widens to the longest.
+    qsizetype portWidth = 6;
+    for (const TTargetOutcome &outcome : outcomes)
+        portWidth = qMax(portWidth, LineName(outcome.Target.Port).size());
+    const auto line = [portWidth](const QString &port, const QString &module, const QString &result,
+                                  const QString &bytes, const QString &time, const QString &cause) {
         return QStringLiteral("%1 %2 %3 %4 %5  %6")
-                   .arg(port.leftJustified(6), module.leftJustified(7), result.leftJustified(13),
+                   .arg(port.leftJustified(portWidth), module.leftJustified(7), result.leftJustified(13),
                         bytes.rightJustified(6), time.rightJustified(7), cause)
                    .trimmed()
                + QLatin1Char('\n');
@@ -66,7 +71,7 @@ QString SummaryTable(const QList<TTargetOutcome> &outcomes)
                          QStringLiteral("BYTES"), QStringLiteral("TIME"), QStringLiteral("STEP: CAUSE"));
     for (const TTargetOutcome &outcome : outcomes) {
         const qint64 bytes = outcome.Tried() ? outcome.Last().BytesAcknowledged : 0;
-        table += line(QStringLiteral("COM%1").arg(outcome.Target.Port), QString::number(outcome.Target.Module),
+        table += line(LineName(outcome.Target.Port), QString::number(outcome.Target.Module),
                       outcome.Result(), QString::number(bytes), seconds(outcome.Milliseconds()), causeColumn(outcome));
     }
     return table + countLine(outcomes) + QLatin1Char('\n');

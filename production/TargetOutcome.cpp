@@ -1,5 +1,6 @@
 #include "production/TargetOutcome.h"
 
+#include "platform/NetworkAddress.h"
 #include "platform/NumberText.h"
 #include "platform/SignalNames.h"
 
@@ -182,6 +183,21 @@ qint64 TTargetOutcome::Milliseconds() const
     return total;
 }
 
+QJsonValue PortToJson(int port)
+{
+    if (const std::optional<TNetworkAddress> address = NetworkLineAt(port))
+        return address->Text();
+    return port;
+}
+
+int ReportedPort(const QJsonValue &value)
+{
+    if (!value.isString())
+        return value.toInt();
+    const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(value.toString());
+    return std::holds_alternative<TNetworkAddress>(address) ? NetworkLineNumber(std::get<TNetworkAddress>(address)) : 0;
+}
+
 QJsonObject TTargetOutcome::ToJson() const
 {
     QJsonArray attempts;
@@ -189,7 +205,7 @@ QJsonObject TTargetOutcome::ToJson() const
         attempts.append(attemptToJson(attempt, Command));
     const TAttemptOutcome none;
     const TAttemptOutcome &last = Tried() ? Last() : none;
-    QJsonObject object{{"port", Target.Port},
+    QJsonObject object{{"port", PortToJson(Target.Port)},
                        {"module", Target.Module},
                        {"file", Target.FileName},
                        {"path", Input.Path},

@@ -5,6 +5,7 @@
 #include "simulator/PtyModuleServer.h"
 
 #include "platform/PseudoTerminal.h"
+#include "platform/SocketLine.h"
 #include "platform/TerminalDevice.h"
 
 namespace {
@@ -24,7 +25,10 @@ bool TPtyModuleServer::Start()
 {
     if (FThread.joinable())
         return true;
-    if (ServedDevice.isEmpty()) {
+    if (Listen) {
+        FTerminal = std::make_unique<TSocketLine>(*Listen);
+        FDevicePath = Listen->Text();
+    } else if (ServedDevice.isEmpty()) {
         auto pair = std::make_unique<TPseudoTerminal>();
         pair->MarkSlaveServed();   // a fresh terminal: nobody else can serve it yet
         FDevicePath = pair->SlavePath();

@@ -1,7 +1,8 @@
 #pragma once
 // Serves a simulated module on a real terminal (POSIX only): a pseudo-terminal of its own, or
 // an existing terminal or serial device named in ServedDevice (the far end of socat's pair, an
-// emulator's terminal, an adapter wired back). Either is marked as served, so that no second
+// emulator's terminal, an adapter wired back), or a network address in Listen, where it serves
+// as a serial server would (see SocketLine.h). A terminal is marked as served, so that no second
 // server takes the same line. A thread reads what the host writes to the
 // device at DevicePath(), feeds it to the module and writes the answers back as a line would
 // carry them: at the pace of LineSpeed and with the fault plan's trickle gap, byte by byte.
@@ -10,6 +11,7 @@
 // idles until stopped; when the far end of a served device goes away, it says so through
 // OnLineLost and idles likewise.
 
+#include "platform/NetworkAddress.h"
 #include "simulator/SimulatedModule.h"
 
 #include <QString>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class TTerminalLine;
@@ -36,12 +39,14 @@ public:
     // was refused (ErrorString() is then a sentence for the user).
     bool Start();
     void Stop();
-    QString DevicePath() const;   // the device the host opens, or the one served
+    QString DevicePath() const;   // the device the host opens, the one served, or the address
     QString ErrorString() const { return FErrorString; }
 
     // An existing terminal to serve instead of a pseudo-terminal of the server's own. Set
     // before Start().
     QString ServedDevice;
+    // A network address to listen on instead. Set before Start().
+    std::optional<TNetworkAddress> Listen;
 
     // Called on the server thread for each frame received, right after it was answered.
     // Set before Start().

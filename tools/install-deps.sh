@@ -17,6 +17,8 @@ packages=(
   lintian
   # a virtual serial line from another program, as the README's example makes one
   socat
+  # a serial server on the network (raw TCP and RFC 2217), which the network line tests put in front of the simulator
+  ser2net
 )
 
 missing=()

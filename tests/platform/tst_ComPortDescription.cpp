@@ -56,11 +56,24 @@ private Q_SLOTS:
         QVERIFY2(description.contains("has as its terminal"), qPrintable(description));
     }
 
+    // A file in place of a link names a network line; one that names none says so.
     void entryThatIsNotALink()
     {
         QFile file(Entry(5));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(ComPortDescription(5), "COM5 is " + Entry(5) + " here");
+        file.close();
+        QCOMPARE(ComPortDescription(5), "COM5: the network line file " + Entry(5)
+                                            + " is empty; it must hold one line, an address such as "
+                                              "rfc2217://bench-host:4001");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("rfc2217://bench:4001\n");
+        file.close();
+        QCOMPARE(ComPortDescription(5), "COM5 is the network line rfc2217://bench:4001 (from the file " + Entry(5) + ")");
+        const QList<TPresentComPort> present = PresentComPorts(5);
+        QVERIFY(!present.isEmpty());
+        QCOMPARE(present.last().Number, 5);
+        QCOMPARE(present.last().Description, QStringLiteral("network line rfc2217://bench:4001"));
+        QFile::remove(Entry(5));
     }
 
     void standardDeviceThatIsMissing()

@@ -3,6 +3,7 @@
 // (which must come back whole) and the JUnit file, checked against the elements and attributes
 // the Apache Ant JUnit schema requires.
 
+#include "platform/NetworkAddress.h"
 #include "production/JUnitReport.h"
 #include "production/LineEvent.h"
 #include "production/OutcomeSentences.h"
@@ -186,6 +187,16 @@ void TargetOutcomeTest::eachMadeFromTheValue_data()
                        .Failure = deviceFailure(TFailureStep::OpenPort, TFailureCause::PortBusy, busy)}})
         << "Cannot open COM7\nopen: " + busy + "\n"
         << "COM7   0       failed             0   0.0 s  open: " + busy
+        << "failed 2 open 0 false false 1" << "failure";
+    // A network line is named by its address, and the report's "port" holds that address.
+    const QString refused = "tcp://bench:4001 cannot be opened: nothing listens there";
+    TTargetOutcome network = outcomeOf(WriteData, 0, "in.bin",
+                                       {{.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Open,
+                                         .Failure = deviceFailure(TFailureStep::OpenPort, TFailureCause::PortMissing, refused)}});
+    network.Target.Port = NetworkLineNumber({TNetworkProtocol::RawTcp, "bench", 4001});
+    QTest::newRow("network line refused")
+        << network << "Cannot open tcp://bench:4001\nopen: " + refused + "\n"
+        << "tcp://bench:4001 0       failed             0   0.0 s  open: " + refused
         << "failed 2 open 0 false false 1" << "failure";
     QTest::newRow("read back wrong")
         << outcomeOf(WriteData, 0, "in.bin",

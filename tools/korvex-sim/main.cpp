@@ -1,12 +1,14 @@
 // korvex-sim: a simulated bootloader line (modules 0 to 4) behind a pseudo-terminal. With
 // --com N it is linked as comN in the per-user port directory, so Korvex and korvex-cli reach
 // it as COMN; the name stays claimed while it runs. With --device PATH it serves a line someone
-// else made (socat's second terminal, an emulator's, an adapter wired back) instead. It prints
+// else made (socat's second terminal, an emulator's, an adapter wired back) instead; with
+// --listen ADDRESS it serves on the network, as a serial server would. It prints
 // every frame it receives and runs until stopped (Ctrl+C). With --dump DIR it writes what its
 // modules hold into DIR when it ends and whenever SIGUSR1 asks.
 
 #include "platform/ComPortClaim.h"
 #include "platform/ComPortNames.h"
+#include "platform/NetworkAddress.h"
 #include "platform/NumberText.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserSignal.h"
@@ -35,6 +37,7 @@ constexpr int FramesKept = 1024;
 struct TSimOptions {
     std::optional<int> Com;
     QString Device;
+    std::optional<TNetworkAddress> Listen;
     QString DumpFolder;
     int DataSegmentSize = TSimulatedModule::DefaultDataSegmentSize;
     bool ConnectSelectsModule = true;
@@ -69,7 +72,10 @@ void AddOptions(QCommandLineParser &parser)
     parser.setApplicationDescription(QStringLiteral(
         "Simulated Korvex bootloader line (modules 0 to 4) behind a pseudo-terminal. With --com N, "
         "Korvex and korvex-cli reach it as COMN; with --device PATH it serves an existing terminal "
-        "instead (the far end of socat's pair, an emulator's terminal). It prints every frame it "
+        "instead (the far end of socat's pair, an emulator's terminal); with --listen tcp://HOST:PORT or "
+        "rfc2217://HOST:PORT it serves on the network as a serial server would, raw or as Telnet with "
+        "the COM-port option, and korvex-cli --port takes that address. It binds only the address "
+        "given (127.0.0.1 keeps it to this machine) and serves one host at a time. It prints every frame it "
         "receives and runs until stopped (Ctrl+C). Frames are numbered from 0 in the order they "
         "arrive; the fault options name such a number. With --dump DIR, what each module N (0-4) "
         "holds is written into DIR when the simulator ends and on SIGUSR1 (kill -USR1 PID): "
@@ -81,6 +87,7 @@ void AddOptions(QCommandLineParser &parser)
     parser.addOptions({
         {QStringLiteral("com"), QStringLiteral("Link the device as comN in the port directory (1-255)."), QStringLiteral("N")},
         {QStringLiteral("device"), QStringLiteral("Serve this existing terminal or serial device instead of a pseudo-terminal of its own."), QStringLiteral("PATH")},
+        {QStringLiteral("listen"), QStringLiteral("Serve on the network at this address only, raw (tcp://HOST:PORT) or RFC 2217 (rfc2217://HOST:PORT), e.g. rfc2217://127.0.0.1:4001."), QStringLiteral("ADDRESS")},
         {QStringLiteral("data-size"), QStringLiteral("Data segment size of every module (default 512)."), QStringLiteral("BYTES")},
         {QStringLiteral("select-frames-only"), QStringLiteral("Connect frames do not choose the module, only Select frames (earlier edition's bootloaders).")},
         {QStringLiteral("silent-from"), QStringLiteral("Answer nothing from frame K on."), QStringLiteral("K")},
@@ -146,6 +153,14 @@ TSimOptions ParseOptions(const QCoreApplication &app)
                             "through the other end of your line, so link that end by hand "
                             "(ln -s /path/of/the/other/end %1/com%2)")
                  .arg(ComPortDirectory(), QString::number(*options.Com)));
+    if (parser.isSet(QStringLiteral("listen"))) {
+        const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(parser.value(QStringLiteral("listen")));
+        if (const QString *problem = std::get_if<QString>(&address))
+            Fail(QStringLiteral("--listen: ") + *problem);
+        if (options.Com || !options.Device.isEmpty())
+            Fail(QStringLiteral("--listen serves the module on the network; leave out --com and --device"));
+        options.Listen = std::get<TNetworkAddress>(address);
+    }
     if (parser.isSet(QStringLiteral("data-size")))
         options.DataSegmentSize = NumberOption(parser, QStringLiteral("data-size"), 0, 0xFFFF);
     options.ConnectSelectsModule = !parser.isSet(QStringLiteral("select-frames-only"));
@@ -213,6 +228,7 @@ int main(int argc, char *argv[])
     TPtyModuleServer server(module);
     server.LineSpeed = options.LineSpeed;
     server.ServedDevice = options.Device;
+    server.Listen = options.Listen;
     if (!options.Quiet)
         server.OnFrame = [](const TReceivedFrame &frame) { Print(DescribeFrame(frame)); };
     bool lineLost = false;
@@ -223,7 +239,8 @@ int main(int argc, char *argv[])
     if (!options.DumpFolder.isEmpty())
         OnUserSignal([&module, &options] { Dump(module, options.DumpFolder); });
     if (!server.Start())
-        Fail(options.Device.isEmpty() ? QStringLiteral("no pseudo-terminal: ") + server.ErrorString() : server.ErrorString());
+        Fail(options.Device.isEmpty() && !options.Listen ? QStringLiteral("no pseudo-terminal: ") + server.ErrorString()
+                                                         : server.ErrorString());
 
     const QString device = server.DevicePath();
     Print(QStringLiteral("korvex-sim: simulated bootloader on %1 (data segment %2 bytes)")
