@@ -12,13 +12,17 @@ deps:
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 
+# The programs alone: the tests are built by `make test`, which needs them.
 build: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target korvex_programs
 
-run: build
+# Only the program it starts, so that a fresh clone reaches the window soonest.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target Korvex
 	@$(BUILD_DIR)/bin/Korvex
 
-test: build
+test: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The Debian package, in $(BUILD_DIR)/.

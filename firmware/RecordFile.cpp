@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char EndOfFile = 0x1A;   // Ctrl-Z, as DOS-era tools end a text file
+constexpr char DosEndOfFile = 0x1A;   // Ctrl-Z, as DOS-era tools end a text file
 constexpr QByteArrayView ByteOrderMark("\xEF\xBB\xBF");
 
 bool isHexDigit(char c)
@@ -34,7 +34,7 @@ QByteArrayView recordText(const QByteArray &content)
     QByteArrayView text(content);
     if (text.startsWith(ByteOrderMark))
         text = text.sliced(ByteOrderMark.size());
-    while (!text.isEmpty() && text.back() == EndOfFile)
+    while (!text.isEmpty() && text.back() == DosEndOfFile)
         text.chop(1);
     return text;
 }

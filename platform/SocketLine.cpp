@@ -18,15 +18,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-void CloseOnExec(int descriptor)
-{
-    ::fcntl(descriptor, F_SETFD, ::fcntl(descriptor, F_GETFD) | FD_CLOEXEC);
-}
-
-} // namespace
-
 TSocketLine::TSocketLine(const TNetworkAddress &address) : FProtocol(address.Protocol)
 {
     // A host that left while its reply was on the way must end that reply, not the program.
@@ -52,10 +43,10 @@ bool TSocketLine::Listen(const TNetworkAddress &address)
     if (lookup != 0)
         return Refuse(QStringLiteral("%1 cannot be listened on: %2").arg(address.Text(), QString::fromLocal8Bit(::gai_strerror(lookup))));
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
-    const int listener = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    // Close-on-exec: no program the simulator starts keeps its sockets.
+    const int listener = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
     if (listener < 0)
         return Fail(QStringLiteral("socket"));
-    CloseOnExec(listener);
     const int yes = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     if (::bind(listener, found->ai_addr, found->ai_addrlen) != 0 || ::listen(listener, 4) != 0) {
@@ -69,10 +60,9 @@ bool TSocketLine::Listen(const TNetworkAddress &address)
 
 void TSocketLine::Accept()
 {
-    const int host = ::accept(FListener, nullptr, nullptr);
+    const int host = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
     if (host < 0)
         return;
-    CloseOnExec(host);
     if (Served() >= 0)
         return TurnAway(host);
     const int yes = 1;

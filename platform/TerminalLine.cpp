@@ -3,6 +3,8 @@
 
 #include "platform/TerminalLine.h"
 
+#include "platform/SelfPipe.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,24 +26,15 @@ void MakeNonBlocking(int descriptor)
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
 }
 
-void CloseOnExec(int descriptor)
-{
-    ::fcntl(descriptor, F_SETFD, ::fcntl(descriptor, F_GETFD) | FD_CLOEXEC);
-}
-
 } // namespace
 
 TTerminalLine::TTerminalLine()
 {
     int wake[2];
-    if (::pipe(wake) != 0)
+    if (!OpenSelfPipe(wake))
         return;
     FWakeRead = wake[0];
     FWakeWrite = wake[1];
-    for (int descriptor : wake) {
-        MakeNonBlocking(descriptor);
-        CloseOnExec(descriptor);
-    }
 }
 
 TTerminalLine::~TTerminalLine()

@@ -7,7 +7,7 @@
 
 namespace {
 
-QString seconds(qint64 milliseconds)
+QString timeAttribute(qint64 milliseconds)
 {
     return QString::number(double(milliseconds) / 1000.0, 'f', 3);
 }
@@ -46,7 +46,7 @@ void writeTestCase(QXmlStreamWriter &xml, const TCliOptions &options, const TTar
     xml.writeStartElement(QStringLiteral("testcase"));
     xml.writeAttribute(QStringLiteral("name"), QStringLiteral("%1 module %2").arg(port, QString::number(outcome.Target.Module)));
     xml.writeAttribute(QStringLiteral("classname"), QStringLiteral("korvex-cli.%1.%2").arg(CliCommandName(options.Command), port));
-    xml.writeAttribute(QStringLiteral("time"), seconds(outcome.Milliseconds()));
+    xml.writeAttribute(QStringLiteral("time"), timeAttribute(outcome.Milliseconds()));
     switch (verdictOf(outcome)) {
     case TVerdict::Passed:
         break;
@@ -114,7 +114,7 @@ QByteArray JUnitXml(const TCliOptions &options, const TRunRecord &run, const QLi
     xml.writeAttribute(QStringLiteral("failures"), QString::number(failures));
     xml.writeAttribute(QStringLiteral("errors"), QString::number(errors));
     // The lines run side by side: the suite took the run's time, not the sum of its cases'.
-    xml.writeAttribute(QStringLiteral("time"), seconds(qMax(qint64(0), run.Started.msecsTo(run.Ended))));
+    xml.writeAttribute(QStringLiteral("time"), timeAttribute(qMax(qint64(0), run.Started.msecsTo(run.Ended))));
     writeProperties(xml, options, run);
     for (const TTargetOutcome &outcome : outcomes)
         writeTestCase(xml, options, outcome);

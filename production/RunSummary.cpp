@@ -10,7 +10,7 @@
 
 namespace {
 
-QString seconds(qint64 milliseconds)
+QString secondsText(qint64 milliseconds)
 {
     return QStringLiteral("%1 s").arg(double(milliseconds) / 1000.0, 0, 'f', 1);
 }
@@ -72,7 +72,7 @@ QString SummaryTable(const QList<TTargetOutcome> &outcomes)
     for (const TTargetOutcome &outcome : outcomes) {
         const qint64 bytes = outcome.Tried() ? outcome.Last().BytesAcknowledged : 0;
         table += line(LineName(outcome.Target.Port), QString::number(outcome.Target.Module),
-                      outcome.Result(), QString::number(bytes), seconds(outcome.Milliseconds()), causeColumn(outcome));
+                      outcome.Result(), QString::number(bytes), secondsText(outcome.Milliseconds()), causeColumn(outcome));
     }
     return table + countLine(outcomes) + QLatin1Char('\n');
 }

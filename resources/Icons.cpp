@@ -2,8 +2,10 @@
 
 #include <QHash>
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QResource>
 #include <QSvgRenderer>
 
 #include <memory>
@@ -27,6 +29,36 @@ QSvgRenderer &Drawing(const QString &name)
     if (!drawing)
         drawing = std::make_shared<QSvgRenderer>(QStringLiteral(":/icons/%1.svg").arg(name));
     return *drawing;
+}
+
+// The picture drawn from `name` at build time at this many pixels, if there is one
+// (resources/CMakeLists.txt lists them): a null pixmap otherwise.
+QPixmap DrawnAtBuildTime(const QString &name, const QSize &pixels)
+{
+    if (pixels.width() != pixels.height())
+        return {};
+    const QResource raster(QStringLiteral(":/drawn/%1-%2.rgba").arg(name, QString::number(pixels.width())));
+    constexpr qint64 bytesPerPixel = 4;
+    if (!raster.isValid() || raster.compressionAlgorithm() != QResource::NoCompression
+        || raster.size() != bytesPerPixel * pixels.width() * pixels.height())
+        return {};
+    return QPixmap::fromImage(
+        QImage(raster.data(), pixels.width(), pixels.height(), QImage::Format_RGBA8888_Premultiplied));
+}
+
+// `name` drawn now, at `size` on a screen of that density.
+QPixmap DrawnNow(const QString &name, const QSize &size, qreal devicePixelRatio)
+{
+    QSvgRenderer &drawing = Drawing(name);
+    if (!drawing.isValid() || size.isEmpty())
+        return {};
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    drawing.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    return pixmap;
 }
 
 class TDrawingIconEngine : public QIconEngine {
@@ -56,16 +88,13 @@ QPixmap IconPixmap(const QString &name, const QSize &size, qreal devicePixelRati
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
-    QSvgRenderer &drawing = Drawing(name);
-    if (!drawing.isValid() || size.isEmpty())
-        return {};
-    pixmap = QPixmap(size * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    drawing.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
-    QPixmapCache::insert(key, pixmap);
+    pixmap = DrawnAtBuildTime(name, size * devicePixelRatio);
+    if (pixmap.isNull())
+        pixmap = DrawnNow(name, size, devicePixelRatio);
+    else
+        pixmap.setDevicePixelRatio(devicePixelRatio);
+    if (!pixmap.isNull())
+        QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -2,7 +2,8 @@
 // The program's pictures are SVG drawings compiled into the binary (resources.qrc). They are
 // rendered at the size a control shows them, at the screen's pixel density, so they stay sharp
 // at any scaling. Each drawing is read once and each size drawn once: the arrows, for one, are
-// asked for again at every slide.
+// asked for again at every slide. The pictures the window shows when it opens were drawn at build
+// time at their sizes, by the same renderer, so that start-up loads no SVG renderer for them.
 
 #include <QIcon>
 #include <QPixmap>

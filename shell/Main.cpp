@@ -8,6 +8,7 @@
 #include "resources/Icons.h"
 #include "shell/ArrowButton.h"
 #include "shell/MainViewPresenter.h"
+#include "shell/Placed.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -21,14 +22,6 @@
 TdlgMain *dlgMain = nullptr;
 
 namespace {
-
-template <class Control>
-Control *Placed(Control *control, const char *name, const QRect &geometry)
-{
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(geometry);
-    return control;
-}
 
 QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const QString &icon)
 {

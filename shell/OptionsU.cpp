@@ -5,6 +5,7 @@
 #include "platform/GradientShape.h"
 #include "platform/StatusLine.h"
 #include "resources/Icons.h"
+#include "shell/Placed.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -21,14 +22,6 @@
 namespace {
 
 const QColor CaptionColour(81, 81, 81);
-
-template <class Control>
-Control *Placed(Control *control, const char *name, const QRect &geometry)
-{
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(geometry);
-    return control;
-}
 
 void SetTextColour(QWidget *widget, const QColor &colour)
 {

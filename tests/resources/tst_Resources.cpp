@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QTest>
 
 class ResourcesTest : public QObject {
@@ -16,6 +18,8 @@ private Q_SLOTS:
     void everyDrawingRenders();
     void unknownDrawingGivesNullPixmap();
     void iconIsDrawnForTheSizeAsked();
+    void pictureDrawnAtBuildTimeIsTheDrawing_data();
+    void pictureDrawnAtBuildTimeIsTheDrawing();
 };
 
 void ResourcesTest::everyDrawingRenders_data()
@@ -64,6 +68,41 @@ void ResourcesTest::iconIsDrawnForTheSizeAsked()
         const QImage drawn = icon.pixmap(QSize(side, side)).toImage();
         QCOMPARE(drawn.size(), QSize(side, side));
         QCOMPARE(drawn, IconPixmap(QStringLiteral("korvex"), QSize(side, side)).toImage());
+    }
+}
+
+void ResourcesTest::pictureDrawnAtBuildTimeIsTheDrawing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pixels");
+    const QStringList files = QDir(QStringLiteral(":/drawn")).entryList();
+    QVERIFY(files.contains(QStringLiteral("chip-52.rgba")));
+    for (const QString &file : files) {
+        const QString base = QFileInfo(file).completeBaseName();   // "binary-page-96"
+        const qsizetype dash = base.lastIndexOf(QLatin1Char('-'));
+        QTest::newRow(qPrintable(file)) << base.left(dash) << base.mid(dash + 1).toInt();
+    }
+}
+
+// Read back at the size it was drawn for, on a screen of ordinary density and, at half the size,
+// of double density, a picture has the pixels the drawing renders to now.
+void ResourcesTest::pictureDrawnAtBuildTimeIsTheDrawing()
+{
+    QFETCH(QString, name);
+    QFETCH(int, pixels);
+    QImage expected(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    QSvgRenderer(QStringLiteral(":/icons/%1.svg").arg(name)).render(&painter, QRectF(0, 0, pixels, pixels));
+    painter.end();
+
+    QCOMPARE(IconPixmap(name, QSize(pixels, pixels)).toImage().convertToFormat(expected.format()), expected);
+    if (pixels % 2 == 0) {
+        const QPixmap dense = IconPixmap(name, QSize(pixels / 2, pixels / 2), 2.0);
+        QCOMPARE(dense.deviceIndependentSize().toSize(), QSize(pixels / 2, pixels / 2));
+        QImage denseImage = dense.toImage().convertToFormat(expected.format());
+        denseImage.setDevicePixelRatio(1.0);
+        QCOMPARE(denseImage, expected);
     }
 }
 
