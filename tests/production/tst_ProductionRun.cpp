@@ -53,7 +53,16 @@ struct SimLine {
     TPtyModuleServer server{module};
     TComPortClaim claim;
 
-    bool start(int port) { return server.Start() && claim.Claim(port, server.DevicePath()); }
+    bool start(int port)
+    {
+        // A cut line takes its name along, as a pulled adapter does: its terminal's number may
+        // soon serve another program's terminal, which the next open must not reach.
+        server.OnFrame = [this](const TReceivedFrame &) {
+            if (module.LineCut())
+                claim.Release();
+        };
+        return server.Start() && claim.Claim(port, server.DevicePath());
+    }
     void stop()
     {
         server.Stop();
