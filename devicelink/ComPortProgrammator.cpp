@@ -407,7 +407,6 @@ bool TComPortProgrammator::ReadData(const QString &fileName)
 
 bool TComPortProgrammator::WriteData(const QString &fileName)
 {
-    const TTransfer transfer(*this);
     LastFailure = {};
     if (!Connected)
         return Fail(TFailureStep::NotStarted, TFailureCause::NotConnected);
@@ -419,6 +418,15 @@ bool TComPortProgrammator::WriteData(const QString &fileName)
              QStringLiteral("%1 could not be read: %2; nothing was sent").arg(e.FileName, e.SystemMessage));
         throw;
     }
+    return WriteDataSegment(content, fileName);
+}
+
+bool TComPortProgrammator::WriteDataSegment(const QByteArray &content, const QString &label)
+{
+    const TTransfer transfer(*this);
+    LastFailure = {};
+    if (!Connected)
+        return Fail(TFailureStep::NotStarted, TFailureCause::NotConnected);
     // A file bigger than the segment would run past its end in the module's memory, and the
     // module would still accept every frame: ask the module for its size before sending a byte.
     if (!Exchange(TFailureStep::SegmentDescriptorRead, *ReadPSEGCommand))
@@ -428,7 +436,7 @@ bool TComPortProgrammator::WriteData(const QString &fileName)
         return Fail(TFailureStep::DataFile, TFailureCause::FileTooLarge,
                     QStringLiteral("%1 holds %2 bytes, more than the module's data segment of %3 bytes; nothing "
                                    "was sent. Choose the data file made for this module")
-                        .arg(QFileInfo(fileName).fileName(), QString::number(content.size()),
+                        .arg(QFileInfo(label).fileName(), QString::number(content.size()),
                              QString::number(segmentSize)));
     FlashInitCommand->Offset = 0;
     FlashInitCommand->SetMode(TCPPCommandFlashInit::ModeDataSegment);

@@ -37,6 +37,7 @@ public:
     std::optional<TSegmentDescriptor> ReadSegmentDescriptor() override;
     bool ReadData(const QString &fileName) override;
     bool WriteData(const QString &fileName) override;
+    bool WriteDataSegment(const QByteArray &content, const QString &label) override;
     bool OpenPort(int portNumber) override;
     bool ClosePort() override;
     // The bytes of the body or data segment the module acknowledged in the current or last transfer

@@ -88,6 +88,11 @@ bool TLoader::WriteApplicationImage(const TApplicationImage &image, const QStrin
     return FProgrammator && FProgrammator->WriteApplicationImage(image, label);
 }
 
+bool TLoader::WriteDataSegment(const QByteArray &content, const QString &label)
+{
+    return FProgrammator && FProgrammator->WriteDataSegment(content, label);
+}
+
 std::optional<TSegmentDescriptor> TLoader::ReadSegmentDescriptor()
 {
     return FProgrammator ? FProgrammator->ReadSegmentDescriptor() : std::nullopt;

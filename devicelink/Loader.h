@@ -40,6 +40,7 @@ public:
     bool ClosePort() override;
     bool IsPortOpened() override;
     bool WriteApplicationImage(const TApplicationImage &image, const QString &label) override;
+    bool WriteDataSegment(const QByteArray &content, const QString &label) override;
     std::optional<TSegmentDescriptor> ReadSegmentDescriptor() override;
     TDeviceFailure LastFailure() override;
 

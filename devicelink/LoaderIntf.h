@@ -28,6 +28,7 @@ public:
     virtual bool ClosePort() = 0;
     virtual bool IsPortOpened() = 0;
     virtual bool WriteApplicationImage(const TApplicationImage &image, const QString &label) = 0;
+    virtual bool WriteDataSegment(const QByteArray &content, const QString &label) = 0;
     // What the connected module holds; empty on failure.
     virtual std::optional<TSegmentDescriptor> ReadSegmentDescriptor() = 0;
 

@@ -10,5 +10,6 @@ bool TProgrammator::WriteApplicationImage(const TApplicationImage &, const QStri
 std::optional<TSegmentDescriptor> TProgrammator::ReadSegmentDescriptor() { return std::nullopt; }
 bool TProgrammator::ReadData(const QString &) { return false; }
 bool TProgrammator::WriteData(const QString &) { return false; }
+bool TProgrammator::WriteDataSegment(const QByteArray &, const QString &) { return false; }
 bool TProgrammator::OpenPort(int) { return false; }
 bool TProgrammator::ClosePort() { return false; }

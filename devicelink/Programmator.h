@@ -42,6 +42,8 @@ public:
     virtual std::optional<TSegmentDescriptor> ReadSegmentDescriptor();
     virtual bool ReadData(const QString &fileName);
     virtual bool WriteData(const QString &fileName);
+    // Writes a data segment's bytes held in memory, read from the file `label` names.
+    virtual bool WriteDataSegment(const QByteArray &content, const QString &label);
     virtual bool OpenPort(int portNumber);
     virtual bool ClosePort();
     virtual bool IsPortOpened() const { return PortOpened; }

@@ -169,6 +169,8 @@ QByteArray EncodeLineInput(const QString &fileName, const TPreparedInput &input)
         object.insert("header", base64(input.Image->Header));
         object.insert("body", base64(input.Image->StoredBody));
     }
+    if (input.Data)
+        object.insert("data", base64(*input.Data));
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -183,9 +185,12 @@ std::optional<std::pair<QString, TPreparedInput>> DecodeLineInput(const QByteArr
                                    .Format = object.value("format").toString(),
                                    .Image = reader.Words(object.value("image"))},
                          .Image = std::nullopt,
+                         .Data = std::nullopt,
                          .Problem = object.value("problem").toString()};
     if (object.contains("header"))
         input.Image = TApplicationImage{fromBase64(object.value("header")), fromBase64(object.value("body"))};
+    if (object.contains("data"))
+        input.Data = fromBase64(object.value("data"));
     if (!reader.Sound)
         return std::nullopt;
     return std::pair{object.value("input").toString(), input};

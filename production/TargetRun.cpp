@@ -134,7 +134,8 @@ bool runCommand(TCliCommand command, const QString &fileName, const TPreparedInp
     case TCliCommand::Forget: return true;   // never reaches a module
     case TCliCommand::WriteApplication: return loader.WriteApplicationImage(*input.Image, fileName);
     case TCliCommand::ReadData: return loader.ReadData(fileName);
-    case TCliCommand::WriteData: return loader.WriteData(fileName);
+    case TCliCommand::WriteData:
+        return input.Data ? loader.WriteDataSegment(*input.Data, fileName) : loader.WriteData(fileName);
     }
     return false;
 }
@@ -235,6 +236,8 @@ TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fil
     input.Facts.Sha256 = sha256(content);
     if (application)
         readApplication(options, fileName, content, input);
+    else
+        input.Data = content;
     return input;
 }
 

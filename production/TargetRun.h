@@ -23,6 +23,7 @@ class TLoader;
 struct TPreparedInput {
     TTargetInput Facts;
     std::optional<TApplicationImage> Image;   // write-app: the image, checked
+    std::optional<QByteArray> Data;           // write-data: the file's bytes, as they were read
     QString Problem;                          // why the file cannot be used; empty when it can
 };
 

@@ -76,6 +76,7 @@ public:
     bool ClosePort() override { return Unexpected(QStringLiteral("ClosePort")); }
     bool IsPortOpened() override { return Unexpected(QStringLiteral("IsPortOpened")); }
     bool WriteApplicationImage(const TApplicationImage &, const QString &) override { return true; }
+    bool WriteDataSegment(const QByteArray &, const QString &) override { return true; }
     std::optional<TSegmentDescriptor> ReadSegmentDescriptor() override
     {
         Calls << QStringLiteral("ReadSegmentDescriptor");

@@ -213,6 +213,7 @@ private Q_SLOTS:
     void malformedRetryReports();
     void destinationsAreHeldBeforeAnyPort_data();
     void destinationsAreHeldBeforeAnyPort();
+    void workerWritesTheFileAsItsParentReadIt_data();
     void workerWritesTheFileAsItsParentReadIt();
     void aWorkerStartsNoRunOfItsOwn();
     void attemptsStartAgainFromTheTop_data();
@@ -851,22 +852,38 @@ void ProductionRunTest::destinationsAreHeldBeforeAnyPort()
 }
 
 // A line worker writes each file as its parent read it and does not read it again: here the
-// parent gives firmware-0.xml the content of firmware-1.xml, which is what module 0 gets.
+// parent gives firmware-0.xml the content of firmware-1.xml (seg-0.bin that of seg-1.bin), which
+// is what module 0 gets.
+void ProductionRunTest::workerWritesTheFileAsItsParentReadIt_data()
+{
+    QTest::addColumn<bool>("data");   // write-data; else write-app
+    QTest::newRow("application") << false;
+    QTest::newRow("data segment") << true;
+}
+
 void ProductionRunTest::workerWritesTheFileAsItsParentReadIt()
 {
+    QFETCH(bool, data);
     Floor floor;
     QVERIFY(floor.start(1));
     const QList<TApplicationImage> images = floor.writeFirmware(100);
-    const TCliOptions options{.Command = TCliCommand::WriteApplication, .FileName = "firmware-0.xml"};
-    const TPreparedInput read = PrepareTargetInput(options, floor.file("firmware-1.xml"));
+    ReplaceFileContent(floor.file("seg-0.bin"), "given");
+    ReplaceFileContent(floor.file("seg-1.bin"), "read by the parent");
+    const QString named = data ? "seg-0.bin" : "firmware-0.xml";
+    const TCliOptions options{.Command = data ? TCliCommand::WriteData : TCliCommand::WriteApplication, .FileName = named};
+    const TPreparedInput read = PrepareTargetInput(options, floor.file(data ? "seg-1.bin" : "firmware-1.xml"));
     QProcess worker;
     floor.launch(worker, LineWorkerArguments(options, {51, {0}}));
     QVERIFY(worker.waitForStarted());
-    worker.write(EncodeLineInput("firmware-0.xml", read));
+    worker.write(EncodeLineInput(named, read));
     worker.closeWriteChannel();
     const TProgramRun run = Floor::result(worker);
     QCOMPARE(run.ExitCode, 0);
-    QCOMPARE(floor.lines[0]->module.Memory(0).Application, images[1].StoredBody);
+    const TModuleMemory &memory = floor.lines[0]->module.Memory(0);
+    if (data)
+        QCOMPARE(memory.DataSegment.left(18), QByteArray("read by the parent"));
+    else
+        QCOMPARE(memory.Application, images[1].StoredBody);
     QVERIFY2(run.Out.contains(read.Facts.Sha256), qPrintable(run.Out));
 }
 
