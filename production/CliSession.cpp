@@ -54,6 +54,10 @@ int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPort
     const bool outCarriesData = options.Command == TCliCommand::ReadData && IsStandardOutput(target.FileName);
     QTextStream &out = outCarriesData ? console.Err : console.Out;
 
+    if (const QString problem = RunOutputsProblem(options, {target}); !problem.isEmpty()) {
+        console.Err << problem << '\n';
+        return ExitLocalProblem;
+    }
     TConsoleWatcher watcher(console.Err, console.ErrIsTerminal, options.Attempts);
     const TTargetOutcome outcome =
         TTargetRun(options, link, programmator, watcher, console.OutIsTerminal).Run(target);

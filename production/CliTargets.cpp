@@ -170,12 +170,19 @@ QList<TCliTarget> CliTargets(const TCliOptions &options)
     return targets;
 }
 
-QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs)
+QString RunOutputsProblem(const TCliOptions &options, const QList<TCliTarget> &targets)
 {
     for (const QString &problem : {dataClashProblem(options, targets), outputClashProblem(options, targets),
                                    outputDestinationProblem(options)})
         if (!problem.isEmpty())
             return problem;
+    return {};
+}
+
+QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs)
+{
+    if (const QString problem = RunOutputsProblem(options, targets); !problem.isEmpty())
+        return problem;
     QSet<QString> checked;
     for (const TCliTarget &target : targets) {
         if (checked.contains(target.FileName))

@@ -32,3 +32,6 @@ QList<TCliTarget> CliTargets(const TCliOptions &options);
 // of the run's ports, or the first target whose file cannot be used (read once, into `inputs`).
 // Empty when the run may go ahead.
 QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs);
+// The outputs' part of that alone: a run of one target asks it before it starts, and its
+// attempt then reads its file itself.
+QString RunOutputsProblem(const TCliOptions &options, const QList<TCliTarget> &targets);

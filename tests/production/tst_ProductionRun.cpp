@@ -821,21 +821,25 @@ void ProductionRunTest::malformedRetryReports()
 // frame: a pipe nobody reads from, and the very device of a port of the run.
 void ProductionRunTest::destinationsAreHeldBeforeAnyPort_data()
 {
-    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("option");        // empty: read-data's own file
     QTest::addColumn<QString>("destination");   // "fifo", or "device": the line's terminal
+    QTest::addColumn<QString>("modules");
     QTest::addColumn<QString>("message");
-    QTest::newRow("report into a pipe") << "--report" << "fifo" << "--report: out: nothing is reading from this pipe";
-    QTest::newRow("JUnit into a pipe") << "--junit" << "fifo" << "--junit: out: nothing is reading from this pipe";
-    QTest::newRow("report down the line") << "--report" << "device" << ", the device of COM51 in this run; give the report "
-                                                                       "a file of its own.";
-    QTest::newRow("JUnit down the line") << "--junit" << "device" << ", the device of COM51 in this run; give the junit "
-                                                                     "a file of its own.";
+    QTest::newRow("report into a pipe") << "--report" << "fifo" << "0,1" << "--report: out: nothing is reading from this pipe";
+    QTest::newRow("JUnit into a pipe") << "--junit" << "fifo" << "0,1" << "--junit: out: nothing is reading from this pipe";
+    QTest::newRow("report down the line") << "--report" << "device" << "0,1"
+                                          << ", the device of COM51 in this run; give the report a file of its own.";
+    QTest::newRow("JUnit down the line") << "--junit" << "device" << "0,1"
+                                         << ", the device of COM51 in this run; give the junit a file of its own.";
+    QTest::newRow("one target's segment down the line")
+        << "" << "device" << "0" << ", the device of COM51 in this run; read-data writes into a file, never down a line.";
 }
 
 void ProductionRunTest::destinationsAreHeldBeforeAnyPort()
 {
     QFETCH(QString, option);
     QFETCH(QString, destination);
+    QFETCH(QString, modules);
     QFETCH(QString, message);
     Floor floor;
     QVERIFY(floor.start(1));
@@ -845,7 +849,9 @@ void ProductionRunTest::destinationsAreHeldBeforeAnyPort()
         name = QStringLiteral("out");
         QCOMPARE(::mkfifo(QFile::encodeName(floor.file(name)).constData(), 0600), 0);
     }
-    const TProgramRun run = floor.cli({"--port", "51", "--module", "0,1", option, name, "write-app", "firmware-{module}.xml"});
+    const QStringList command = option.isEmpty() ? QStringList{"--force", "read-data", name}
+                                                 : QStringList{option, name, "write-app", "firmware-{module}.xml"};
+    const TProgramRun run = floor.cli(QStringList{"--port", "51", "--module", modules} + command);
     QCOMPARE(run.ExitCode, 2);
     QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
     QCOMPARE(floor.lines[0]->module.FrameCount(), 0);
