@@ -172,8 +172,7 @@ QList<TCliTarget> CliTargets(const TCliOptions &options)
 
 QString RunOutputsProblem(const TCliOptions &options, const QList<TCliTarget> &targets)
 {
-    for (const QString &problem : {dataClashProblem(options, targets), outputClashProblem(options, targets),
-                                   outputDestinationProblem(options)})
+    for (const QString &problem : {outputClashProblem(options, targets), outputDestinationProblem(options)})
         if (!problem.isEmpty())
             return problem;
     return {};
@@ -181,8 +180,9 @@ QString RunOutputsProblem(const TCliOptions &options, const QList<TCliTarget> &t
 
 QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs)
 {
-    if (const QString problem = RunOutputsProblem(options, targets); !problem.isEmpty())
-        return problem;
+    for (const QString &problem : {dataClashProblem(options, targets), RunOutputsProblem(options, targets)})
+        if (!problem.isEmpty())
+            return problem;
     QSet<QString> checked;
     for (const TCliTarget &target : targets) {
         if (checked.contains(target.FileName))

@@ -32,6 +32,6 @@ QList<TCliTarget> CliTargets(const TCliOptions &options);
 // of the run's ports, or the first target whose file cannot be used (read once, into `inputs`).
 // Empty when the run may go ahead.
 QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs);
-// The outputs' part of that alone: a run of one target asks it before it starts, and its
-// attempt then reads its file itself.
+// The part of that about where the outputs go (over an input, another output or a port's
+// device), which a run of one target asks before it starts; its attempt reads its file itself.
 QString RunOutputsProblem(const TCliOptions &options, const QList<TCliTarget> &targets);
