@@ -42,7 +42,7 @@ public:
     bool ClosePort() override;
     // The bytes of the body or data segment the module acknowledged in the current or last transfer
     // (none in a read).
-    qint64 BytesAcknowledged() const { return FBytesAcknowledged; }
+    qint64 BytesAcknowledged() const override { return FBytesAcknowledged; }
 
     std::unique_ptr<TCommPortDriver> PortDriver;
     std::unique_ptr<TCPPCommandConnect> ConnectCommand;

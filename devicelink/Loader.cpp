@@ -88,6 +88,8 @@ bool TLoader::WriteApplicationImage(const TApplicationImage &image, const QStrin
     return FProgrammator && FProgrammator->WriteApplicationImage(image, label);
 }
 
+qint64 TLoader::BytesAcknowledged() { return FProgrammator ? FProgrammator->BytesAcknowledged() : 0; }
+
 bool TLoader::WriteDataSegment(const QByteArray &content, const QString &label)
 {
     return FProgrammator && FProgrammator->WriteDataSegment(content, label);

@@ -41,6 +41,7 @@ public:
     bool IsPortOpened() override;
     bool WriteApplicationImage(const TApplicationImage &image, const QString &label) override;
     bool WriteDataSegment(const QByteArray &content, const QString &label) override;
+    qint64 BytesAcknowledged() override;
     std::optional<TSegmentDescriptor> ReadSegmentDescriptor() override;
     TDeviceFailure LastFailure() override;
 

@@ -22,6 +22,7 @@ public:
     virtual bool IsConnected() = 0;
     virtual bool WriteApplication(const QString &fileName) = 0;
     virtual int GetProgress() = 0;   // 0..100
+    virtual qint64 BytesAcknowledged() = 0;   // of the write running now, as the module said
     virtual bool ReadData(const QString &fileName) = 0;
     virtual bool WriteData(const QString &fileName) = 0;
     virtual bool OpenPort(int portNumber) = 0;

@@ -47,6 +47,8 @@ public:
     virtual bool OpenPort(int portNumber);
     virtual bool ClosePort();
     virtual bool IsPortOpened() const { return PortOpened; }
+    // Of the write running now (or the last one): the bytes the module has acknowledged.
+    virtual qint64 BytesAcknowledged() const { return 0; }
 
     // Asks the operation running now, and every later one, to end before its next frame: it
     // then answers false with the cause Interrupted at the step (and frame k of n) it had

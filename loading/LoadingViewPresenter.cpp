@@ -144,6 +144,8 @@ TLoadingViewPresenter::~TLoadingViewPresenter()
 void TLoadingViewPresenter::ProgressChanged(TObserver *)
 {
     ++FFramesAccepted;
+    if (FJournaledWrite)
+        FJournaledWrite->Reached(Loader->BytesAcknowledged());
     if (ProgressDlg)
         ProgressDlg->SetProgress(Loader->GetProgress());
 }
@@ -478,6 +480,8 @@ bool TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::
         UserDialogs()->ShowMessage(WriteError, told);
         return false;
     }
+    FJournaledWrite = &*journaled;
+    const auto notUnderWay = qScopeGuard([this] { FJournaledWrite = nullptr; });   // also when it throws
     const bool done = operation();
     journaled->Ended(done, Loader->LastFailure());
     return done;

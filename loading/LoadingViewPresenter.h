@@ -30,6 +30,7 @@
 
 class ILoaderInterface;
 class QTimer;
+class TJournaledWrite;
 class TObserver;
 class TSubjectObserver;
 
@@ -129,6 +130,7 @@ private:
     int FConnectedPort = 0;
     int FConnectedIndex = 0;      // ... and its module number
     const TWriteJournal FJournal;
+    TJournaledWrite *FJournaledWrite = nullptr;   // the write under way, told how far it has come
     int FOpenedPort = 0;          // the port the box opened last
     int FFramesAccepted = 0;      // body frames of the running application write
     std::function<void()> FCloseWhenIdle;

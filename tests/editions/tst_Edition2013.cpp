@@ -77,6 +77,7 @@ public:
     bool IsPortOpened() override { return Unexpected(QStringLiteral("IsPortOpened")); }
     bool WriteApplicationImage(const TApplicationImage &, const QString &) override { return true; }
     bool WriteDataSegment(const QByteArray &, const QString &) override { return true; }
+    qint64 BytesAcknowledged() override { return 0; }
     std::optional<TSegmentDescriptor> ReadSegmentDescriptor() override
     {
         Calls << QStringLiteral("ReadSegmentDescriptor");

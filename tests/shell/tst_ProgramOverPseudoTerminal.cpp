@@ -16,6 +16,7 @@
 #include "shell/ModelU.h"
 #include "shell/OptionsU.h"
 #include "storage/ConfigurationU.h"
+#include "storage/WriteJournal.h"
 #include "tests/support/ModuleOverPseudoTerminal.h"
 #include "devicelink/ApplicationImage.h"
 #include "simulator/SimulatedTraffic.h"
@@ -323,15 +324,25 @@ void ProgramOverPseudoTerminalTest::frameFailingAfterASignalOpensNoBox()
 }
 
 // The module's descriptor promises the whole image after a write cut short: Connect says what
-// this computer knows instead, until a whole write.
+// this computer knows instead, until a whole write. While the write goes on, its record says
+// how far it has come, so that a window killed half-way leaves that much behind.
 void ProgramOverPseudoTerminalTest::connectSaysALastWriteDidNotFinish()
 {
     ConnectedProgram run;
     QVERIFY2(run.start(BuildApplicationImage(SampleBody(700), 0x0100)), qPrintable(run.failure));
     TdlgLoading *load = run.load;
-    run.module.SetFaults({.SilentFrom = run.module.FrameCount() + 7});   // after F, W, F and 4 body frames
+    const int silentFrame = run.module.FrameCount() + 7;   // after F, W, F and 4 body frames
+    run.module.SetFaults({.SilentFrom = silentFrame});
+    std::atomic<int> percentUnderWay{-1};
+    run.server.OnFrame = [&](const TReceivedFrame &) {
+        if (run.module.FrameCount() - 1 == silentFrame) {
+            const std::optional<TUnfinishedWrite> record = TWriteJournal().Find("COM42", 2);
+            percentUnderWay = record && record->Percent() ? *record->Percent() : 0;
+        }
+    };
     QTest::mouseClick(load->btnWriteApp, Qt::LeftButton);
     QCOMPARE(run.dialogs->Messages.size(), 1);
+    QCOMPARE(percentUnderWay.load(), 21);   // 150 of 700 bytes: the last tenth passed
     run.module.SetFaults({});
     QTest::mouseClick(load->btnDisconnect, Qt::LeftButton);
     QTest::mouseClick(load->btnConnect, Qt::LeftButton);
