@@ -233,7 +233,7 @@ private Q_SLOTS:
         QTest::newRow("malformed address") << QStringList{"--port", "rfc2217://bench", "info"} << QByteArray()
                                            << "--port: rfc2217://bench is no network address: it needs a TCP port";
         QTest::newRow("malformed port file") << QStringList{"--port", "78", "info"} << QByteArray("rfc2217://bench:99999\n")
-                                             << "the network line file " + ports() + "/com78 holds no usable address";
+                                             << "open: COM78: the network line file " + ports() + "/com78 holds no usable address";
     }
 
     void refusals()
