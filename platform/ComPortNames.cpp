@@ -209,7 +209,8 @@ QString DescribeComPort(const QString &portName, const TComPortDevice &device)
     if (!port)
         return portName;
     const QString label = QStringLiteral("COM%1").arg(*port);
-    if (device.Path.isEmpty() || device.Path == portName)
+    // A comN file that names no usable network line: its refusal names the file.
+    if (device.Path.isEmpty() || device.Path == portName || device.Path == device.Link)
         return label;
     if (!device.Link.isEmpty())
         return QStringLiteral("%1 (%2, linked as %3)").arg(label, device.Path, QFileInfo(device.Link).fileName());

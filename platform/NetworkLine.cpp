@@ -60,10 +60,13 @@ bool TNetworkLine::Open(qint32 baudRate)
     FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (FAddress.Protocol == TNetworkProtocol::Rfc2217) {
         FTelnet = std::make_unique<TTelnetStream>(TTelnetStream::Role::Client);
-        if (!Send(FTelnet->Opening(), int(deadline.remainingTime())) || !Negotiate(int(deadline.remainingTime())))
-            return false;
-        if (!Send(TTelnetStream::LineSettings(baudRate), int(deadline.remainingTime())))
-            return false;
+        const bool setUp = Send(FTelnet->Opening(), int(deadline.remainingTime()))
+                           && Negotiate(int(deadline.remainingTime()))
+                           && Send(TTelnetStream::LineSettings(baudRate), int(deadline.remainingTime()));
+        // ser2net agrees to the options first and then turns a second program away: a connection
+        // closed during the set-up is that, not a line that went away.
+        if (!setUp)
+            return FSocket->state() == QAbstractSocket::ConnectedState ? false : !TurnedAway(0);
     }
     return !TurnedAway(qMin<int>(TurnAwayWatchMs, int(deadline.remainingTime())));
 }
@@ -100,6 +103,8 @@ bool TNetworkLine::TurnedAway(int timeoutMs)
         Receive(int(deadline.remainingTime()));
     if (FSocket->state() == QAbstractSocket::ConnectedState)
         return false;
+    while (FSocket->bytesAvailable() > 0)
+        Receive(0);
     Fail(TPortError::Busy, QStringLiteral("the server closed the connection at once%1; another "
                                           "program may hold the line").arg(ServerWords()));
     return true;
@@ -110,15 +115,13 @@ bool TNetworkLine::Receive(int timeoutMs)
     if (FSocket->bytesAvailable() == 0 && !FSocket->waitForReadyRead(qMax(timeoutMs, 0)))
         return false;
     const QByteArray bytes = FSocket->readAll();
+    // On Telnet the server's words come after its option negotiation, so they are kept as data.
+    const QByteArray data = FTelnet ? FTelnet->Take(bytes) : bytes;
     if (FFirstWords.size() < FirstWordsKept)
-        FFirstWords += bytes.left(FirstWordsKept - FFirstWords.size());
-    if (!FTelnet) {
-        FData += bytes;
-        return true;
-    }
-    FData += FTelnet->Take(bytes);
-    const QByteArray replies = FTelnet->TakeReplies();
-    if (!replies.isEmpty())
+        FFirstWords += data.left(FirstWordsKept - FFirstWords.size());
+    FData += data;
+    const QByteArray replies = FTelnet ? FTelnet->TakeReplies() : QByteArray();
+    if (!replies.isEmpty() && FSocket->state() == QAbstractSocket::ConnectedState)
         FSocket->write(replies);
     return true;
 }

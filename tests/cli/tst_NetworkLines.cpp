@@ -86,10 +86,13 @@ struct NetworkModule {
 
 // A Telnet server that says `answer` to each host and keeps what the host sent: with IAC DONT
 // COM-PORT-OPTION, one without RFC 2217; with IAC DO COM-PORT-OPTION, one that takes the option
-// and then stays silent.
+// and then stays silent. One that hangs up closes its side after the answer, as a server that
+// turns a host away.
 class ScriptedServer {
 public:
-    explicit ScriptedServer(const QByteArray &answer)
+    enum class After { Listen, HangUp };
+
+    explicit ScriptedServer(const QByteArray &answer, After after = After::Listen)
     {
         FListener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -100,11 +103,13 @@ public:
         ::listen(FListener, 1);
         ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &size);
         Port = ntohs(address.sin_port);
-        FThread = std::thread([this, answer] {
+        FThread = std::thread([this, answer, after] {
             const int host = ::accept(FListener, nullptr, nullptr);
             if (host < 0)
                 return;
             [[maybe_unused]] const ssize_t sent = ::send(host, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+            if (after == After::HangUp)
+                ::shutdown(host, SHUT_WR);
             char received[256];
             for (ssize_t count; (count = ::recv(host, received, sizeof received, 0)) > 0;) {
                 const std::lock_guard lock(FMutex);
@@ -228,7 +233,7 @@ private Q_SLOTS:
         QTest::newRow("malformed address") << QStringList{"--port", "rfc2217://bench", "info"} << QByteArray()
                                            << "--port: rfc2217://bench is no network address: it needs a TCP port";
         QTest::newRow("malformed port file") << QStringList{"--port", "78", "info"} << QByteArray("rfc2217://bench:99999\n")
-                                             << "the network line file " + ports() + "/com78 holds no usable address";
+                                             << "open: COM78: the network line file " + ports() + "/com78 holds no usable address";
     }
 
     void refusals()
@@ -312,6 +317,31 @@ private Q_SLOTS:
         QVERIFY2(second.Err.contains("the server closed the connection at once (it said \"Port already in use\"); "
                                      "another program may hold the line"),
                  qPrintable(second.Err));
+    }
+
+    // A server that turns the host away is quoted, also on Telnet, where ser2net takes the
+    // options before it says why (the bytes as ser2net 4.3 sends them to a second program).
+    void aServerThatTurnsTheHostAwayIsQuoted_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray words = "Port already in use\r\n";
+        QTest::newRow("raw") << "tcp" << words;
+        QTest::newRow("RFC 2217, as ser2net") << "rfc2217"
+                                              << QByteArray::fromHex("fffb03fffd03fffb01fffe01fffd00fffb00fffd2c") + words;
+    }
+
+    void aServerThatTurnsTheHostAwayIsQuoted()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(QByteArray, answer);
+        ScriptedServer server(answer, ScriptedServer::After::HangUp);
+        const QString address = scheme + "://127.0.0.1:" + QString::number(server.Port);
+        const TProgramRun run = cli({"--port", address, "info"});
+        QCOMPARE(run.ExitCode, 2);
+        QVERIFY2(run.Err.contains(address + " cannot be opened: the server closed the connection at once (it said "
+                                            "\"Port already in use\"); another program may hold the line"),
+                 qPrintable(run.Err));
     }
 
     // Three network lines at once, one module each; the report and JUnit name each line by its
