@@ -46,7 +46,7 @@ bool TSegmentDescriptor::IsBlank() const
 
 bool TSegmentDescriptor::Holds(const TSegmentDescriptor &image) const
 {
-    return CrcHolds() && BodyLength() == image.BodyLength() && BodyCrc() == image.BodyCrc();
+    return CrcHolds() && BodyLength() == image.BodyLength() && BodyCrc() == image.BodyCrc() && Word2() == image.Word2();
 }
 
 QString TSegmentDescriptor::Summary() const

@@ -24,8 +24,9 @@ struct TSegmentDescriptor {
     bool CrcHolds() const;   // word 3 is the CRC of the six bytes before it
     bool IsBlank() const;    // every word FFFF: never written
 
-    // Whether the module already holds the application `image` would leave. The match is on
-    // body length and body CRC-16 only, and a descriptor whose own CRC fails matches nothing.
+    // Whether the module already holds the application `image` would leave: the same body
+    // length, body CRC-16 and word 2 (the data segment's size the module was given), all the
+    // descriptor tells; a descriptor whose own CRC fails matches nothing.
     bool Holds(const TSegmentDescriptor &image) const;
 
     // What it holds, to follow "it holds" or an image's name: "an application of 4,000 bytes,

@@ -33,7 +33,7 @@ const char *const Description =
     "  info [FILE]       say what the module holds: its segment descriptor (body length\n"
     "                    and CRC, word 2, whether the descriptor's own CRC holds) and\n"
     "                    what answered the Connect frame; with FILE, also whether the\n"
-    "                    module holds exactly that image (the same length and CRC-16);\n"
+    "                    module holds exactly that image (the same length, CRC-16 and word 2);\n"
     "                    a module whose last write from this computer did not finish\n"
     "                    is said so instead (exit status 3)\n"
     "  forget            clear this computer's record of the module's unfinished write\n"
@@ -288,7 +288,7 @@ struct TCliOptionSet {
     const QCommandLineOption Fill{"fill", "Firmware: the byte that fills the gaps between the data (default 0xFF).", "BYTE"};
     const QCommandLineOption Format{"format", "Take FILE as hex, srec, elf or bin firmware (default: an image, or firmware told from its content).", "FORMAT"};
     const TFirmwareSelectionOptions Selection;
-    const QCommandLineOption SkipSame{"skip-same", "write-app: read the module's descriptor first and leave a module that already holds the image as it is (the match is on the body's length and CRC-16, all the descriptor tells)."};
+    const QCommandLineOption SkipSame{"skip-same", "write-app: read the module's descriptor first and leave a module that already holds the image as it is (the match is on the body's length and CRC-16 and word 2, all the descriptor tells)."};
     const QCommandLineOption Attempts{"attempts", "Try a target that fails at the module up to N times in all, each time from its start (default 1). A local problem (a file, a port that will not open) is not tried again.", "N"};
     const QCommandLineOption Jobs{"jobs", "Run at most N lines at once, the others waiting their turn (default: every line, up to 16).", "N"};
     const QCommandLineOption Report{"report", "Write the run's targets as JSON to FILE (replaced whole if it exists); - writes it alone on standard output and the summary on stderr.", "FILE"};

@@ -44,9 +44,9 @@ QString infoSentences(const TTargetOutcome &outcome, const TAttemptOutcome &atte
         text += unfinished + QStringLiteral(".\n");
     }
     else if (attempt.AlreadyThere)
-        text += QStringLiteral("%1 is what it holds: the same length and CRC-16.\n").arg(file);
+        text += QStringLiteral("%1 is what it holds: the same length, CRC-16 and word 2.\n").arg(file);
     else if (attempt.Class == TExitClass::Differs)
-        text += QStringLiteral("%1 is not what it holds: %1 is %2.\n").arg(file, outcome.Input.Image->Summary());
+        text += QStringLiteral("%1 is not what it holds: %1 is %2.\n").arg(file, outcome.Input.Image->ImageSummary());
     return text;
 }
 

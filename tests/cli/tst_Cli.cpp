@@ -923,7 +923,7 @@ void CliTest::oneTargetTriesAgain()
 // earlier edition, the main module answers a Connect that names module 3.
 void CliTest::infoSaysWhatTheModuleHolds_data()
 {
-    QTest::addColumn<QString>("held");    // "blank", "image", "other", "broken"
+    QTest::addColumn<QString>("held");    // "blank", "image", "word 2", "other", "broken"
     QTest::addColumn<bool>("earlierLine");
     QTest::addColumn<QString>("file");    // the image given, or none
     QTest::addColumn<int>("exitCode");
@@ -937,10 +937,15 @@ void CliTest::infoSaysWhatTheModuleHolds_data()
     QTest::newRow("the image") << "image" << false << "app.xml" << 0
                                << answered + "an application of 100 bytes, CRC 8C4B, for a data segment of 512 bytes "
                                              "(word 2), and its descriptor's own CRC holds.\n%dir/app.xml is what it "
-                                             "holds: the same length and CRC-16.\n";
+                                             "holds: the same length, CRC-16 and word 2.\n";
     QTest::newRow("another image") << "other" << false << "app.xml" << 3
                                    << "%dir/app.xml is not what it holds: %dir/app.xml is an application of 100 bytes, "
-                                      "CRC 8C4B.\n";
+                                      "CRC 8C4B, for a data segment of 512 bytes (word 2).\n";
+    // The same body with another data segment size: writing it would change the module.
+    QTest::newRow("another word 2") << "word 2" << false << "app.xml" << 3
+                                    << "(word 2), and its descriptor's own CRC holds.\n%dir/app.xml is not what it "
+                                       "holds: %dir/app.xml is an application of 100 bytes, CRC 8C4B, for a data "
+                                       "segment of 512 bytes (word 2).\n";
     QTest::newRow("earlier line") << "blank" << true << "" << 0
                                   << answered + "an application of 100 bytes, CRC 8C4B, for a data segment of 512 bytes "
                                                 "(word 2), and its descriptor's own CRC holds.\n";
@@ -961,6 +966,7 @@ void CliTest::infoSaysWhatTheModuleHolds()
     memory.Descriptor = held == "blank" ? std::array<quint16, 4>{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}
                       : held == "broken" ? words
                       : held == "image" ? DescriptorOfImage(ImageBytes(image.Header)).Words
+                      : held == "word 2" ? DescriptorOfImage(ImageBytes(BuildApplicationImage(SampleBody(100), 0x0100).Header)).Words
                                         : cli.module.Memory(0).Descriptor;
     cli.module.SetMemory(3, memory);
     if (earlierLine) {

@@ -133,7 +133,7 @@ void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite()
     QVERIFY(!bench.journal().Find("COM42", 1));
     const TProgramRun whole = bench.cli(onModule1({"info", "app.xml"}));
     QCOMPARE(whole.ExitCode, 0);
-    QVERIFY2(whole.Out.endsWith("app.xml is what it holds: the same length and CRC-16.\n"), qPrintable(whole.Out));
+    QVERIFY2(whole.Out.endsWith("app.xml is what it holds: the same length, CRC-16 and word 2.\n"), qPrintable(whole.Out));
 }
 
 // A production run names the module incomplete in its row and in both reports, also for info.

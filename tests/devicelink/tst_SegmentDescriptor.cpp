@@ -23,8 +23,8 @@ private Q_SLOTS:
     void summary_data();
     void summary();
     void descriptorOfAnImageHeader();
-    void holdsMatchesOnLengthAndCrc_data();
-    void holdsMatchesOnLengthAndCrc();
+    void holdsMatchesOnLengthCrcAndWord2_data();
+    void holdsMatchesOnLengthCrcAndWord2();
 };
 
 void SegmentDescriptorTest::summary_data()
@@ -68,20 +68,20 @@ void SegmentDescriptorTest::descriptorOfAnImageHeader()
     QCOMPARE(DescriptorOfImage(ImageBytes(wrongWord3)), Ordinary);
 }
 
-void SegmentDescriptorTest::holdsMatchesOnLengthAndCrc_data()
+void SegmentDescriptorTest::holdsMatchesOnLengthCrcAndWord2_data()
 {
     QTest::addColumn<TSegmentDescriptor>("module");
     QTest::addColumn<bool>("holds");
     QTest::newRow("the same") << Ordinary << true;
     // 0007 BABC 0100: word 2 differs; the CRC of 00 07 BA BC 01 00 is 4811.
-    QTest::newRow("other word 2") << TSegmentDescriptor{{0x0007, 0xBABC, 0x0100, 0x4811}} << true;
+    QTest::newRow("other word 2") << TSegmentDescriptor{{0x0007, 0xBABC, 0x0100, 0x4811}} << false;
     QTest::newRow("other body CRC") << TSegmentDescriptor{{0x0007, 0xBABD, 0x0200, 0x0000}} << false;
     QTest::newRow("other length") << TSegmentDescriptor{{0x0008, 0xBABC, 0x0200, 0x0000}} << false;
     QTest::newRow("own CRC broken") << TSegmentDescriptor{{0x0007, 0xBABC, 0x0200, 0x1D43}} << false;
     QTest::newRow("blank") << TSegmentDescriptor{{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}} << false;
 }
 
-void SegmentDescriptorTest::holdsMatchesOnLengthAndCrc()
+void SegmentDescriptorTest::holdsMatchesOnLengthCrcAndWord2()
 {
     QFETCH(TSegmentDescriptor, module);
     QFETCH(bool, holds);
