@@ -17,7 +17,6 @@
 #include "tests/support/UnprivilegedUser.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <QAccessible>
@@ -50,6 +49,15 @@ struct OptionsPanel {
 
     QString description() const { return panel.lbPortDescription->text(); }
     QString notice() const { return panel.lbNotice->text(); }
+};
+
+// COMn links of this test's own, out of reach of simulators other programs run meanwhile.
+struct TTemporaryConfigHome {
+    QTemporaryDir folder;
+    QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+
+    TTemporaryConfigHome() { qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit()); }
+    ~TTemporaryConfigHome() { qputenv("XDG_CONFIG_HOME", previous); }
 };
 
 // How often a widget came into view: each time is an announcement for a notification.
@@ -260,10 +268,7 @@ void OptionsPanelTest::pickWhileAPortIsHeldSaysItStaysInUse()
 void OptionsPanelTest::presentPortsAreMarked()
 {
     TTemporaryCurrentDirectory folder;
-    QTemporaryDir configHome;
-    const QByteArray previousHome = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previousHome); });
+    const TTemporaryConfigHome configHome;
     QVERIFY(QDir().mkpath(ComPortDirectory()));
 
     OptionsPanel options;
@@ -294,10 +299,7 @@ void OptionsPanelTest::aPortThisUserMayNotOpenIsMarkedApart()
         return;
     }
     TTemporaryCurrentDirectory folder;
-    QTemporaryDir configHome;
-    const QByteArray previousHome = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previousHome); });
+    const TTemporaryConfigHome configHome;
     TPseudoTerminal open, forbidden;
     TComPortClaim openClaim, forbiddenClaim;
     QVERIFY(openClaim.Claim(41, open.SlavePath()) && forbiddenClaim.Claim(42, forbidden.SlavePath()));
@@ -328,10 +330,7 @@ void OptionsPanelTest::aPortThisUserMayNotOpenIsMarkedApart()
 void OptionsPanelTest::aPickIsToldAndARefreshKeepsQuiet()
 {
     TTemporaryCurrentDirectory folder;
-    QTemporaryDir configHome;
-    const QByteArray previousHome = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previousHome); });
+    const TTemporaryConfigHome configHome;
     TPseudoTerminal terminal;
     TComPortClaim claim;
     QVERIFY(claim.Claim(1, terminal.SlavePath()));
