@@ -96,12 +96,12 @@ void TProgressDlg::FormCreate()
 void TProgressDlg::SetProgress(int percent)
 {
     const auto now = FClock();
-    if (std::chrono::duration_cast<std::chrono::milliseconds>(now - LastUpdate) <= MinRedrawInterval)
-        return;
-    lbProcess->setText(QStringLiteral("%1%").arg(percent));
-    lbProcess->adjustSize();
-    LastUpdate = now;
-    Progress->SetProgress(percent);
+    if (std::chrono::duration_cast<std::chrono::milliseconds>(now - LastUpdate) > MinRedrawInterval) {
+        lbProcess->setText(QStringLiteral("%1%").arg(percent));
+        lbProcess->adjustSize();
+        LastUpdate = now;
+        Progress->SetProgress(percent);
+    }
     QApplication::processEvents();
 }
 

@@ -24,7 +24,8 @@ public:
     ~TProgressDlg() override;
 
     // Draws Percent unless the last drawing was 100 ms ago or less; a dropped value is not kept.
-    // After drawing it lets pending events run, so the screen stays painted during a write.
+    // Drawn or not, it lets pending events run: the screen stays painted during a write, and a
+    // screen reader, whose every question waits for them, keeps up with the write.
     void SetProgress(int percent);
 
     static constexpr std::chrono::milliseconds MinRedrawInterval{100};

@@ -72,6 +72,23 @@ const QIcon &NoMark()
     return room;
 }
 
+// `port` is null for a port that leads nowhere.
+void MarkPort(QComboBox *list, int index, const TPresentComPort *port)
+{
+    const bool refused = port && !port->Refusal.isEmpty();
+    const QIcon &mark = !port ? NoMark() : refused ? RefusedMark() : PresentMark();
+    if (list->itemIcon(index).cacheKey() != mark.cacheKey())
+        list->setItemData(index, mark, Qt::DecorationRole);
+    QVariant said;
+    if (port)
+        said = refused ? QStringLiteral("Present, not open to this user: %1; %2").arg(port->Description, port->Refusal)
+                       : QStringLiteral("Present: %1").arg(port->Description);
+    for (const int role : {Qt::ToolTipRole, Qt::AccessibleDescriptionRole}) {
+        if (list->itemData(index, role) != said)
+            list->setItemData(index, said, role);
+    }
+}
+
 } // namespace
 
 TdlgOptions::TdlgOptions(QWidget *parent) : QWidget(parent)
@@ -128,7 +145,7 @@ void TdlgOptions::CreateControls()
 
     btnSave = Placed(new QPushButton(QStringLiteral("Save"), Panel1), "btnSave", QRect(184, 56, 75, 21));
 
-    lbPortDescription = Placed(new QLabel(Panel1), "lbPortDescription", QRect(96, 84, 480, 64));
+    lbPortDescription = Placed(new TStatusLine(Panel1), "lbPortDescription", QRect(96, 84, 480, 64));
     lbPortDescription->setWordWrap(true);
     lbPortDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetTextColour(lbPortDescription, CaptionColour);
@@ -174,31 +191,30 @@ void TdlgOptions::SetPortIndex(int index)
     cbPort->setCurrentIndex(index >= 0 && index < cbPort->count() ? index : -1);
 }
 
-void TdlgOptions::SetPortDescription(const QString &text) { lbPortDescription->setText(text); }
+// The line tells a screen reader which port an arrow key chose (the list itself cannot: its
+// value reaches Orca only through a selection the list does not offer before Qt 6.5). A
+// refresh that finds the line unchanged keeps quiet.
+void TdlgOptions::SetPortDescription(const QString &text)
+{
+    if (text != lbPortDescription->text())
+        lbPortDescription->Say(text);
+}
 
 void TdlgOptions::SetNotice(const QString &text) { lbNotice->Say(text); }
 
 // The texts stay "COM1" to "COM255"; what is known of a port is its mark, tool tip and
-// accessible description.
+// accessible description. Only what differs is written: the list tells assistive technology of
+// each change to the chosen port's item as a new value, so marks rewritten at every refresh
+// would repeat the chosen port to a screen reader every two seconds.
 void TdlgOptions::MarkPresentPorts(const QList<TPresentComPort> &ports)
 {
-    for (int index = 0; index < cbPort->count(); ++index) {
-        cbPort->setItemData(index, NoMark(), Qt::DecorationRole);
-        cbPort->setItemData(index, QVariant(), Qt::ToolTipRole);
-        cbPort->setItemData(index, QVariant(), Qt::AccessibleDescriptionRole);
-    }
+    QList<const TPresentComPort *> byIndex(cbPort->count(), nullptr);
     for (const TPresentComPort &port : ports) {
-        const int index = port.Number - 1;
-        if (index < 0 || index >= cbPort->count())
-            continue;
-        const bool refused = !port.Refusal.isEmpty();
-        const QString said = refused
-                                 ? QStringLiteral("Present, not open to this user: %1; %2").arg(port.Description, port.Refusal)
-                                 : QStringLiteral("Present: %1").arg(port.Description);
-        cbPort->setItemData(index, refused ? RefusedMark() : PresentMark(), Qt::DecorationRole);
-        cbPort->setItemData(index, said, Qt::ToolTipRole);
-        cbPort->setItemData(index, said, Qt::AccessibleDescriptionRole);
+        if (port.Number >= 1 && port.Number <= byIndex.size())
+            byIndex[port.Number - 1] = &port;
     }
+    for (int index = 0; index < cbPort->count(); ++index)
+        MarkPort(cbPort, index, byIndex.at(index));
 }
 
 // The window starts on another panel: what only this one shows is made when it first comes

@@ -45,7 +45,7 @@ public:
     QLabel *Label2 = nullptr;
     QComboBox *cbPort = nullptr;
     QPushButton *btnSave = nullptr;
-    QLabel *lbPortDescription = nullptr;
+    TStatusLine *lbPortDescription = nullptr;
     TStatusLine *lbNotice = nullptr;
 
 protected:

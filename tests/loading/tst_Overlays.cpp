@@ -178,7 +178,10 @@ void OverlaysTest::progressRedrawsAtMostEvery100ms()
     };
     for (const Call &call : calls) {
         time.now += call.after;
+        bool answered = false;   // a screen reader's question, say: it runs at every step
+        QTimer::singleShot(0, &form, [&answered] { answered = true; });
         form.SetProgress(call.percent);
+        QVERIFY(answered);
         QCOMPARE(form.lbProcess->text(), call.label);
         QCOMPARE(form.Progress->Progress(), call.bar);
     }

@@ -2,6 +2,7 @@
 // directory: what the list shows, what a user's pick changes, what Save writes.
 
 #include "platform/ComPortClaim.h"
+#include "platform/ComPortDescription.h"
 #include "platform/ComPortNames.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/StatusLine.h"
@@ -16,13 +17,13 @@
 #include "tests/support/UnprivilegedUser.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -50,6 +51,29 @@ struct OptionsPanel {
     QString notice() const { return panel.lbNotice->text(); }
 };
 
+// COMn links of this test's own, out of reach of simulators other programs run meanwhile.
+struct TTemporaryConfigHome {
+    QTemporaryDir folder;
+    QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+
+    TTemporaryConfigHome() { qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit()); }
+    ~TTemporaryConfigHome() { qputenv("XDG_CONFIG_HOME", previous); }
+};
+
+// How often a widget came into view: each time is an announcement for a notification.
+class TShowCount : public QObject {
+public:
+    explicit TShowCount(QWidget *widget) { widget->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        Count += event->type() == QEvent::Show;
+        return false;
+    }
+};
+
 } // namespace
 
 class OptionsPanelTest : public QObject {
@@ -66,6 +90,7 @@ private Q_SLOTS:
     void pickWhileAPortIsHeldSaysItStaysInUse();
     void presentPortsAreMarked();
     void aPortThisUserMayNotOpenIsMarkedApart();
+    void aPickIsToldAndARefreshKeepsQuiet();
     void panelReleasesThePresenterAndTheStore();
 };
 
@@ -243,10 +268,7 @@ void OptionsPanelTest::pickWhileAPortIsHeldSaysItStaysInUse()
 void OptionsPanelTest::presentPortsAreMarked()
 {
     TTemporaryCurrentDirectory folder;
-    QTemporaryDir configHome;
-    const QByteArray previousHome = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previousHome); });
+    const TTemporaryConfigHome configHome;
     QVERIFY(QDir().mkpath(ComPortDirectory()));
 
     OptionsPanel options;
@@ -277,10 +299,7 @@ void OptionsPanelTest::aPortThisUserMayNotOpenIsMarkedApart()
         return;
     }
     TTemporaryCurrentDirectory folder;
-    QTemporaryDir configHome;
-    const QByteArray previousHome = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previousHome); });
+    const TTemporaryConfigHome configHome;
     TPseudoTerminal open, forbidden;
     TComPortClaim openClaim, forbiddenClaim;
     QVERIFY(openClaim.Claim(41, open.SlavePath()) && forbiddenClaim.Claim(42, forbidden.SlavePath()));
@@ -302,6 +321,41 @@ void OptionsPanelTest::aPortThisUserMayNotOpenIsMarkedApart()
 
     options.pickWithKeys(Qt::Key_Down, 41);
     QCOMPARE(options.description(), "COM42 is the link com42 to " + forbidden.SlavePath() + ", but " + refusal);
+}
+
+// A screen reader hears an arrow key's pick through the line under the list, shown anew as a
+// notification; a refresh that finds the same ports neither shows the line again nor rewrites an
+// item (each rewrite of the chosen port's item reaches assistive technology as a new value).
+// COM1, the chosen port, is a present one: the case in which rewritten marks were heard.
+void OptionsPanelTest::aPickIsToldAndARefreshKeepsQuiet()
+{
+    TTemporaryCurrentDirectory folder;
+    const TTemporaryConfigHome configHome;
+    TPseudoTerminal terminal;
+    TComPortClaim claim;
+    QVERIFY(claim.Claim(1, terminal.SlavePath()));
+
+    auto configuration = std::make_shared<TConfiguration>();
+    TdlgOptions panel;
+    auto presenter = std::make_shared<TOptionsUPresenter>(&panel, configuration);
+    panel.SetPresenter(presenter);
+    panel.show();
+    QCOMPARE(panel.lbPortDescription->text(), ComPortDescription(1));
+    TShowCount shown(panel.lbPortDescription);
+    QSignalSpy rewritten(panel.cbPort->model(), &QAbstractItemModel::dataChanged);
+
+    presenter->Refresh();
+    QCOMPARE(shown.Count, 0);
+    QCOMPARE(rewritten.count(), 0);
+
+    QTest::keyClick(panel.cbPort, Qt::Key_Down);
+    QCOMPARE(shown.Count, 1);
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(panel.lbPortDescription);
+    QCOMPARE(line->role(), QAccessible::Notification);
+    QCOMPARE(line->text(QAccessible::Name), ComPortDescription(2));
+    presenter->Refresh();
+    QCOMPARE(shown.Count, 1);
+    QCOMPARE(rewritten.count(), 0);
 }
 
 QTEST_MAIN(OptionsPanelTest)
