@@ -26,6 +26,11 @@ QString runProblem(const TCliOptions &options, const QJsonObject &report)
     return {};
 }
 
+QString malformedFirmware(const QString &report)
+{
+    return QStringLiteral("%1 is malformed: its \"firmware\" options are not as korvex-cli records them.").arg(report);
+}
+
 // The firmware options as a report records them: each as given, or null when it was not.
 std::optional<TFirmwareArgumentTexts> recordedFirmwareTexts(const QJsonObject &report)
 {
@@ -75,8 +80,7 @@ QString firmwareProblem(const TCliOptions &options, const QJsonObject &report)
     const std::optional<TFirmwareArgumentTexts> then = recordedFirmwareTexts(report);
     const TFirmwareArguments parsed = then ? ParseFirmwareArguments(*then) : TFirmwareArguments{};
     if (!then || !parsed.Problem.isEmpty())
-        return QStringLiteral("%1 is malformed: its \"firmware\" options are not as korvex-cli records them.")
-            .arg(options.RetryReport);
+        return malformedFirmware(options.RetryReport);
     const TFirmwareArgumentTexts &now = options.FirmwareTexts;
     const QList<std::tuple<const char *, bool, std::optional<QString>, std::optional<QString>>> compared{
         {"word2", parsed.Word2 == options.Word2, then->Word2, now.Word2},
@@ -190,18 +194,14 @@ TRetryRun RunRecordedIn(const TCliOptions &given, const QJsonObject &report)
 {
     const std::optional<TFirmwareArgumentTexts> firmware = recordedFirmwareTexts(report);
     if (!firmware)
-        return {given, QStringLiteral("%1 is malformed: its \"firmware\" options are not as korvex-cli records them.")
-                           .arg(given.RetryReport)};
+        return {given, malformedFirmware(given.RetryReport)};
     QStringList recorded{QStringLiteral("--edition"), report.value("edition").toString(QStringLiteral("2022")),
                          QStringLiteral("--attempts"), QString::number(report.value("attempts").toInt(1))};
     if (!report.value("verify").toBool(true))
         recorded << QStringLiteral("--no-verify");
     if (report.value("skipSame").toBool())
         recorded << QStringLiteral("--skip-same");
-    for (const auto &[name, text] : {std::pair{"--word2", firmware->Word2}, std::pair{"--base", firmware->Base},
-                                     std::pair{"--fill", firmware->Fill}, std::pair{"--format", firmware->Format}})
-        if (text)
-            recorded << QLatin1String(name) << *text;
+    recorded << firmware->Arguments();
     // "--" keeps a recorded file name that starts with a dash from being taken for an option.
     QStringList positional{QStringLiteral("--"), report.value("command").toString()};
     if (const QString file = report.value("file").toString(); !file.isEmpty())

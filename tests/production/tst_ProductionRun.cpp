@@ -209,6 +209,7 @@ private Q_SLOTS:
     void mixedJobAndItsRetry();
     void retryComparesTheImage_data();
     void retryComparesTheImage();
+    void retryAloneKeepsTheRunsSelection();
     void malformedRetryReports_data();
     void malformedRetryReports();
     void destinationsAreHeldBeforeAnyPort_data();
@@ -766,6 +767,23 @@ void ProductionRunTest::retryComparesTheImage()
     QCOMPARE(again.ExitCode, 2);
     QVERIFY2(again.Err.contains(refusal), qPrintable(again.Err));
     QCOMPARE(floor.lines[0]->module.FrameCount(), frames);
+}
+
+// A run that kept only some addresses fails once; its report alone runs it again with the same
+// --range: the module gets those 8 bytes, not the file's 16.
+void ProductionRunTest::retryAloneKeepsTheRunsSelection()
+{
+    Floor floor;
+    QVERIFY(floor.start(1));
+    ReplaceFileContent(floor.file("fw.hex"), SixteenByteHex);
+    floor.lines[0]->module.SetFaults({.CorruptReplyTo = 4});
+    const TProgramRun run = floor.cli({"--port", "51", "--word2", "512", "--range", "0-7", "--report", "run.json",
+                                       "write-app", "fw.hex"});
+    QCOMPARE(run.ExitCode, 1);
+    floor.lines[0]->module.SetFaults({});
+    const TProgramRun again = floor.cli({"--retry-failed", "run.json"});
+    QVERIFY2(again.ExitCode == 0, qPrintable(again.Err));
+    QCOMPARE(floor.lines[0]->module.Memory(0).Application.size(), 8);
 }
 
 // A report written by hand whose one target failed, each row with one of the fields a retry
