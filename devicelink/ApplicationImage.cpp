@@ -1,6 +1,7 @@
 #include "devicelink/ApplicationImage.h"
 
 #include "devicelink/Crc16.h"
+#include "devicelink/SegmentDescriptor.h"
 #include "storage/ImageBodyLimit.h"
 
 #include <numeric>
@@ -12,12 +13,6 @@ quint16 plainBodyCrc(std::span<const quint8> body, quint8 offset)
 {
     return Crc16(PlainImageBody(QByteArray::fromRawData(reinterpret_cast<const char *>(body.data()), qsizetype(body.size())),
                                 offset));
-}
-
-void appendWord(QByteArray &bytes, quint16 word)
-{
-    bytes.append(char(word >> 8));
-    bytes.append(char(word & 0xFF));
 }
 
 } // namespace
@@ -81,10 +76,9 @@ TApplicationImage BuildApplicationImage(const QByteArray &plainBody, quint16 wor
 {
     Q_ASSERT(plainBody.size() <= MaxImageBodySize);
     TApplicationImage image;
-    appendWord(image.Header, quint16(plainBody.size()));
-    appendWord(image.Header, Crc16(plainBody));
-    appendWord(image.Header, word2);
-    appendWord(image.Header, Crc16(image.Header));
+    std::array<quint16, 4> words{quint16(plainBody.size()), Crc16(plainBody), word2, 0};
+    words[3] = DescriptorCrc(words);
+    image.Header = DescriptorBytes(words);
     const quint8 offset = ImageBodyOffset(ImageBytes(image.Header));
     image.StoredBody = plainBody;
     for (char &byte : image.StoredBody)

@@ -10,11 +10,11 @@ TUnfinishedWrite StartingWrite(const QString &line, int module, const QString &c
                                const TApplicationImage *image)
 {
     TUnfinishedWrite write{.Line = line, .Module = module, .Command = command, .FileName = fileName,
-                           .Started = QDateTime::currentDateTimeUtc(), .Bytes = QFileInfo(fileName).size()};
+                           .Started = QDateTime::currentDateTimeUtc(),
+                           .Bytes = image ? qint64(image->StoredBody.size()) : QFileInfo(fileName).size()};
     if (image) {
         const TSegmentDescriptor descriptor = DescriptorOfImage(ImageBytes(image->Header));
         write.Descriptor = {descriptor.Words.begin(), descriptor.Words.end()};
-        write.Bytes = image->StoredBody.size();
     }
     return write;
 }

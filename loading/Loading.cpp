@@ -4,6 +4,7 @@
 #include "platform/AccessibleRoles.h"
 #include "platform/Fonts.h"
 #include "platform/GradientShape.h"
+#include "platform/Placed.h"
 #include "resources/Icons.h"
 
 #include <QCheckBox>
@@ -19,20 +20,6 @@
 namespace {
 
 const QColor CaptionColour(81, 81, 81);
-
-template <class Control>
-Control *Named(Control *control, const char *name)
-{
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
-
-template <class Control>
-Control *Placed(Control *control, const char *name, const QRect &geometry)
-{
-    Named(control, name)->setGeometry(geometry);
-    return control;
-}
 
 QLabel *Caption(QWidget *parent, const char *name, const QPoint &at, const QString &text,
                 QWidget *describes)

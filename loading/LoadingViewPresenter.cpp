@@ -11,6 +11,7 @@
 #include "loading/Eclipse.h"
 #include "loading/ProgressU.h"
 #include "platform/FileIo.h"
+#include "platform/NetworkAddress.h"
 #include "platform/UserDialogs.h"
 #include "shell/ModelU.h"
 #include "storage/ConfigurationU.h"
@@ -258,15 +259,10 @@ void TLoadingViewPresenter::Connect()
         const QString module = Module();
         const int port = PortInUse();
         FLink.ConnectToModule(*Loader, GetPortNumber(), SelectedIndex);
-        if (!Loader->IsConnected()) {
-            const TDeviceFailure failure = Loader->LastFailure();
-            ShowDeviceState();
-            Tell(QStringLiteral("Not connected to %1: %2").arg(target, AsSentence(failure.Text)));
-            return;
-        }
         // The user learns which application answered before writing over it: on an
         // earlier-edition line any module may answer as the main one.
-        const std::optional<TSegmentDescriptor> held = Loader->ReadSegmentDescriptor();
+        const std::optional<TSegmentDescriptor> held =
+            Loader->IsConnected() ? Loader->ReadSegmentDescriptor() : std::nullopt;
         const TDeviceFailure failure = Loader->LastFailure();
         ShowDeviceState();   // a port that went away during the read is closed now
         if (!FStatus->Connected) {
@@ -277,7 +273,7 @@ void TLoadingViewPresenter::Connect()
         FConnectedPort = port;
         FConnectedIndex = SelectedIndex;
         // Its descriptor may promise a whole image whose body was cut short: only the journal knows.
-        if (const auto unfinished = FJournal.Find(QStringLiteral("COM%1").arg(port), SelectedIndex))
+        if (const auto unfinished = FJournal.Find(LineName(port), SelectedIndex))
             Tell(QStringLiteral("Connected to %1: %2.").arg(target, UnfinishedWriteSentence(*unfinished)));
         else if (held)
             Tell(QStringLiteral("Connected to %1: it holds %2").arg(target, held->Summary()));
@@ -333,7 +329,8 @@ void TLoadingViewPresenter::WriteApplication()
         const QString target = Target();
         // A file that is no image has nothing to show progress of: its sentence stands alone.
         TKorvexFileConverter converter;
-        if (const TImageFileCheck check = CheckApplicationImageFile(converter, file); !check.IsValid()) {
+        const TImageFileCheck check = CheckApplicationImageFile(converter, file);
+        if (!check.IsValid()) {
             const QString told = NotSoundImageSentence(file, check);
             Tell(QStringLiteral("%1: %2").arg(WriteError, told));
             UserDialogs()->ShowMessage(WriteError, told);
@@ -350,7 +347,7 @@ void TLoadingViewPresenter::WriteApplication()
         QElapsedTimer clock;
         clock.start();
         const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()), QStringLiteral("is incomplete")};
-        const bool written = Journaled(WriteOf(QStringLiteral("write-app"), file), [&] {
+        const bool written = Journaled(WriteOf(QStringLiteral("write-app"), file, &check.Image), [&] {
             return CallLoader([&] { return Loader->WriteApplication(file); }, WriteError, takeDown, atStake);
         });
         takeDown();
@@ -455,16 +452,10 @@ bool TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
     return false;
 }
 
-TUnfinishedWrite TLoadingViewPresenter::WriteOf(const QString &command, const QString &file)
+TUnfinishedWrite TLoadingViewPresenter::WriteOf(const QString &command, const QString &file,
+                                                const TApplicationImage *image)
 {
-    std::optional<TApplicationImage> image;
-    if (command == QLatin1String("write-app")) {
-        TKorvexFileConverter converter;
-        if (const TImageFileCheck check = CheckApplicationImageFile(converter, file); check.IsValid())
-            image = check.Image;
-    }
-    return StartingWrite(QStringLiteral("COM%1").arg(PortInUse()), FConnectedIndex, command, file,
-                         image ? &*image : nullptr);
+    return StartingWrite(LineName(PortInUse()), FConnectedIndex, command, file, image);
 }
 
 bool TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation)

@@ -29,6 +29,7 @@
 #include <memory>
 
 class ILoaderInterface;
+struct TApplicationImage;
 class QTimer;
 class TJournaledWrite;
 class TObserver;
@@ -113,7 +114,8 @@ private:
     QString Module();
     int PortInUse();
     // The module written to, as the write journal keeps it.
-    TUnfinishedWrite WriteOf(const QString &command, const QString &file);
+    // `image`: what an application write sends, as checked before it.
+    TUnfinishedWrite WriteOf(const QString &command, const QString &file, const TApplicationImage *image = nullptr);
     // The journal's record of the write `operation` makes: none is sent without one.
     bool Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation);
 

@@ -139,10 +139,8 @@ bool TTerminalLine::Write(const QByteArray &bytes)
 
 void TTerminalLine::Interrupt()
 {
-    if (FWakeWrite >= 0) {
-        const char wake = 1;
-        [[maybe_unused]] const ssize_t ignored = ::write(FWakeWrite, &wake, 1);
-    }
+    if (FWakeWrite >= 0)
+        WakeSelfPipe(FWakeWrite);
 }
 
 void TTerminalLine::Hangup()
@@ -158,7 +156,5 @@ void TTerminalLine::EndServed()
 
 void TTerminalLine::DrainWakeUps()
 {
-    char wakes[64];
-    while (::read(FWakeRead, wakes, sizeof wakes) > 0) {
-    }
+    DrainSelfPipe(FWakeRead);
 }

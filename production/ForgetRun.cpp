@@ -12,13 +12,15 @@ int RunForget(const TCliOptions &options, QTextStream &out, QTextStream &err)
     int status = ExitSuccess;
     for (const TCliTarget &target : CliTargets(options)) {
         try {
-            const std::optional<TUnfinishedWrite> record = journal.Find(LineName(target), target.Module);
-            if (journal.Clear(LineName(target), target.Module))
+            const QString line = LineName(target);
+            if (const std::optional<TUnfinishedWrite> record = journal.Find(line, target.Module)) {
+                journal.Clear(line, target.Module);
                 out << QStringLiteral("%1: the record of its unfinished write (%2) is cleared.")
                            .arg(TargetText(target), record->Summary())
                     << '\n';
-            else
+            } else {
                 out << QStringLiteral("%1: no unfinished write is recorded.").arg(TargetText(target)) << '\n';
+            }
         } catch (const EInOutError &e) {
             err << QStringLiteral("%1: the record of its unfinished write stays: %2").arg(TargetText(target), e.message())
                 << '\n';

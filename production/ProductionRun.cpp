@@ -202,7 +202,7 @@ private:
             TAttemptOutcome attempt;
             attempt.Stage = TTargetStage::Line;
             // The worker's write, if it had started one, left its record in the journal.
-            attempt.Incomplete = TWriteJournal().Find(LineName({port, line.Current, {}}), line.Current).has_value();
+            attempt.Incomplete = TWriteJournal().Find(LineName(port), line.Current).has_value();
             if (EndedAtOnce) {
                 attempt.Class = TExitClass::Interrupted;
                 attempt.Signal = Signal;

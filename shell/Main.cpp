@@ -8,7 +8,7 @@
 #include "resources/Icons.h"
 #include "shell/ArrowButton.h"
 #include "shell/MainViewPresenter.h"
-#include "shell/Placed.h"
+#include "platform/Placed.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -5,7 +5,7 @@
 #include "platform/GradientShape.h"
 #include "platform/StatusLine.h"
 #include "resources/Icons.h"
-#include "shell/Placed.h"
+#include "platform/Placed.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -89,6 +89,16 @@ void MarkPort(QComboBox *list, int index, const TPresentComPort *port)
     }
 }
 
+// A line of wrapped text in the captions' colour that screen readers announce when it changes.
+TStatusLine *CaptionLine(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *line = Placed(new TStatusLine(parent), name, geometry);
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetTextColour(line, CaptionColour);
+    return line;
+}
+
 } // namespace
 
 TdlgOptions::TdlgOptions(QWidget *parent) : QWidget(parent)
@@ -145,15 +155,8 @@ void TdlgOptions::CreateControls()
 
     btnSave = Placed(new QPushButton(QStringLiteral("Save"), Panel1), "btnSave", QRect(184, 56, 75, 21));
 
-    lbPortDescription = Placed(new TStatusLine(Panel1), "lbPortDescription", QRect(96, 84, 480, 64));
-    lbPortDescription->setWordWrap(true);
-    lbPortDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetTextColour(lbPortDescription, CaptionColour);
-
-    lbNotice = Placed(new TStatusLine(Panel1), "lbNotice", QRect(96, 148, 480, 48));
-    lbNotice->setWordWrap(true);
-    lbNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetTextColour(lbNotice, CaptionColour);
+    lbPortDescription = CaptionLine(Panel1, "lbPortDescription", QRect(96, 84, 480, 64));
+    lbNotice = CaptionLine(Panel1, "lbNotice", QRect(96, 148, 480, 48));
 }
 
 // Only the user's picks reach the presenter: `activated` is not emitted for a selection made by
