@@ -3,7 +3,7 @@
 #include "devicelink/CPPCommand.h"
 
 #include "devicelink/Crc16.h"
-#include "platform/CommPortDriver.h"
+#include "platform/serial/CommPortDriver.h"
 
 void TCPPCommand::SetBufferSize(qsizetype capacity)
 {

@@ -4,7 +4,7 @@
 
 #include "devicelink/McuIndex.h"
 #include "devicelink/SegmentDescriptor.h"
-#include "platform/CommPortDriver.h"
+#include "platform/serial/CommPortDriver.h"
 
 #include <QRandomGenerator>
 

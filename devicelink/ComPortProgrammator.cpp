@@ -4,9 +4,9 @@
 #include "devicelink/ApplicationImageFile.h"
 #include "devicelink/CPPCommands.h"
 #include "devicelink/SegmentDescriptor.h"
-#include "platform/CommPortDriver.h"
-#include "platform/FileIo.h"
-#include "platform/NumberText.h"
+#include "platform/serial/CommPortDriver.h"
+#include "platform/files/FileIo.h"
+#include "platform/files/NumberText.h"
 #include "storage/KorvexFileConverter.h"
 
 #include <QFileInfo>

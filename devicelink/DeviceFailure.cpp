@@ -3,7 +3,7 @@
 
 #include "devicelink/DeviceFailure.h"
 
-#include "platform/NumberText.h"
+#include "platform/files/NumberText.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "devicelink/ImageHeaderText.h"
 
 #include "devicelink/ApplicationImage.h"
-#include "platform/NumberText.h"
+#include "platform/files/NumberText.h"
 
 #include <QStringList>
 

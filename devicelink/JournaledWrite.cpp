@@ -2,7 +2,7 @@
 
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/SegmentDescriptor.h"
-#include "platform/IoError.h"
+#include "platform/files/IoError.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/Crc16.h"
-#include "platform/NumberText.h"
+#include "platform/files/NumberText.h"
 
 #include <QStringList>
 

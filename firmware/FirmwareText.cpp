@@ -1,6 +1,6 @@
 #include "firmware/FirmwareText.h"
 
-#include "platform/NumberText.h"
+#include "platform/files/NumberText.h"
 
 #include <QStringList>
 

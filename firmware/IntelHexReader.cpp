@@ -1,6 +1,6 @@
 #include "firmware/IntelHexReader.h"
 
-#include "platform/NumberText.h"
+#include "platform/files/NumberText.h"
 #include "firmware/RecordFile.h"
 
 namespace {

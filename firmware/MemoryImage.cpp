@@ -1,6 +1,6 @@
 #include "firmware/MemoryImage.h"
 
-#include "platform/NumberText.h"
+#include "platform/files/NumberText.h"
 #include "firmware/FirmwareText.h"
 
 #include <QStringList>

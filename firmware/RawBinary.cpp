@@ -1,6 +1,6 @@
 #include "firmware/RawBinary.h"
 
-#include "platform/NumberText.h"
+#include "platform/files/NumberText.h"
 #include "firmware/FirmwareText.h"
 
 #include <QByteArrayView>

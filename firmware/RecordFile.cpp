@@ -1,6 +1,6 @@
 #include "firmware/RecordFile.h"
 
-#include "platform/NumberText.h"
+#include "platform/files/NumberText.h"
 
 #include <numeric>
 

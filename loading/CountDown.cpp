@@ -1,9 +1,9 @@
 #include "loading/CountDown.h"
 
 #include "loading/RoundRobin.h"
-#include "platform/AccessibleRoles.h"
-#include "platform/GradientShape.h"
-#include "platform/Translucency.h"
+#include "platform/widgets/AccessibleRoles.h"
+#include "platform/widgets/GradientShape.h"
+#include "platform/widgets/Translucency.h"
 
 #include <QApplication>
 #include <QCloseEvent>

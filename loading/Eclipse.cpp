@@ -1,7 +1,7 @@
 #include "loading/Eclipse.h"
 
-#include "platform/AccessibleRoles.h"
-#include "platform/Translucency.h"
+#include "platform/widgets/AccessibleRoles.h"
+#include "platform/widgets/Translucency.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "loading/Loading.h"
 
 #include "devicelink/McuIndex.h"
-#include "platform/AccessibleRoles.h"
-#include "platform/Fonts.h"
-#include "platform/GradientShape.h"
-#include "platform/Placed.h"
+#include "platform/widgets/AccessibleRoles.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/GradientShape.h"
+#include "platform/widgets/Placed.h"
 #include "resources/Icons.h"
 
 #include <QCheckBox>

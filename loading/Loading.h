@@ -6,7 +6,7 @@
 
 #include "loading/LoadingViewIntf.h"
 #include "loading/LoadingViewPresenterIntf.h"
-#include "platform/StatusLine.h"
+#include "platform/widgets/StatusLine.h"
 
 #include <QStringList>
 #include <QWidget>

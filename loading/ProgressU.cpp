@@ -1,9 +1,9 @@
 #include "loading/ProgressU.h"
 
-#include "platform/AccessibleRoles.h"
-#include "platform/Fonts.h"
-#include "platform/Gauge.h"
-#include "platform/GradientShape.h"
+#include "platform/widgets/AccessibleRoles.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/Gauge.h"
+#include "platform/widgets/GradientShape.h"
 
 #include <QApplication>
 #include <QCloseEvent>

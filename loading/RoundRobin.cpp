@@ -1,6 +1,6 @@
 #include "loading/RoundRobin.h"
 
-#include "platform/GradientShape.h"
+#include "platform/widgets/GradientShape.h"
 
 TRoundRobin::TRoundRobin()
 {

@@ -1,8 +1,8 @@
 #include "production/CliSession.h"
 
 #include "devicelink/DeviceFailure.h"
-#include "platform/FileIdentity.h"
-#include "platform/TerminationSignals.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/signals/TerminationSignals.h"
 #include "production/CliTargets.h"
 #include "production/OutcomeSentences.h"
 #include "production/ProgressReport.h"

@@ -1,9 +1,9 @@
 #include "production/CliTargets.h"
 
-#include "platform/ComPortNames.h"
-#include "platform/FileIdentity.h"
-#include "platform/NetworkAddress.h"
-#include "platform/FileIo.h"
+#include "platform/serial/ComPortNames.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/network/NetworkAddress.h"
+#include "platform/files/FileIo.h"
 #include "production/TargetRun.h"
 
 #include <QHash>

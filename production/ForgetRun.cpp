@@ -4,7 +4,7 @@
 #include "production/CliTargets.h"
 #include "storage/WriteJournal.h"
 
-#include "platform/IoError.h"
+#include "platform/files/IoError.h"
 
 int RunForget(const TCliOptions &options, QTextStream &out, QTextStream &err)
 {

@@ -1,7 +1,7 @@
 #include "production/JUnitReport.h"
 
-#include "platform/NetworkAddress.h"
-#include "platform/SignalNames.h"
+#include "platform/network/NetworkAddress.h"
+#include "platform/signals/SignalNames.h"
 
 #include <QXmlStreamWriter>
 

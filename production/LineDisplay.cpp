@@ -1,7 +1,7 @@
 #include "production/LineDisplay.h"
 
-#include "platform/NetworkAddress.h"
-#include "platform/SignalNames.h"
+#include "platform/network/NetworkAddress.h"
+#include "platform/signals/SignalNames.h"
 #include "production/OutcomeSentences.h"
 #include "production/ProgressReport.h"
 

@@ -1,7 +1,7 @@
 #include "production/LineWorker.h"
 
 #include "devicelink/ComPortProgrammator.h"
-#include "platform/TerminationSignals.h"
+#include "platform/signals/TerminationSignals.h"
 #include "production/CliSession.h"
 #include "production/CliTargets.h"
 #include "production/LineEvent.h"

@@ -1,7 +1,7 @@
 #include "production/OutcomeSentences.h"
 
-#include "platform/FileIdentity.h"
-#include "platform/NetworkAddress.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/network/NetworkAddress.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "production/ProductionRun.h"
 
-#include "platform/FileIdentity.h"
-#include "platform/FileIo.h"
-#include "platform/SignalNames.h"
-#include "platform/TerminationSignals.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/files/FileIo.h"
+#include "platform/signals/SignalNames.h"
+#include "platform/signals/TerminationSignals.h"
 #include "production/CliTargets.h"
 #include "production/JUnitReport.h"
 #include "production/LineDisplay.h"

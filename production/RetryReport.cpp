@@ -1,7 +1,7 @@
 #include "production/RetryReport.h"
 
-#include "platform/FileIo.h"
-#include "platform/NetworkAddress.h"
+#include "platform/files/FileIo.h"
+#include "platform/network/NetworkAddress.h"
 #include "production/CliTargets.h"
 #include "production/TargetOutcome.h"
 #include "production/TargetRun.h"

@@ -1,6 +1,6 @@
 #include "production/RunRecord.h"
 
-#include "platform/Console.h"
+#include "platform/files/Console.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>

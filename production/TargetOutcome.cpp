@@ -1,8 +1,8 @@
 #include "production/TargetOutcome.h"
 
-#include "platform/NetworkAddress.h"
-#include "platform/NumberText.h"
-#include "platform/SignalNames.h"
+#include "platform/network/NetworkAddress.h"
+#include "platform/files/NumberText.h"
+#include "platform/signals/SignalNames.h"
 
 #include <QJsonArray>
 

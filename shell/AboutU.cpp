@@ -1,6 +1,6 @@
 #include "shell/AboutU.h"
 
-#include "platform/Fonts.h"
+#include "platform/widgets/Fonts.h"
 
 #include <QLabel>
 

@@ -1,14 +1,14 @@
 #include "shell/Main.h"
 
 #include "loading/Loading.h"
-#include "platform/AccessibleRoles.h"
-#include "platform/Fonts.h"
-#include "platform/GradientShape.h"
-#include "platform/UserDialogs.h"
+#include "platform/widgets/AccessibleRoles.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/GradientShape.h"
+#include "platform/widgets/UserDialogs.h"
 #include "resources/Icons.h"
 #include "shell/ArrowButton.h"
 #include "shell/MainViewPresenter.h"
-#include "platform/Placed.h"
+#include "platform/widgets/Placed.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -4,7 +4,7 @@
 #include "editions/Edition.h"
 #include "loading/Loading.h"
 #include "loading/LoadingViewPresenter.h"
-#include "platform/AccessibleRoles.h"
+#include "platform/widgets/AccessibleRoles.h"
 #include "shell/AboutU.h"
 #include "shell/MainViewIntf.h"
 #include "shell/ModelU.h"

@@ -1,11 +1,11 @@
 #include "shell/OptionsU.h"
 
-#include "platform/AccessibleRoles.h"
-#include "platform/Fonts.h"
-#include "platform/GradientShape.h"
-#include "platform/StatusLine.h"
+#include "platform/widgets/AccessibleRoles.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/GradientShape.h"
+#include "platform/widgets/StatusLine.h"
 #include "resources/Icons.h"
-#include "platform/Placed.h"
+#include "platform/widgets/Placed.h"
 
 #include <QComboBox>
 #include <QFrame>

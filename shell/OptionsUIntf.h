@@ -1,7 +1,7 @@
 #pragma once
 // The Options panel as its presenter sees it.
 
-#include "platform/ComPortDescription.h"
+#include "platform/serial/ComPortDescription.h"
 
 #include <QList>
 #include <QString>

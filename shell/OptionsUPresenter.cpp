@@ -1,7 +1,7 @@
 #include "shell/OptionsUPresenter.h"
 
-#include "platform/ComPortDescription.h"
-#include "platform/UserDialogs.h"
+#include "platform/serial/ComPortDescription.h"
+#include "platform/widgets/UserDialogs.h"
 #include "shell/OptionsUIntf.h"
 #include "storage/ConfigurationUIntf.h"
 

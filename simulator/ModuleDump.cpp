@@ -2,7 +2,7 @@
 
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/SegmentDescriptor.h"
-#include "platform/FileIo.h"
+#include "platform/files/FileIo.h"
 
 #include <QDir>
 #include <QFileInfo>

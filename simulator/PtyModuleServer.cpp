@@ -4,9 +4,9 @@
 
 #include "simulator/PtyModuleServer.h"
 
-#include "platform/PseudoTerminal.h"
-#include "platform/SocketLine.h"
-#include "platform/TerminalDevice.h"
+#include "platform/served/PseudoTerminal.h"
+#include "platform/served/SocketLine.h"
+#include "platform/served/TerminalDevice.h"
 
 namespace {
 

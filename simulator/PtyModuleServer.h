@@ -11,7 +11,7 @@
 // idles until stopped; when the far end of a served device goes away, it says so through
 // OnLineLost and idles likewise.
 
-#include "platform/NetworkAddress.h"
+#include "platform/network/NetworkAddress.h"
 #include "simulator/SimulatedModule.h"
 
 #include <QString>

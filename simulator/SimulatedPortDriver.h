@@ -9,7 +9,7 @@
 //   auto port = std::make_unique<TSimulatedPortDriver>(module);
 //   TComPortProgrammator programmer(std::move(port));
 
-#include "platform/CommPortDriver.h"
+#include "platform/serial/CommPortDriver.h"
 
 class TSimulatedModule;
 

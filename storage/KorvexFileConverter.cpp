@@ -3,7 +3,7 @@
 
 #include "storage/KorvexFileConverter.h"
 
-#include "platform/NumberText.h"
+#include "platform/files/NumberText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "storage/WriteJournal.h"
 
-#include "platform/FileIo.h"
+#include "platform/files/FileIo.h"
 
 #include <QDir>
 #include <QFileInfo>

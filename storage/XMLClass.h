@@ -3,7 +3,7 @@
 // properties map to child elements) and the lists TXMLClassList and TXMLClassListExt (whose
 // items map to repeated child elements). A list owns its items.
 
-#include "platform/PublishedProperties.h"
+#include "platform/xml/PublishedProperties.h"
 
 #include <memory>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "storage/XMLObjectRoutines.h"
 
-#include "platform/QuotedText.h"
+#include "platform/files/QuotedText.h"
 #include "storage/XMLClass.h"
 
 #include <QLocale>

@@ -7,7 +7,7 @@
 // Booleans as "True"/"False", floating point with up to 15 significant digits and "." as the
 // decimal separator, text as it is (UTF-8 in the file). Ignored kinds give an empty element.
 
-#include "platform/XmlDocument.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <QString>
 

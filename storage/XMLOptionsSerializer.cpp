@@ -3,7 +3,7 @@
 
 #include "storage/XMLOptionsSerializer.h"
 
-#include "platform/QuotedText.h"
+#include "platform/files/QuotedText.h"
 
 #include <QFileInfo>
 

@@ -19,6 +19,8 @@ packages=(
   socat
   # a serial server on the network (raw TCP and RFC 2217), which the network line tests put in front of the simulator
   ser2net
+  # signed releases: Ed25519 and BLAKE2b through libsodium; the tests sign with Debian's minisign
+  libsodium-dev minisign
 )
 
 missing=()

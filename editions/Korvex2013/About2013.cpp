@@ -1,6 +1,6 @@
 #include "editions/Korvex2013/About2013.h"
 
-#include "platform/Fonts.h"
+#include "platform/widgets/Fonts.h"
 
 #include <QLabel>
 

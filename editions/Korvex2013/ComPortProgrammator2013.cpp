@@ -1,7 +1,7 @@
 #include "editions/Korvex2013/ComPortProgrammator2013.h"
 
 #include "devicelink/CPPCommands.h"
-#include "platform/CommPortDriver.h"
+#include "platform/serial/CommPortDriver.h"
 
 TComPortProgrammator2013::TComPortProgrammator2013()
     : TComPortProgrammator2013(std::make_unique<TCommPortDriver>())

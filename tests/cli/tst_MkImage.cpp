@@ -2,7 +2,7 @@
 // match one worked out by hand, --info on sound, unsound and foreign files, and every refusal
 // with its exit status and message.
 
-#include "platform/FileIo.h"
+#include "platform/files/FileIo.h"
 #include "storage/KorvexFileConverter.h"
 #include "tests/firmware/FirmwareFixtures.h"
 #include "tests/support/ProgramRun.h"

@@ -4,9 +4,9 @@
 // 0xFF 0xFF pairs must arrive byte for byte; failures must say why, naming the address.
 
 #include "devicelink/ApplicationImage.h"
-#include "platform/FileIo.h"
-#include "platform/NetworkAddress.h"
-#include "platform/SocketLine.h"
+#include "platform/files/FileIo.h"
+#include "platform/network/NetworkAddress.h"
+#include "platform/served/SocketLine.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
 #include "tests/support/ImageFiles.h"

@@ -2,7 +2,7 @@
 // (the far end of socat's pair of terminals), the lines it refuses to serve, replies paced
 // like a 19200-baud line that stream byte by byte, and the dump of what its modules hold.
 
-#include "platform/PseudoTerminal.h"
+#include "platform/served/PseudoTerminal.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SessionTerminal.h"
 #include "tests/support/TestFiles.h"

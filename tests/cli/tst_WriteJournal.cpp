@@ -3,8 +3,8 @@
 // by a signal, a silent module or kill -9, and from then on info, --skip-same and a production
 // run's report treat the module as incomplete, until a whole write or forget clears the record.
 
-#include "platform/ComPortClaim.h"
-#include "platform/FileIo.h"
+#include "platform/serial/ComPortClaim.h"
+#include "platform/files/FileIo.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
 #include "storage/WriteJournal.h"

@@ -7,7 +7,7 @@
 #include "devicelink/ComPortProgrammator.h"
 #include "devicelink/Crc16.h"
 #include "devicelink/McuIndex.h"
-#include "platform/FileIo.h"
+#include "platform/files/FileIo.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/SimulatedBench.h"
 #include "tests/support/TestFiles.h"

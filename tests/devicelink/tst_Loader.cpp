@@ -4,7 +4,7 @@
 #include "devicelink/Loader.h"
 #include "devicelink/Observer.h"
 #include "devicelink/Programmator.h"
-#include "platform/IoError.h"
+#include "platform/files/IoError.h"
 #include "tests/support/RecordingProgrammator.h"
 
 #include <QTest>

@@ -11,7 +11,7 @@
 #include "editions/Korvex2013/Link2013.h"
 #include "editions/Korvex2013/Loading2013.h"
 #include "loading/LoadingViewPresenter.h"
-#include "platform/CommPortDriver.h"
+#include "platform/serial/CommPortDriver.h"
 #include "shell/Application.h"
 #include "shell/Main.h"
 #include "shell/MainViewPresenter.h"

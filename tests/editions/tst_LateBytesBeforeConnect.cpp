@@ -8,7 +8,7 @@
 #include "devicelink/ComPortProgrammator.h"
 #include "editions/Korvex/KorvexLink.h"
 #include "editions/Korvex2013/Link2013.h"
-#include "platform/ComPortClaim.h"
+#include "platform/serial/ComPortClaim.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedTraffic.h"
 

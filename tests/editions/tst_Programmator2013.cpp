@@ -5,7 +5,7 @@
 #include "devicelink/CPPCommands.h"
 #include "devicelink/McuIndex.h"
 #include "editions/Korvex2013/ComPortProgrammator2013.h"
-#include "platform/FileIo.h"
+#include "platform/files/FileIo.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/SimulatedBench.h"
 #include "devicelink/ApplicationImage.h"

@@ -4,8 +4,8 @@
 
 #include "devicelink/McuIndex.h"
 #include "loading/Loading.h"
-#include "platform/Fonts.h"
-#include "platform/GradientShape.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/GradientShape.h"
 #include "tests/support/LoadingPanelFixture.h"
 
 #include <QAccessible>

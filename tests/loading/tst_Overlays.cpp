@@ -5,8 +5,8 @@
 #include "loading/Eclipse.h"
 #include "loading/ProgressU.h"
 #include "loading/RoundRobin.h"
-#include "platform/Gauge.h"
-#include "platform/GradientShape.h"
+#include "platform/widgets/Gauge.h"
+#include "platform/widgets/GradientShape.h"
 
 #include <QApplication>
 #include <QLabel>

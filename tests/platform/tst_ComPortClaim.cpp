@@ -1,8 +1,8 @@
 // Links to pseudo-terminals and the claims that make them safe to follow: a link whose
 // simulator has ended must never be opened, since its terminal may belong to someone else.
 
-#include "platform/ComPortClaim.h"
-#include "platform/ComPortNames.h"
+#include "platform/serial/ComPortClaim.h"
+#include "platform/serial/ComPortNames.h"
 #include "tests/support/SessionTerminal.h"
 
 #include <QCoreApplication>

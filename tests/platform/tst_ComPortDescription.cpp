@@ -2,10 +2,10 @@
 // dangling or refused), an entry that is not a link, a standard device, and a number with no
 // device.
 
-#include "platform/ComPortClaim.h"
-#include "platform/ComPortDescription.h"
-#include "platform/ComPortNames.h"
-#include "platform/PseudoTerminal.h"
+#include "platform/serial/ComPortClaim.h"
+#include "platform/serial/ComPortDescription.h"
+#include "platform/serial/ComPortNames.h"
+#include "platform/served/PseudoTerminal.h"
 #include "tests/support/SessionTerminal.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Windows port names and the devices they reach on this system: the per-user port directory
 // first, then the fixed COM ranges.
 
-#include "platform/ComPortNames.h"
+#include "platform/serial/ComPortNames.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 
 #include "devicelink/CPPCommands.h"
 #include "devicelink/Crc16.h"
-#include "platform/ComPortClaim.h"
-#include "platform/ComPortNames.h"
-#include "platform/CommPortDriver.h"
+#include "platform/serial/ComPortClaim.h"
+#include "platform/serial/ComPortNames.h"
+#include "platform/serial/CommPortDriver.h"
 #include "tests/support/SessionTerminal.h"
 #include "simulator/PtyModuleServer.h"
 

@@ -1,7 +1,7 @@
 // The one rule for every file this system writes: what a destination may be, what becomes of
 // a file it replaces, and that no write waits on a pipe.
 
-#include "platform/FileIo.h"
+#include "platform/files/FileIo.h"
 #include "tests/support/UnprivilegedUser.h"
 
 #include <QDir>

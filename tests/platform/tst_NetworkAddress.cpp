@@ -1,7 +1,7 @@
 // Network line addresses as users type them, right and wrong, and the numbers that stand for
 // them inside the program.
 
-#include "platform/NetworkAddress.h"
+#include "platform/network/NetworkAddress.h"
 
 #include <QTest>
 

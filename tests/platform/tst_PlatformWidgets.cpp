@@ -1,11 +1,11 @@
 // The platform controls the overlays and panels are drawn with, the dialog seam, and the
 // translucency question, under the offscreen platform.
 
-#include "platform/Gauge.h"
-#include "platform/GradientShape.h"
-#include "platform/Translucency.h"
-#include "platform/UserDialogs.h"
-#include "platform/WindowSlot.h"
+#include "platform/widgets/Gauge.h"
+#include "platform/widgets/GradientShape.h"
+#include "platform/widgets/Translucency.h"
+#include "platform/widgets/UserDialogs.h"
+#include "platform/widgets/WindowSlot.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QAccessible>

@@ -2,7 +2,7 @@
 // command numbers: what the host says to open and set up a line, 0xFF escaping both ways,
 // commands split across reads, and a negotiation that never answers itself into a loop.
 
-#include "platform/TelnetStream.h"
+#include "platform/network/TelnetStream.h"
 
 #include <QTest>
 

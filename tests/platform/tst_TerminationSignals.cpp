@@ -2,7 +2,7 @@
 // work once for every burst, and a flood of signals that never blocks the handler, however long
 // the loop takes to turn. One installation per process, so one test function.
 
-#include "platform/TerminationSignals.h"
+#include "platform/signals/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QTest>

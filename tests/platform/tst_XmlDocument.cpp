@@ -1,8 +1,8 @@
 // The XML document layer: what it refuses to read, how it reads element text, and that a
 // failed save leaves the previous file whole.
 
-#include "platform/FileIo.h"
-#include "platform/XmlDocument.h"
+#include "platform/files/FileIo.h"
+#include "platform/xml/XmlDocument.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
 

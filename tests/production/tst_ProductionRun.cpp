@@ -3,10 +3,10 @@
 // with the real program against simulated lines behind pseudo-terminals.
 
 #include "devicelink/ComPortProgrammator.h"
-#include "platform/ComPortClaim.h"
-#include "platform/Console.h"
-#include "platform/FileIo.h"
-#include "platform/NumberText.h"
+#include "platform/serial/ComPortClaim.h"
+#include "platform/files/Console.h"
+#include "platform/files/FileIo.h"
+#include "platform/files/NumberText.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/UnprivilegedUser.h"

@@ -3,7 +3,7 @@
 // (which must come back whole) and the JUnit file, checked against the elements and attributes
 // the Apache Ant JUnit schema requires.
 
-#include "platform/NetworkAddress.h"
+#include "platform/network/NetworkAddress.h"
 #include "production/JUnitReport.h"
 #include "production/LineEvent.h"
 #include "production/OutcomeSentences.h"

@@ -1,11 +1,11 @@
 // The Options panel with its presenter and a real configuration store in a temporary current
 // directory: what the list shows, what a user's pick changes, what Save writes.
 
-#include "platform/ComPortClaim.h"
-#include "platform/ComPortDescription.h"
-#include "platform/ComPortNames.h"
-#include "platform/PseudoTerminal.h"
-#include "platform/StatusLine.h"
+#include "platform/serial/ComPortClaim.h"
+#include "platform/serial/ComPortDescription.h"
+#include "platform/serial/ComPortNames.h"
+#include "platform/served/PseudoTerminal.h"
+#include "platform/widgets/StatusLine.h"
 #include "shell/OptionsU.h"
 #include "shell/OptionsUPresenter.h"
 #include "storage/ConfigurationU.h"

@@ -8,7 +8,7 @@
 #include "loading/CountDown.h"
 #include "loading/Loading.h"
 #include "loading/ProgressU.h"
-#include "platform/UserDialogs.h"
+#include "platform/widgets/UserDialogs.h"
 #include "shell/AboutU.h"
 #include "shell/Application.h"
 #include "shell/Main.h"

@@ -8,7 +8,7 @@
 #include "devicelink/Loader.h"
 #include "editions/Korvex/KorvexEdition.h"
 #include "loading/Loading.h"
-#include "platform/FileIo.h"
+#include "platform/files/FileIo.h"
 #include "shell/Application.h"
 #include "shell/Main.h"
 #include "shell/MainViewPresenter.h"

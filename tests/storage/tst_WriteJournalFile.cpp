@@ -1,7 +1,7 @@
 // The write journal's files: where they live, a record read back as written, a record that
 // cannot be read still telling that a write did not finish, and lines of any name.
 
-#include "platform/FileIo.h"
+#include "platform/files/FileIo.h"
 #include "storage/WriteJournal.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The XML object serializer: the document rules and their failure table, how each kind of value
 // reads and writes, lists, copying, and saves that fail without losing the previous file.
 
-#include "platform/QuotedText.h"
+#include "platform/files/QuotedText.h"
 #include "storage/XMLClassListIterator.h"
 #include "storage/XMLOptionsSerializer.h"
 #include "tests/storage/SampleClasses.h"

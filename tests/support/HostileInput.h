@@ -3,7 +3,7 @@
 // must load or fail at once, with bounded memory; the fuzz run checks the outcome and the
 // image benchmark the time and memory they take.
 
-#include "platform/XmlDocument.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <QByteArray>
 #include <QList>

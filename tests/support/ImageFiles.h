@@ -2,7 +2,7 @@
 // Application image files written for a test; link the image writer and the simulator to use
 // them.
 
-#include "platform/FileIo.h"
+#include "platform/files/FileIo.h"
 #include "devicelink/ApplicationImage.h"
 #include "storage/ApplicationImageWriter.h"
 #include "simulator/SimulatedTraffic.h"

@@ -2,7 +2,7 @@
 // The simulated module behind a pseudo-terminal, reached as COM42, for the end-to-end tests of
 // the window; link the simulator, the image writer and the platform's widget library to use it.
 
-#include "platform/ComPortClaim.h"
+#include "platform/serial/ComPortClaim.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ScriptedDialogs.h"

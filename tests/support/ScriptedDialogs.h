@@ -1,7 +1,7 @@
 #pragma once
 // The user's dialogs answered from a script; link the platform's widget library to use them.
 
-#include "platform/UserDialogs.h"
+#include "platform/widgets/UserDialogs.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 // A pseudo-terminal that a running process holds as its controlling terminal, as a shell in a
 // terminal window does: what a link left behind by an ended simulator may lead to by now.
 
-#include "platform/ComPortClaim.h"
-#include "platform/PseudoTerminal.h"
+#include "platform/serial/ComPortClaim.h"
+#include "platform/served/PseudoTerminal.h"
 
 #include <QProcess>
 #include <QThread>

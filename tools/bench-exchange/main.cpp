@@ -6,7 +6,7 @@
 // Usage: korvex-bench-exchange [EXCHANGES]   (per round, 5 rounds; default 2000)
 
 #include "devicelink/CPPCommands.h"
-#include "platform/CommPortDriver.h"
+#include "platform/serial/CommPortDriver.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
 #include "simulator/SimulatedPortDriver.h"

@@ -8,8 +8,8 @@
 //
 // Usage: korvex-bench-lines [BODY_BYTES]   (default 1000)
 
-#include "platform/ComPortClaim.h"
-#include "platform/FileIo.h"
+#include "platform/serial/ComPortClaim.h"
+#include "platform/files/FileIo.h"
 #include "tools/bench-write/ApplicationWireTime.h"
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/CPPCommands.h"

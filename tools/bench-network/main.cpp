@@ -8,9 +8,9 @@
 
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/ComPortProgrammator.h"
-#include "platform/ComPortClaim.h"
-#include "platform/CommPortDriver.h"
-#include "platform/FileIo.h"
+#include "platform/serial/ComPortClaim.h"
+#include "platform/serial/CommPortDriver.h"
+#include "platform/files/FileIo.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
 #include "simulator/SimulatedTraffic.h"

@@ -8,7 +8,7 @@
 // beside it; name another build's korvex-sim to compare)
 
 #include "devicelink/ComPortProgrammator.h"
-#include "platform/FileIo.h"
+#include "platform/files/FileIo.h"
 #include "devicelink/ApplicationImage.h"
 #include "storage/ApplicationImageWriter.h"
 #include "storage/ImageBodyLimit.h"

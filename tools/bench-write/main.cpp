@@ -8,9 +8,9 @@
 // Usage: korvex-bench-write [ROUNDS]   (default 3; the median round is reported)
 
 #include "devicelink/ComPortProgrammator.h"
-#include "platform/ComPortClaim.h"
-#include "platform/CommPortDriver.h"
-#include "platform/FileIo.h"
+#include "platform/serial/ComPortClaim.h"
+#include "platform/serial/CommPortDriver.h"
+#include "platform/files/FileIo.h"
 #include "tools/bench-write/ApplicationWireTime.h"
 #include "devicelink/ApplicationImage.h"
 #include "storage/ApplicationImageWriter.h"

@@ -2,9 +2,9 @@
 // flashing. See --help for usage and exit statuses.
 
 #include "devicelink/ComPortProgrammator.h"
-#include "platform/Console.h"
-#include "platform/FileIo.h"
-#include "platform/TerminationSignals.h"
+#include "platform/files/Console.h"
+#include "platform/files/FileIo.h"
+#include "platform/signals/TerminationSignals.h"
 #include "storage/ConfigurationU.h"
 #include "production/CliOptions.h"
 #include "production/CliSession.h"

@@ -3,8 +3,8 @@
 // images can be produced and tried (with korvex-sim) without other tools; and shows what an
 // image holds.
 
-#include "platform/Console.h"
-#include "platform/NumberText.h"
+#include "platform/files/Console.h"
+#include "platform/files/NumberText.h"
 #include "firmware/FirmwareArguments.h"
 #include "tools/korvex-mkimage/MkImageCommands.h"
 

@@ -6,12 +6,12 @@
 // every frame it receives and runs until stopped (Ctrl+C). With --dump DIR it writes what its
 // modules hold into DIR when it ends and whenever SIGUSR1 asks.
 
-#include "platform/ComPortClaim.h"
-#include "platform/ComPortNames.h"
-#include "platform/NetworkAddress.h"
-#include "platform/NumberText.h"
-#include "platform/TerminationSignals.h"
-#include "platform/UserSignal.h"
+#include "platform/serial/ComPortClaim.h"
+#include "platform/serial/ComPortNames.h"
+#include "platform/network/NetworkAddress.h"
+#include "platform/files/NumberText.h"
+#include "platform/signals/TerminationSignals.h"
+#include "platform/signals/UserSignal.h"
 #include "simulator/ModuleDump.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"

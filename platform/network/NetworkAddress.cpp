@@ -1,0 +1,116 @@
+// The address syntax and the table of network lines named in this program. The table only grows:
+// a number once handed out keeps meaning its address, whoever holds it.
+
+#include "platform/network/NetworkAddress.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QMutex>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr char RawScheme[] = "tcp";
+constexpr char Rfc2217Scheme[] = "rfc2217";
+
+QString Example()
+{
+    return QStringLiteral("tcp://HOST:PORT or rfc2217://HOST:PORT, e.g. rfc2217://bench-host:4001 or tcp://[::1]:4001");
+}
+
+struct TNetworkLineTable {
+    QMutex Lock;
+    QList<TNetworkAddress> Lines;   // index + FirstNetworkLineNumber is the number
+};
+
+TNetworkLineTable &Table()
+{
+    static TNetworkLineTable table;
+    return table;
+}
+
+std::optional<TNetworkProtocol> ProtocolOf(const QString &scheme)
+{
+    if (scheme.compare(QLatin1String(RawScheme), Qt::CaseInsensitive) == 0)
+        return TNetworkProtocol::RawTcp;
+    if (scheme.compare(QLatin1String(Rfc2217Scheme), Qt::CaseInsensitive) == 0)
+        return TNetworkProtocol::Rfc2217;
+    return std::nullopt;
+}
+
+// A host name as DNS allows it: letters, digits, hyphens and dots.
+bool IsHostName(const QString &host)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^[A-Za-z0-9]([A-Za-z0-9-]{0,62})(\.[A-Za-z0-9]([A-Za-z0-9-]{0,62}))*\.?$)"));
+    return host.size() <= 253 && pattern.match(host).hasMatch();
+}
+
+} // namespace
+
+QString TNetworkAddress::Text() const
+{
+    const QString host = Host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(Host) : Host;
+    const char *scheme = Protocol == TNetworkProtocol::RawTcp ? RawScheme : Rfc2217Scheme;
+    return QStringLiteral("%1://%2:%3").arg(QLatin1String(scheme), host, QString::number(Port));
+}
+
+bool LooksLikeNetworkAddress(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    return pattern.match(text).hasMatch();
+}
+
+std::variant<TNetworkAddress, QString> ParseNetworkAddress(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.-]*)://(\[([^\]]*)\]|[^:/\[\]]*)(?::([^/]*))?$)"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch())
+        return QStringLiteral("%1 is no network address; use %2").arg(text, Example());
+    const std::optional<TNetworkProtocol> protocol = ProtocolOf(match.captured(1));
+    if (!protocol)
+        return QStringLiteral("%1 is no network address: %2:// is no protocol here; use %3").arg(text, match.captured(1), Example());
+    const bool bracketed = match.capturedLength(3) > 0 || match.captured(2).startsWith(QLatin1Char('['));
+    const QString host = bracketed ? match.captured(3) : match.captured(2);
+    if (host.isEmpty())
+        return QStringLiteral("%1 is no network address: the host is missing; use %2").arg(text, Example());
+    if (bracketed && QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol)
+        return QStringLiteral("%1 is no network address: [%2] is no IPv6 address").arg(text, host);
+    if (!bracketed && !IsHostName(host))
+        return QStringLiteral("%1 is no network address: %2 is no host name or IPv4 address (an IPv6 address goes "
+                              "in brackets, e.g. [::1])").arg(text, host);
+    bool ok = false;
+    const uint port = match.captured(4).toUInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        return QStringLiteral("%1 is no network address: it needs a TCP port from 1 to 65535 after the host (%2)")
+            .arg(text, Example());
+    return TNetworkAddress{*protocol, host.toLower(), quint16(port)};
+}
+
+int NetworkLineNumber(const TNetworkAddress &address)
+{
+    TNetworkLineTable &table = Table();
+    const QMutexLocker locker(&table.Lock);
+    qsizetype index = table.Lines.indexOf(address);
+    if (index < 0) {
+        index = table.Lines.size();
+        table.Lines.append(address);
+    }
+    return FirstNetworkLineNumber + int(index);
+}
+
+std::optional<TNetworkAddress> NetworkLineAt(int number)
+{
+    TNetworkLineTable &table = Table();
+    const QMutexLocker locker(&table.Lock);
+    const qsizetype index = qsizetype(number) - FirstNetworkLineNumber;
+    if (index < 0 || index >= table.Lines.size())
+        return std::nullopt;
+    return table.Lines.at(index);
+}
+
+QString LineName(int number)
+{
+    if (const std::optional<TNetworkAddress> address = NetworkLineAt(number))
+        return address->Text();
+    return QStringLiteral("COM%1").arg(number);
+}
