@@ -228,12 +228,15 @@ void CliTest::helpAndVersionAreNotErrors()
     const TCliParse help = ParseCliArguments({"korvex-cli", "--help", "write-app"});
     QVERIFY(!help.Options);
     QVERIFY(!help.IsError);
-    QVERIFY(help.Output.contains("write-data FILE"));
-    QVERIFY(help.Output.contains("Exit status"));
-    QVERIFY(help.Output.contains("exits with 130 (SIGINT,\nCtrl+C), 143 (SIGTERM) or 129 (SIGHUP)"));
-    QVERIFY(help.Output.contains("answers a current-edition Connect as\nthe main module, whatever module was asked for"));
-    QVERIFY(help.Output.contains("3 info\nFILE: the module answered, and holds something other than FILE; info: the\n"
-                                 "module's last write from this computer did not finish."));
+    // A summary of the commands and options that sends the reader to the manual page, keeping
+    // the one warning that decides which module a run writes.
+    for (const char *command : {"write-app FILE", "read-data FILE", "write-data FILE", "info [FILE]", "forget"})
+        QVERIFY2(help.Output.contains(command), command);
+    QVERIFY(help.Output.contains("--retry-failed <REPORT>"));
+    QVERIFY(help.Output.contains("use --edition 2013: its modules answer a\n"
+                                 "current-edition Connect as the main module, whatever module was asked for."));
+    QVERIFY(help.Output.contains("Exit status: 0 success; 1 the module failed"));
+    QVERIFY(help.Output.contains("See korvex-cli(1) for the commands, production runs, every option"));
     const TCliParse version = ParseCliArguments({"korvex-cli", "--version"});
     QVERIFY(!version.Options);
     QVERIFY(!version.IsError);
