@@ -16,7 +16,7 @@ packages=(
   dpkg-dev file desktop-file-utils appstream man-db
   # the package test's check against Debian's conventions
   lintian
-  # a virtual serial line from another program, as the README's example makes one
+  # a virtual serial line from another program, as docs/serial-ports.md's example makes one
   socat
   # a serial server on the network (raw TCP and RFC 2217), which the network line tests put in front of the simulator
   ser2net
