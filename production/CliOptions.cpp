@@ -74,11 +74,11 @@ std::optional<QList<int>> parseModules(const QString &text)
 const QString ModulesUsage =
     QStringLiteral("modules from 0 to 4: a number, a list and ranges (0,2,4 or 1-4), or all");
 
-std::optional<TCliCommand> parseCommand(const QString &name)
+std::optional<TRunCommand> parseCommand(const QString &name)
 {
-    for (TCliCommand c : {TCliCommand::WriteApplication, TCliCommand::ReadData, TCliCommand::WriteData, TCliCommand::Info,
-                          TCliCommand::Forget})
-        if (CliCommandName(c) == name)
+    for (TRunCommand c : {TRunCommand::WriteApplication, TRunCommand::ReadData, TRunCommand::WriteData, TRunCommand::Info,
+                          TRunCommand::Forget})
+        if (RunCommandName(c) == name)
             return c;
     return std::nullopt;
 }
@@ -189,24 +189,24 @@ bool TCliOptions::IsProductionRun() const
     return targets > 1 || !ReportFile.isEmpty() || !JUnitFile.isEmpty() || !RetryReport.isEmpty();
 }
 
-TEditionLink CliEditionLink(TCliEdition edition)
+TEditionLink RunEditionLink(TRunEdition edition)
 {
-    return edition == TCliEdition::Korvex2013 ? Korvex2013Link() : KorvexLink();
+    return edition == TRunEdition::Korvex2013 ? Korvex2013Link() : KorvexLink();
 }
 
-QString CliEditionName(TCliEdition edition)
+QString RunEditionName(TRunEdition edition)
 {
-    return edition == TCliEdition::Korvex2013 ? QStringLiteral("2013") : QStringLiteral("2022");
+    return edition == TRunEdition::Korvex2013 ? QStringLiteral("2013") : QStringLiteral("2022");
 }
 
-QString CliCommandName(TCliCommand command)
+QString RunCommandName(TRunCommand command)
 {
     switch (command) {
-    case TCliCommand::WriteApplication: return QStringLiteral("write-app");
-    case TCliCommand::ReadData: return QStringLiteral("read-data");
-    case TCliCommand::WriteData: return QStringLiteral("write-data");
-    case TCliCommand::Info: return QStringLiteral("info");
-    case TCliCommand::Forget: return QStringLiteral("forget");
+    case TRunCommand::WriteApplication: return QStringLiteral("write-app");
+    case TRunCommand::ReadData: return QStringLiteral("read-data");
+    case TRunCommand::WriteData: return QStringLiteral("write-data");
+    case TRunCommand::Info: return QStringLiteral("info");
+    case TRunCommand::Forget: return QStringLiteral("forget");
     }
     return {};
 }
@@ -216,7 +216,7 @@ QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &
     QStringList arguments{QStringLiteral("--%1").arg(QLatin1String(LineWorkerOption)),
                           QStringLiteral("--port"), LineName(line.Port),
                           QStringLiteral("--module"), modulesText(line.Modules),
-                          QStringLiteral("--edition"), CliEditionName(options.Edition),
+                          QStringLiteral("--edition"), RunEditionName(options.Edition),
                           options.Verify ? QStringLiteral("--verify") : QStringLiteral("--no-verify"),
                           QStringLiteral("--attempts"), QString::number(options.Attempts)};
     if (options.Force)
@@ -227,7 +227,7 @@ QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &
     if (options.Trace)
         arguments << QStringLiteral("--trace");
     // "--" keeps a file name that starts with a dash from being taken for an option.
-    return arguments << QStringLiteral("--") << CliCommandName(options.Command) << options.FileName;
+    return arguments << QStringLiteral("--") << RunCommandName(options.Command) << options.FileName;
 }
 
 namespace {
@@ -240,7 +240,7 @@ struct TCliOptionSet {
         "port",
         QStringLiteral("COM port 1 to 255 (7, COM7), tcp://HOST:PORT or rfc2217://HOST:PORT, or a list (7,8,9) "
                        "(default: the port stored in %1, else COM1).")
-            .arg(CliEditionLink(TCliEdition::Korvex).ConfigurationFile),
+            .arg(RunEditionLink(TRunEdition::Korvex).ConfigurationFile),
         "N"};
     const QCommandLineOption Module{"module", "Module 0 (the main module, the default) to 4, or a list and ranges (0,2,4, 1-4, all).", "M"};
     const QCommandLineOption Target{"target", "One line and its modules (7:0-2), in place of --port and --module; repeat it for each line.", "PORT:M"};
@@ -302,10 +302,10 @@ QString readCommandAndFile(const QCommandLineParser &parser, const TCliOptionSet
     if (!command)
         return QStringLiteral("Unknown command '%1'.").arg(positional[0]);
     options.Command = *command;
-    const bool fileOptional = options.Command == TCliCommand::Info;
-    if (options.Command == TCliCommand::Forget && positional.size() > 1)
+    const bool fileOptional = options.Command == TRunCommand::Info;
+    if (options.Command == TRunCommand::Forget && positional.size() > 1)
         return QStringLiteral("forget takes no file, only the targets (--port, --module, --target).");
-    if (options.Command != TCliCommand::Forget && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
+    if (options.Command != TRunCommand::Forget && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
         return fileOptional ? QStringLiteral("info takes at most one file, the image to compare with.")
                             : QStringLiteral("Expected a command and a file.");
     options.FileName = positional.value(1);
@@ -344,7 +344,7 @@ QString readRunShape(const QCommandLineParser &parser, const TCliOptionSet &set,
     if (parser.isSet(set.Edition)) {
         const QString name = parser.value(set.Edition);
         if (name == QLatin1String("2013"))
-            options.Edition = TCliEdition::Korvex2013;
+            options.Edition = TRunEdition::Korvex2013;
         else if (name != QLatin1String("2022"))
             return QStringLiteral("--edition takes 2022 or 2013.");
     }
@@ -384,9 +384,9 @@ QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &
     options.Firmware = firmware.Firmware;
     if (options.TakesRunFromReport)
         return {};   // the report's run says which command these go with
-    if (options.FirmwareOptionsGiven() && options.Command != TCliCommand::WriteApplication && options.Command != TCliCommand::Info)
+    if (options.FirmwareOptionsGiven() && options.Command != TRunCommand::WriteApplication && options.Command != TRunCommand::Info)
         return QStringLiteral("--word2, --base, --fill, --format, --section, --remove-section and --range make firmware into an image: they go with write-app and info.");
-    if (options.SkipSame && options.Command != TCliCommand::WriteApplication)
+    if (options.SkipSame && options.Command != TRunCommand::WriteApplication)
         return QStringLiteral("--skip-same goes with write-app.");
     return {};
 }

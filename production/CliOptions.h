@@ -10,10 +10,10 @@
 
 #include <optional>
 
-enum class TCliCommand { WriteApplication, ReadData, WriteData, Info, Forget };
+enum class TRunCommand { WriteApplication, ReadData, WriteData, Info, Forget };
 
-// Which edition the run connects as, and whose settings file it reads (see CliEditionLink).
-enum class TCliEdition { Korvex, Korvex2013 };
+// Which edition the run connects as, and whose settings file it reads (see RunEditionLink).
+enum class TRunEdition { Korvex, Korvex2013 };
 
 // One line's modules, as a --target names them.
 struct TLineModules {
@@ -29,9 +29,9 @@ void AddLineTarget(QList<TLineModules> &lines, int port, int module);
 struct TCliOptions {
     static constexpr int MaxDefaultJobs = 16;
 
-    TCliCommand Command = TCliCommand::WriteApplication;
+    TRunCommand Command = TRunCommand::WriteApplication;
     QString FileName{};              // may hold {port} and {module}; info: may be empty
-    TCliEdition Edition = TCliEdition::Korvex;
+    TRunEdition Edition = TRunEdition::Korvex;
     bool Force = false;
     bool Trace = false;
     QList<int> Ports{};              // --port, in order, each once; empty: the stored port
@@ -71,9 +71,9 @@ struct TCliParse {
 };
 
 TCliParse ParseCliArguments(const QStringList &arguments);
-QString CliCommandName(TCliCommand command);
-QString CliEditionName(TCliEdition edition);        // "2022", "2013", as --edition takes it
-TEditionLink CliEditionLink(TCliEdition edition);   // how the run connects, and its settings file
+QString RunCommandName(TRunCommand command);
+QString RunEditionName(TRunEdition edition);        // "2022", "2013", as --edition takes it
+TEditionLink RunEditionLink(TRunEdition edition);   // how the run connects, and its settings file
 
 // The hidden option that makes korvex-cli a line worker, and the arguments that make one run
 // `line`'s modules of `options`.

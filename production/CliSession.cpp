@@ -3,7 +3,7 @@
 #include "devicelink/DeviceFailure.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/signals/TerminationSignals.h"
-#include "production/CliTargets.h"
+#include "production/RunTargets.h"
 #include "production/OutcomeSentences.h"
 #include "production/ProgressReport.h"
 #include "production/TargetRun.h"
@@ -49,9 +49,9 @@ int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPort
     SetFailureAudience(TFailureAudience::CommandLine);   // this run opens and connects by itself
     const int port = options.Ports.first();
     const int module = options.Modules.first();
-    const TCliTarget target{port, module, TargetFileName(options.FileName, port, module)};
+    const TRunTarget target{port, module, TargetFileName(options.FileName, port, module)};
     // Standard output may be carrying the data segment; sentences must not end up in it.
-    const bool outCarriesData = options.Command == TCliCommand::ReadData && IsStandardOutput(target.FileName);
+    const bool outCarriesData = options.Command == TRunCommand::ReadData && IsStandardOutput(target.FileName);
     QTextStream &out = outCarriesData ? console.Err : console.Out;
 
     if (const QString problem = RunOutputsProblem(options, {target}); !problem.isEmpty()) {
@@ -66,7 +66,7 @@ int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPort
         return ExitStatusAfterSignal(FirstTerminationSignal());
     }
     const TAttemptSentences told = AttemptSentences(outcome, outcome.Last());
-    if (options.Command == TCliCommand::Info && !told.Done.isEmpty())
+    if (options.Command == TRunCommand::Info && !told.Done.isEmpty())
         out << TargetText(target) << ": ";   // which port and module the module's account is of
     out << told.Done;
     console.Err << told.Failed;

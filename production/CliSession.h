@@ -9,7 +9,7 @@
 
 class TComPortProgrammator;
 
-enum TCliExit { ExitSuccess = 0, ExitDeviceFailed = 1, ExitLocalProblem = 2 };
+enum TRunExit { ExitSuccess = 0, ExitDeviceFailed = 1, ExitLocalProblem = 2 };
 
 struct TCliConsole {
     QTextStream &Out;

@@ -1,7 +1,7 @@
 #include "production/ForgetRun.h"
 
 #include "production/CliSession.h"
-#include "production/CliTargets.h"
+#include "production/RunTargets.h"
 #include "storage/WriteJournal.h"
 
 #include "platform/files/IoError.h"
@@ -10,7 +10,7 @@ int RunForget(const TCliOptions &options, QTextStream &out, QTextStream &err)
 {
     const TWriteJournal journal;
     int status = ExitSuccess;
-    for (const TCliTarget &target : CliTargets(options)) {
+    for (const TRunTarget &target : RunTargets(options)) {
         try {
             const QString line = LineName(target);
             if (const std::optional<TUnfinishedWrite> record = journal.Find(line, target.Module)) {

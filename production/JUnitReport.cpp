@@ -45,7 +45,7 @@ void writeTestCase(QXmlStreamWriter &xml, const TCliOptions &options, const TTar
     const QString port = LineName(outcome.Target.Port);
     xml.writeStartElement(QStringLiteral("testcase"));
     xml.writeAttribute(QStringLiteral("name"), QStringLiteral("%1 module %2").arg(port, QString::number(outcome.Target.Module)));
-    xml.writeAttribute(QStringLiteral("classname"), QStringLiteral("korvex-cli.%1.%2").arg(CliCommandName(options.Command), port));
+    xml.writeAttribute(QStringLiteral("classname"), QStringLiteral("korvex-cli.%1.%2").arg(RunCommandName(options.Command), port));
     xml.writeAttribute(QStringLiteral("time"), timeAttribute(outcome.Milliseconds()));
     switch (verdictOf(outcome)) {
     case TVerdict::Passed:
@@ -76,7 +76,7 @@ void writeProperties(QXmlStreamWriter &xml, const TCliOptions &options, const TR
         {QStringLiteral("started"), IsoTimeWithOffset(run.Started)},
         {QStringLiteral("ended"), IsoTimeWithOffset(run.Ended)},
         {QStringLiteral("commandLine"), run.CommandLineText()},
-        {QStringLiteral("edition"), CliEditionName(options.Edition)},
+        {QStringLiteral("edition"), RunEditionName(options.Edition)},
         {QStringLiteral("verify"), options.Verify ? QStringLiteral("true") : QStringLiteral("false")}};
     if (run.Signal != 0)
         properties << std::pair{QStringLiteral("interrupted"), SignalName(run.Signal)};
@@ -104,7 +104,7 @@ QByteArray JUnitXml(const TCliOptions &options, const TRunRecord &run, const QLi
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("testsuites"));
     xml.writeStartElement(QStringLiteral("testsuite"));
-    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("korvex-cli %1").arg(CliCommandName(options.Command)));
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("korvex-cli %1").arg(RunCommandName(options.Command)));
     xml.writeAttribute(QStringLiteral("package"), QStringLiteral("korvex-cli"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("0"));
     // The schema's timestamp has no zone: the station's local time, as Ant writes it.

@@ -11,7 +11,7 @@ const char *const CursorUp = "\x1b[%1A";
 const char *const ClearLine = "\r\x1b[2K";
 } // namespace
 
-TLineDisplay::TLineDisplay(QTextStream &err, bool terminal, const QList<TLineModules> &lines, TCliCommand command)
+TLineDisplay::TLineDisplay(QTextStream &err, bool terminal, const QList<TLineModules> &lines, TRunCommand command)
     : Err(err), Terminal(terminal), Command(command)
 {
     for (const TLineModules &line : lines)
@@ -115,7 +115,7 @@ QString TLineDisplay::Describe(int port, const TLine &line) const
     if (!line.Begun) {
         text += QStringLiteral("  waiting");
     } else if (line.Module >= 0) {
-        text += QStringLiteral("  module %1 %2").arg(QString::number(line.Module), CliCommandName(Command));
+        text += QStringLiteral("  module %1 %2").arg(QString::number(line.Module), RunCommandName(Command));
         if (line.Attempt > 1)
             text += QStringLiteral(" (attempt %1)").arg(line.Attempt);
         if (line.Percent >= 0)

@@ -13,7 +13,7 @@
 
 class TLineDisplay {
 public:
-    TLineDisplay(QTextStream &err, bool terminal, const QList<TLineModules> &lines, TCliCommand command);
+    TLineDisplay(QTextStream &err, bool terminal, const QList<TLineModules> &lines, TRunCommand command);
 
     void Started(int port, int module, int attempt);
     void Progress(int port, int percent);
@@ -44,7 +44,7 @@ private:
 
     QTextStream &Err;
     const bool Terminal;
-    const TCliCommand Command;
+    const TRunCommand Command;
     QMap<int, TLine> Lines;
     bool Drawn = false;
 };

@@ -143,7 +143,7 @@ QJsonObject outcomeToWire(const TTargetOutcome &outcome)
             {"notTried", outcome.NotTriedBecause}};
 }
 
-TTargetOutcome outcomeFromWire(const QJsonObject &object, TCliCommand command, TWireReader &reader)
+TTargetOutcome outcomeFromWire(const QJsonObject &object, TRunCommand command, TWireReader &reader)
 {
     TTargetOutcome outcome;
     outcome.Command = command;
@@ -210,7 +210,7 @@ QByteArray TLineEvent::Encode() const
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-TLineEvent TLineEvent::Decode(const QByteArray &line, TCliCommand command)
+TLineEvent TLineEvent::Decode(const QByteArray &line, TRunCommand command)
 {
     const QJsonObject object = QJsonDocument::fromJson(line).object();
     TLineEvent event;

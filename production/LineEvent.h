@@ -23,7 +23,7 @@ struct TLineEvent {
 
     QByteArray Encode() const;   // ends in a newline
     // Unknown for anything else; the outcome is of `command`.
-    static TLineEvent Decode(const QByteArray &line, TCliCommand command);
+    static TLineEvent Decode(const QByteArray &line, TRunCommand command);
 };
 
 // One file of a line as the parent read it, one line of the worker's standard input.

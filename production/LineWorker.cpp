@@ -3,7 +3,7 @@
 #include "devicelink/ComPortProgrammator.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/CliSession.h"
-#include "production/CliTargets.h"
+#include "production/RunTargets.h"
 #include "production/LineEvent.h"
 #include "production/TargetRun.h"
 
@@ -70,10 +70,10 @@ void takeInputsFromParent(TRunInputs &inputs)
 int RunLineWorker(const TCliOptions &options, QTextStream &events)
 {
     SetFailureAudience(TFailureAudience::CommandLine);
-    const TEditionLink link = CliEditionLink(options.Edition);
+    const TEditionLink link = RunEditionLink(options.Edition);
     TRunInputs inputs(options);   // one image for the whole line is common
     takeInputsFromParent(inputs);
-    for (const TCliTarget &target : CliTargets(options)) {
+    for (const TRunTarget &target : RunTargets(options)) {
         if (const int signal = FirstTerminationSignal(); signal != 0)
             return ExitStatusAfterSignal(signal);   // the parent names the modules not tried
         if (events.status() != QTextStream::Ok)

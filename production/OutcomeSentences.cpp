@@ -7,7 +7,7 @@
 
 namespace {
 
-QString where(const TCliTarget &target)
+QString where(const TRunTarget &target)
 {
     return QStringLiteral("module %1 on %2").arg(QString::number(target.Module), LineName(target.Port));
 }
@@ -58,16 +58,16 @@ QString doneSentence(const TTargetOutcome &outcome, const TAttemptOutcome &attem
         return QStringLiteral("%1 is already on %2 (%3): nothing was written.")
             .arg(file, where(outcome.Target), attempt.Held->Summary());
     switch (outcome.Command) {
-    case TCliCommand::Info:
-    case TCliCommand::Forget:
+    case TRunCommand::Info:
+    case TRunCommand::Forget:
         return {};
-    case TCliCommand::WriteApplication:
+    case TRunCommand::WriteApplication:
         return QStringLiteral("Application %1 written%2.").arg(file, readBack);
-    case TCliCommand::ReadData:
+    case TRunCommand::ReadData:
         return QStringLiteral("Data segment read into %1 (%2 bytes).")
             .arg(IsStandardOutput(file) ? QStringLiteral("standard output") : file,
                  QString::number(attempt.BytesAcknowledged));
-    case TCliCommand::WriteData:
+    case TRunCommand::WriteData:
         return QStringLiteral("Data segment written from %1%2.").arg(file, readBack);
     }
     return {};
@@ -89,7 +89,7 @@ QString headline(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
     case TTargetStage::Command:
         if (attempt.Class == TExitClass::LocalProblem)
             return {};   // a file the module's data could not be written to
-        return outcome.Command == TCliCommand::ReadData || outcome.Command == TCliCommand::Info
+        return outcome.Command == TRunCommand::ReadData || outcome.Command == TRunCommand::Info
                    ? QStringLiteral("Read error")
                    : QStringLiteral("Write error");
     case TTargetStage::Verify:
@@ -100,7 +100,7 @@ QString headline(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
 
 QString atStake(const TTargetOutcome &outcome)
 {
-    return outcome.Command == TCliCommand::WriteApplication
+    return outcome.Command == TRunCommand::WriteApplication
                ? QStringLiteral("The application of %1 is incomplete and must be written again.").arg(where(outcome.Target))
                : QStringLiteral("The data segment of %1 is partly written and must be written again.").arg(where(outcome.Target));
 }
@@ -123,7 +123,7 @@ QString failedSentences(const TTargetOutcome &outcome, const TAttemptOutcome &at
 
 TAttemptSentences AttemptSentences(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
 {
-    if (outcome.Command == TCliCommand::Info && attempt.Held)
+    if (outcome.Command == TRunCommand::Info && attempt.Held)
         return {infoSentences(outcome, attempt), {}};
     if (attempt.Class == TExitClass::Success)
         return {doneSentence(outcome, attempt) + QLatin1Char('\n'), {}};

@@ -4,7 +4,7 @@
 #include "platform/files/FileIo.h"
 #include "platform/signals/SignalNames.h"
 #include "platform/signals/TerminationSignals.h"
-#include "production/CliTargets.h"
+#include "production/RunTargets.h"
 #include "production/JUnitReport.h"
 #include "production/LineDisplay.h"
 #include "production/LineEvent.h"
@@ -42,10 +42,10 @@ struct TLine {
 
 class TLineRunner {
 public:
-    TLineRunner(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs, TLineDisplay &display)
+    TLineRunner(const TCliOptions &options, const QList<TRunTarget> &targets, TRunInputs &inputs, TLineDisplay &display)
         : Options(options), Inputs(inputs), Display(display)
     {
-        for (const TCliTarget &target : targets) {
+        for (const TRunTarget &target : targets) {
             Index.insert({target.Port, target.Module}, int(Outcomes.size()));
             Outcomes << TTargetOutcome{.Command = options.Command, .Target = target, .Input = inputs.Of(target.FileName).Facts};
         }
@@ -368,9 +368,9 @@ int RunProductionRun(const TCliOptions &given, const QString &program, TCliConso
                     << '\n';
         return ExitSuccess;
     }
-    const QList<TCliTarget> targets = CliTargets(options);
+    const QList<TRunTarget> targets = RunTargets(options);
     TReportDestinations destinations;
-    QString problem = CliTargetsProblem(options, targets, *inputs);
+    QString problem = RunTargetsProblem(options, targets, *inputs);
     if (problem.isEmpty())
         problem = destinations.Reserve(options);
     if (!problem.isEmpty()) {

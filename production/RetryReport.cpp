@@ -2,7 +2,7 @@
 
 #include "platform/files/FileIo.h"
 #include "platform/network/NetworkAddress.h"
-#include "production/CliTargets.h"
+#include "production/RunTargets.h"
 #include "production/TargetOutcome.h"
 #include "production/TargetRun.h"
 
@@ -19,10 +19,10 @@ QString runProblem(const TCliOptions &options, const QJsonObject &report)
 {
     const QString command = report.value("command").toString();
     const QString edition = report.value("edition").toString(QStringLiteral("2022"));
-    if (command != CliCommandName(options.Command) || edition != CliEditionName(options.Edition))
+    if (command != RunCommandName(options.Command) || edition != RunEditionName(options.Edition))
         return QStringLiteral("%1 reports %2 with --edition %3, and this command line is %4 with --edition %5: give "
                               "the command, edition and file of that run to retry its failed targets.")
-            .arg(options.RetryReport, command, edition, CliCommandName(options.Command), CliEditionName(options.Edition));
+            .arg(options.RetryReport, command, edition, RunCommandName(options.Command), RunEditionName(options.Edition));
     return {};
 }
 
@@ -108,7 +108,7 @@ QString shortHash(const QString &sha256)
 }
 
 // The file this command line gives the target against the one the report says it ran with.
-QString fileProblem(const TCliOptions &options, const QJsonObject &reported, const TCliTarget &target,
+QString fileProblem(const TCliOptions &options, const QJsonObject &reported, const TRunTarget &target,
                     const TTargetInput &now)
 {
     const QString then = reported.value("path").toString();
@@ -117,7 +117,7 @@ QString fileProblem(const TCliOptions &options, const QJsonObject &reported, con
                               "to retry its failed targets.")
             .arg(TargetText(target), then, options.RetryReport, now.Path);
     const QString hashThen = reported.value("sha256").toString();
-    if (options.Command != TCliCommand::ReadData && !hashThen.isEmpty() && hashThen != now.Sha256)
+    if (options.Command != TRunCommand::ReadData && !hashThen.isEmpty() && hashThen != now.Sha256)
         return QStringLiteral("%1 has changed since %2 was written (SHA-256 %3... then, %4 now); retrying only the "
                               "failed targets would flash another file than the rest of that run got: run the whole "
                               "job again.")
@@ -128,7 +128,7 @@ QString fileProblem(const TCliOptions &options, const QJsonObject &reported, con
 
 // The image this command line makes of the target's file against the descriptor the report
 // records for it: the last word on whether the module would get what the others got.
-QString imageProblem(const TCliOptions &options, const QJsonObject &reported, const TCliTarget &target,
+QString imageProblem(const TCliOptions &options, const QJsonObject &reported, const TRunTarget &target,
                      const TTargetInput &now)
 {
     const QString then = reported.value("application").toObject().value("descriptor").toString();
@@ -154,7 +154,7 @@ std::optional<int> wholeNumber(const QJsonValue &value, int low, int high)
 QString malformedTarget(const TCliOptions &options, const QJsonObject &reported)
 {
     static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
-    const bool readsFile = options.Command != TCliCommand::ReadData && !options.FileName.isEmpty();
+    const bool readsFile = options.Command != TRunCommand::ReadData && !options.FileName.isEmpty();
     const QJsonValue hash = reported.value("sha256");
     const int port = ReportedPort(reported.value("port"));
     if (port < 1 || (port > 255 && !NetworkLineAt(port)))
@@ -232,7 +232,7 @@ TRetryTargets FailedTargetsOf(const TCliOptions &options, const QJsonObject &rep
                             .arg(options.RetryReport, QString::number(k + 1), lacking)};
         const int port = ReportedPort(reported.value("port"));
         const int module = reported.value("module").toInt();
-        const TCliTarget target{port, module, TargetFileName(options.FileName, port, module)};
+        const TRunTarget target{port, module, TargetFileName(options.FileName, port, module)};
         const TTargetInput &now = inputs.Of(target.FileName).Facts;
         for (const QString &problem : {fileProblem(options, reported, target, now), imageProblem(options, reported, target, now)})
             if (!problem.isEmpty())

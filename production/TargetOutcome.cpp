@@ -83,7 +83,7 @@ QJsonObject descriptorToJson(const TSegmentDescriptor &descriptor)
             {"descriptor", descriptor.WordsText()}};
 }
 
-QJsonObject attemptToJson(const TAttemptOutcome &attempt, TCliCommand command)
+QJsonObject attemptToJson(const TAttemptOutcome &attempt, TRunCommand command)
 {
     const bool failed = attempt.Class != TExitClass::Success;
     QJsonObject object{{"result", AttemptResult(attempt, command)},
@@ -111,28 +111,28 @@ QJsonObject attemptToJson(const TAttemptOutcome &attempt, TCliCommand command)
 
 } // namespace
 
-QString StageName(TTargetStage stage, TCliCommand command)
+QString StageName(TTargetStage stage, TRunCommand command)
 {
     switch (stage) {
     case TTargetStage::File: return QStringLiteral("file");
     case TTargetStage::Open: return QStringLiteral("open");
     case TTargetStage::Connect: return QStringLiteral("connect");
-    case TTargetStage::Command: return CliCommandName(command);
+    case TTargetStage::Command: return RunCommandName(command);
     case TTargetStage::Verify: return QStringLiteral("verify");
     case TTargetStage::Line: return QStringLiteral("line");
     }
     return {};
 }
 
-QString AttemptResult(const TAttemptOutcome &attempt, TCliCommand command)
+QString AttemptResult(const TAttemptOutcome &attempt, TRunCommand command)
 {
     switch (attempt.Class) {
     case TExitClass::Success:
         if (attempt.AlreadyThere)
             return QStringLiteral("already there");
-        if (command == TCliCommand::ReadData)
+        if (command == TRunCommand::ReadData)
             return QStringLiteral("read");
-        if (command == TCliCommand::Info)
+        if (command == TRunCommand::Info)
             return QStringLiteral("answered");
         return attempt.ReadBack ? QStringLiteral("verified") : QStringLiteral("written");
     case TExitClass::Differs:

@@ -7,7 +7,7 @@
 #include "devicelink/DeviceFailure.h"
 #include "devicelink/SegmentDescriptor.h"
 #include "production/CliOptions.h"
-#include "production/CliTargets.h"
+#include "production/RunTargets.h"
 #include "storage/WriteJournal.h"
 
 #include <QJsonObject>
@@ -61,8 +61,8 @@ struct TAttemptOutcome {
 };
 
 struct TTargetOutcome {
-    TCliCommand Command = TCliCommand::WriteApplication;
-    TCliTarget Target{};
+    TRunCommand Command = TRunCommand::WriteApplication;
+    TRunTarget Target{};
     TTargetInput Input{};
     QList<TAttemptOutcome> Attempts{};   // first to last; empty: the target was not tried
     QString NotTriedBecause{};         // "interrupted", "the line's worker ended ...", when not tried
@@ -83,8 +83,8 @@ struct TTargetOutcome {
 };
 
 // "open", "connect", "write-app", "verify", ...
-QString StageName(TTargetStage stage, TCliCommand command);
-QString AttemptResult(const TAttemptOutcome &attempt, TCliCommand command);
+QString StageName(TTargetStage stage, TRunCommand command);
+QString AttemptResult(const TAttemptOutcome &attempt, TRunCommand command);
 
 // The exit status of a one-target run that ended so.
 int ExitStatusOf(const TAttemptOutcome &attempt);

@@ -69,7 +69,7 @@ enum class TReach { Connected, PortRefused, ConnectRefused };
 // Opens the port, where the session keeps it, waits the edition's pause as its window does
 // before a connect, and connects to the module the edition's way. Where Connect opens the
 // port, a port that would not open shows in the failure.
-TReach connectToModule(const TEditionLink &link, const TCliTarget &target, TLoader &loader)
+TReach connectToModule(const TEditionLink &link, const TRunTarget &target, TLoader &loader)
 {
     if (link.SessionKeepsPort() && !loader.OpenPort(target.Port))
         return TReach::PortRefused;
@@ -127,14 +127,14 @@ private:
     int Shown = -1;
 };
 
-bool runCommand(TCliCommand command, const QString &fileName, const TPreparedInput &input, TLoader &loader)
+bool runCommand(TRunCommand command, const QString &fileName, const TPreparedInput &input, TLoader &loader)
 {
     switch (command) {
-    case TCliCommand::Info: return true;   // the descriptor, read before, is all it asks
-    case TCliCommand::Forget: return true;   // never reaches a module
-    case TCliCommand::WriteApplication: return loader.WriteApplicationImage(*input.Image, fileName);
-    case TCliCommand::ReadData: return loader.ReadData(fileName);
-    case TCliCommand::WriteData:
+    case TRunCommand::Info: return true;   // the descriptor, read before, is all it asks
+    case TRunCommand::Forget: return true;   // never reaches a module
+    case TRunCommand::WriteApplication: return loader.WriteApplicationImage(*input.Image, fileName);
+    case TRunCommand::ReadData: return loader.ReadData(fileName);
+    case TRunCommand::WriteData:
         return input.Data ? loader.WriteDataSegment(*input.Data, fileName) : loader.WriteData(fileName);
     }
     return false;
@@ -223,9 +223,9 @@ TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fil
 {
     TPreparedInput input;
     input.Facts.Path = fileName == QLatin1String(StandardOutputName) ? fileName : QFileInfo(fileName).absoluteFilePath();
-    if (options.Command == TCliCommand::ReadData || fileName.isEmpty())
+    if (options.Command == TRunCommand::ReadData || fileName.isEmpty())
         return input;
-    const bool application = options.Command == TCliCommand::WriteApplication || options.Command == TCliCommand::Info;
+    const bool application = options.Command == TRunCommand::WriteApplication || options.Command == TRunCommand::Info;
     QByteArray content;
     try {
         content = ReadWholeFile(fileName, application ? FirmwareInputReadLimit : DefaultReadLimit);
@@ -251,7 +251,7 @@ const TPreparedInput &TRunInputs::Of(const QString &fileName)
 
 QString TargetFileProblem(const TCliOptions &options, const QString &fileName, TRunInputs &inputs)
 {
-    if (options.Command == TCliCommand::ReadData)   // a production run never reads into standard output
+    if (options.Command == TRunCommand::ReadData)   // a production run never reads into standard output
         return readDestinationProblem(options, fileName, false);
     return inputs.Of(fileName).Problem;
 }
@@ -262,12 +262,12 @@ TTargetRun::TTargetRun(const TCliOptions &options, const TEditionLink &link, TCo
 {
 }
 
-TTargetOutcome TTargetRun::Run(const TCliTarget &target)
+TTargetOutcome TTargetRun::Run(const TRunTarget &target)
 {
     return Run(target, PrepareTargetInput(Options, target.FileName));
 }
 
-TTargetOutcome TTargetRun::Run(const TCliTarget &target, TPreparedInput input)
+TTargetOutcome TTargetRun::Run(const TRunTarget &target, TPreparedInput input)
 {
     TTargetOutcome outcome{.Command = Options.Command, .Target = target, .Input = input.Facts};
     for (int attempt = 1; attempt <= Options.Attempts; ++attempt) {
@@ -294,7 +294,7 @@ void StopTheRunningTarget()
         programmator->RequestStop();
 }
 
-TAttemptOutcome TTargetRun::Attempt(const TCliTarget &target, TPreparedInput &input)
+TAttemptOutcome TTargetRun::Attempt(const TRunTarget &target, TPreparedInput &input)
 {
     QElapsedTimer clock;
     clock.start();
@@ -308,17 +308,17 @@ TAttemptOutcome TTargetRun::Attempt(const TCliTarget &target, TPreparedInput &in
     return attempt;
 }
 
-TAttemptOutcome TTargetRun::AttemptOnTheLine(const TCliTarget &target, TPreparedInput &input)
+TAttemptOutcome TTargetRun::AttemptOnTheLine(const TRunTarget &target, TPreparedInput &input)
 {
     // A destination is looked at again on every attempt: the first may have been long ago.
-    const QString problem = Options.Command == TCliCommand::ReadData
+    const QString problem = Options.Command == TRunCommand::ReadData
                                 ? readDestinationProblem(Options, target.FileName, OutIsTerminal)
                                 : input.Problem;
     if (!problem.isEmpty())
         return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::File, .Problem = problem};
     // A pipe is opened now and held: without a reader, nothing is asked of the module.
     TReservedStream destination;
-    if (Options.Command == TCliCommand::ReadData) {
+    if (Options.Command == TRunCommand::ReadData) {
         if (const QString refused = destination.Reserve(target.FileName); !refused.isEmpty())
             return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::File, .Problem = refused};
     }
@@ -346,18 +346,18 @@ TAttemptOutcome TTargetRun::AttemptOnTheLine(const TCliTarget &target, TPrepared
     return attempt;
 }
 
-TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TPreparedInput &input, TLoader &loader)
+TAttemptOutcome TTargetRun::RunCommand(const TRunTarget &target, TPreparedInput &input, TLoader &loader)
 {
-    const TCliCommand command = Options.Command;
-    if (command == TCliCommand::Info || Options.SkipSame) {
+    const TRunCommand command = Options.Command;
+    if (command == TRunCommand::Info || Options.SkipSame) {
         TAttemptOutcome held = AskWhatItHolds(target, input, loader);
-        if (held.Class != TExitClass::Success || command == TCliCommand::Info || held.AlreadyThere)
+        if (held.Class != TExitClass::Success || command == TRunCommand::Info || held.AlreadyThere)
             return held;
     }
     std::optional<TJournaledWrite> journaled;
     qint64 total = 0;
-    if (command != TCliCommand::ReadData) {
-        const TUnfinishedWrite write = StartingWrite(LineName(target), target.Module, CliCommandName(command),
+    if (command != TRunCommand::ReadData) {
+        const TUnfinishedWrite write = StartingWrite(LineName(target), target.Module, RunCommandName(command),
                                                      target.FileName, input.Image ? &*input.Image : nullptr);
         total = write.Bytes;
         try {
@@ -397,7 +397,7 @@ TAttemptOutcome TTargetRun::CommandOutcome(bool done, const TDeviceFailure &fail
         return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Command, .Failure = failure,
                 .BytesAcknowledged = failure.BytesAcknowledged, .Incomplete = failure.ModuleIncomplete};
     }
-    if (Options.Command == TCliCommand::ReadData) {
+    if (Options.Command == TRunCommand::ReadData) {
         const QByteArray segment = segmentRead(Programmator);
         input.Facts.Sha256 = sha256(segment);
         return {.BytesAcknowledged = segment.size()};
@@ -405,7 +405,7 @@ TAttemptOutcome TTargetRun::CommandOutcome(bool done, const TDeviceFailure &fail
     return {.BytesAcknowledged = acknowledged, .ReadBack = Options.Verify};
 }
 
-TAttemptOutcome TTargetRun::AskWhatItHolds(const TCliTarget &target, const TPreparedInput &input, TLoader &loader)
+TAttemptOutcome TTargetRun::AskWhatItHolds(const TRunTarget &target, const TPreparedInput &input, TLoader &loader)
 {
     const std::optional<TSegmentDescriptor> held = loader.ReadSegmentDescriptor();
     if (!held)
@@ -413,7 +413,7 @@ TAttemptOutcome TTargetRun::AskWhatItHolds(const TCliTarget &target, const TPrep
     TAttemptOutcome attempt{.Held = held, .Answer = connectAnswer(Programmator)};
     // Its descriptor may promise a whole image whose body was cut short: only the journal knows.
     if ((attempt.Unfinished = Journal.Find(LineName(target), target.Module))) {
-        if (Options.Command == TCliCommand::Info) {
+        if (Options.Command == TRunCommand::Info) {
             attempt.Class = TExitClass::Differs;
             attempt.Incomplete = true;
             attempt.Problem = UnfinishedWriteSentence(*attempt.Unfinished);
@@ -422,7 +422,7 @@ TAttemptOutcome TTargetRun::AskWhatItHolds(const TCliTarget &target, const TPrep
     }
     if (input.Facts.Image) {
         attempt.AlreadyThere = held->Holds(*input.Facts.Image);
-        if (!attempt.AlreadyThere && Options.Command == TCliCommand::Info) {
+        if (!attempt.AlreadyThere && Options.Command == TRunCommand::Info) {
             attempt.Class = TExitClass::Differs;
             attempt.Problem = QStringLiteral("the module holds %1, not this image (%2)")
                                   .arg(held->Summary(), input.Facts.Image->Summary());

@@ -5,7 +5,7 @@
 // told to a watcher while it lasts and returned as a value at the end.
 
 #include "production/CliOptions.h"
-#include "production/CliTargets.h"
+#include "production/RunTargets.h"
 #include "production/TargetOutcome.h"
 
 #include "devicelink/ApplicationImage.h"
@@ -44,18 +44,18 @@ public:
     TTargetRun(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
                ITargetWatcher &watcher, bool outIsTerminal = false);
 
-    TTargetOutcome Run(const TCliTarget &target);
+    TTargetOutcome Run(const TRunTarget &target);
     // With the target's file as the run read it already.
-    TTargetOutcome Run(const TCliTarget &target, TPreparedInput input);
+    TTargetOutcome Run(const TRunTarget &target, TPreparedInput input);
 
 private:
-    TAttemptOutcome Attempt(const TCliTarget &target, TPreparedInput &input);
-    TAttemptOutcome AttemptOnTheLine(const TCliTarget &target, TPreparedInput &input);
+    TAttemptOutcome Attempt(const TRunTarget &target, TPreparedInput &input);
+    TAttemptOutcome AttemptOnTheLine(const TRunTarget &target, TPreparedInput &input);
     // On a connected module; a read-data leaves the hash of what it read in `input`.
-    TAttemptOutcome RunCommand(const TCliTarget &target, TPreparedInput &input, TLoader &loader);
+    TAttemptOutcome RunCommand(const TRunTarget &target, TPreparedInput &input, TLoader &loader);
     // Reads the connected module's descriptor: what it holds and whether that is the input's image.
     // A module whose last write from this computer did not finish holds nothing for certain.
-    TAttemptOutcome AskWhatItHolds(const TCliTarget &target, const TPreparedInput &input, TLoader &loader);
+    TAttemptOutcome AskWhatItHolds(const TRunTarget &target, const TPreparedInput &input, TLoader &loader);
     // What the command came to, from the device layer's record of it.
     TAttemptOutcome CommandOutcome(bool done, const TDeviceFailure &failure, TPreparedInput &input) const;
 

@@ -65,13 +65,13 @@ struct CliRun {
         TCliOptions options = *parsed.Options;
         if (options.Ports.isEmpty())
             options.Ports = {1};
-        if (options.Edition == TCliEdition::Korvex2013)
+        if (options.Edition == TRunEdition::Korvex2013)
             programmator = ProgrammerOver<TComPortProgrammator2013>(module, port);
         else
             programmator = ProgrammerOver<TComPortProgrammator>(module, port);
         port->OpenFailure = openFailure;
         port->OpenFailureText = openFailureText;
-        TEditionLink link = CliEditionLink(options.Edition);
+        TEditionLink link = RunEditionLink(options.Edition);
         link.ConnectPauseMs = connectPauseMs;
         QTextStream outStream(&out), errStream(&err);
         exitCode = RunCliSession(options, link, *programmator, {outStream, errStream, false, outIsTerminal});
@@ -893,7 +893,7 @@ void CliTest::editionPauseBeforeConnect()
     cli.run({"--edition", edition, "read-data", cli.file("seg.bin")});
     QCOMPARE(cli.exitCode, int(ExitSuccess));
     QVERIFY(clock.elapsed() >= pauseMs);
-    QCOMPARE(CliEditionLink(edition == "2013" ? TCliEdition::Korvex2013 : TCliEdition::Korvex).ConnectPauseMs, pauseMs);
+    QCOMPARE(RunEditionLink(edition == "2013" ? TRunEdition::Korvex2013 : TRunEdition::Korvex).ConnectPauseMs, pauseMs);
 }
 
 // A failure at the module is tried again from the start, and said so; a file that is not there

@@ -306,7 +306,7 @@ void ProductionRunTest::targetLists()
     QCOMPARE(worker.Options->Verify, verify);
     QCOMPARE(worker.Options->Attempts, attempts);
     QCOMPARE(worker.Options->FileName, QStringLiteral("fw.xml"));
-    QCOMPARE(worker.Options->Command, TCliCommand::WriteApplication);
+    QCOMPARE(worker.Options->Command, TRunCommand::WriteApplication);
     QCOMPARE(worker.Options->FirmwareTexts.Arguments(), options.FirmwareTexts.Arguments());
 }
 
@@ -366,16 +366,16 @@ void ProductionRunTest::terminalShowsALinePerLine()
     QString shown;
     QTextStream err(&shown);
     const QList<int> all{0, 1, 2, 3, 4};
-    TLineDisplay display(err, true, {{7, all}, {8, all}, {9, {0}}}, TCliCommand::WriteApplication);
+    TLineDisplay display(err, true, {{7, all}, {8, all}, {9, {0}}}, TRunCommand::WriteApplication);
     display.Started(7, 0, 1);
-    TTargetOutcome failed{.Command = TCliCommand::WriteApplication, .Target = {7, 0, "fw.xml"}};
+    TTargetOutcome failed{.Command = TRunCommand::WriteApplication, .Target = {7, 0, "fw.xml"}};
     failed.Attempts << TAttemptOutcome{.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Verify, .Problem = "differs"};
     display.Finished(failed);
     display.Started(7, 1, 2);
     display.Started(8, 3, 1);
     display.Progress(8, 40);
     display.Said(8, 3, "> 00 43");   // a traced frame: only in a log
-    TTargetOutcome interrupted{.Command = TCliCommand::WriteApplication, .Target = {9, 0, "fw.xml"}};
+    TTargetOutcome interrupted{.Command = TRunCommand::WriteApplication, .Target = {9, 0, "fw.xml"}};
     interrupted.Attempts << TAttemptOutcome{.Class = TExitClass::Interrupted, .Incomplete = true, .Signal = SIGINT};
     display.Started(9, 0, 1);
     display.Finished(interrupted);   // neither done nor failed
@@ -488,7 +488,7 @@ void ProductionRunTest::oneTargetReadsBackUnlessTold()
     TComPortProgrammator programmator(std::make_unique<TSimulatedPortDriver>(module));
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    TEditionLink link = CliEditionLink(options.Edition);
+    TEditionLink link = RunEditionLink(options.Edition);
     link.ConnectPauseMs = 0;
     const int exitCode = RunCliSession(options, link, programmator, {outStream, errStream, false});
 
@@ -894,7 +894,7 @@ void ProductionRunTest::workerWritesTheFileAsItsParentReadIt()
     ReplaceFileContent(floor.file("seg-0.bin"), "given");
     ReplaceFileContent(floor.file("seg-1.bin"), "read by the parent");
     const QString named = data ? "seg-0.bin" : "firmware-0.xml";
-    const TCliOptions options{.Command = data ? TCliCommand::WriteData : TCliCommand::WriteApplication, .FileName = named};
+    const TCliOptions options{.Command = data ? TRunCommand::WriteData : TRunCommand::WriteApplication, .FileName = named};
     const TPreparedInput read = PrepareTargetInput(options, floor.file(data ? "seg-1.bin" : "firmware-1.xml"));
     QProcess worker;
     floor.launch(worker, LineWorkerArguments(options, {51, {0}}));

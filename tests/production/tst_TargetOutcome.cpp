@@ -35,7 +35,7 @@ TDeviceFailure deviceFailure(TFailureStep step, TFailureCause cause, const QStri
     return failure;
 }
 
-TTargetOutcome outcomeOf(TCliCommand command, int module, const QString &file, QList<TAttemptOutcome> attempts)
+TTargetOutcome outcomeOf(TRunCommand command, int module, const QString &file, QList<TAttemptOutcome> attempts)
 {
     TTargetOutcome outcome{.Command = command, .Target = {7, module, file}, .Attempts = attempts};
     outcome.Input.Path = QStringLiteral("/bench/") + file;
@@ -150,7 +150,7 @@ void TargetOutcomeTest::eachMadeFromTheValue_data()
     QTest::addColumn<QString>("json");        // result, exit, step, bytes, verified, incomplete, attempts
     QTest::addColumn<QString>("junit");       // the test case's verdict: passed, failure or error
 
-    using enum TCliCommand;
+    using enum TRunCommand;
     QTest::newRow("verified") << outcomeOf(WriteApplication, 0, "fw.xml", {succeeded(1000, true, 1500)})
                               << "Application fw.xml written and read back.\n"
                               << "COM7   0       verified        1000   1.5 s"
@@ -283,10 +283,10 @@ void TargetOutcomeTest::eachMadeFromTheValue()
 void TargetOutcomeTest::junitKeepsToTheSchema()
 {
     QList<TTargetOutcome> outcomes;
-    outcomes << outcomeOf(TCliCommand::WriteApplication, 0, "fw<1>&\"2\".xml", {succeeded(10, true, 10)});
-    outcomes << outcomeOf(TCliCommand::WriteApplication, 1, "fw.xml",
+    outcomes << outcomeOf(TRunCommand::WriteApplication, 0, "fw<1>&\"2\".xml", {succeeded(10, true, 10)});
+    outcomes << outcomeOf(TRunCommand::WriteApplication, 1, "fw.xml",
                           {{.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Verify, .Problem = "differs"}});
-    TTargetOutcome notTried = outcomeOf(TCliCommand::WriteApplication, 2, "fw.xml", {});
+    TTargetOutcome notTried = outcomeOf(TRunCommand::WriteApplication, 2, "fw.xml", {});
     notTried.NotTriedBecause = "interrupted (SIGINT)";
     outcomes << notTried;
     const TRunRecord run{"", "ann", QDateTime::currentDateTime(), QDateTime::currentDateTime(),

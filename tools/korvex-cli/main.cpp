@@ -8,7 +8,7 @@
 #include "storage/ConfigurationU.h"
 #include "production/CliOptions.h"
 #include "production/CliSession.h"
-#include "production/CliTargets.h"
+#include "production/RunTargets.h"
 #include "production/ForgetRun.h"
 #include "production/LineWorker.h"
 #include "production/ProductionRun.h"
@@ -24,9 +24,9 @@ namespace {
 // Without --port, the port the Options panel stored (index + 1) in the edition's settings
 // file, as the window would use it: without a usable file that is COM1. The user is told
 // which port, and why.
-std::optional<int> storedPortNumber(TCliEdition edition, QTextStream &err)
+std::optional<int> storedPortNumber(TRunEdition edition, QTextStream &err)
 {
-    TConfiguration configuration(CliEditionLink(edition).ConfigurationFile);
+    TConfiguration configuration(RunEditionLink(edition).ConfigurationFile);
     const QString file = configuration.FilePath();
     if (!QFileInfo::exists(file)) {
         err << "korvex-cli: using COM1, the default: there is no " << file << " (choose a port with --port)\n";
@@ -93,12 +93,12 @@ int main(int argc, char *argv[])
             return ExitLocalProblem;
         options.Ports = {*stored};
     }
-    if (options.Command == TCliCommand::Forget)
+    if (options.Command == TRunCommand::Forget)
         return RunForget(options, out, err);
     const TCliConsole console{out, err, StandardErrorIsTerminal(), StandardOutputIsTerminal()};
     if (options.IsProductionRun())
         return RunProductionRun(options, QCoreApplication::applicationFilePath(), console);
-    const TEditionLink link = CliEditionLink(options.Edition);
+    const TEditionLink link = RunEditionLink(options.Edition);
     const std::unique_ptr<TComPortProgrammator> programmator = link.CreateProgrammator();
     return RunCliSession(options, link, *programmator, console);
 }

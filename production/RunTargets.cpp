@@ -1,4 +1,4 @@
-#include "production/CliTargets.h"
+#include "production/RunTargets.h"
 
 #include "platform/serial/ComPortNames.h"
 #include "platform/files/FileIdentity.h"
@@ -26,10 +26,10 @@ QString portText(int port)
 }
 
 // The placeholder that would tell apart the targets that share a file.
-QString missingPlaceholder(const QList<TCliTarget> &targets, const QString &name)
+QString missingPlaceholder(const QList<TRunTarget> &targets, const QString &name)
 {
     QSet<int> ports, modules;
-    for (const TCliTarget &target : targets) {
+    for (const TRunTarget &target : targets) {
         ports << target.Port;
         modules << target.Module;
     }
@@ -41,16 +41,16 @@ QString missingPlaceholder(const QList<TCliTarget> &targets, const QString &name
     return needed.join(QStringLiteral(" and "));
 }
 
-QString dataClashProblem(const TCliOptions &options, const QList<TCliTarget> &targets)
+QString dataClashProblem(const TCliOptions &options, const QList<TRunTarget> &targets)
 {
-    if (options.Command != TCliCommand::ReadData)
+    if (options.Command != TRunCommand::ReadData)
         return {};   // reading one image or data file for many modules is what a line does
     if (IsStandardOutput(options.FileName))
         return QStringLiteral("read-data into standard output (%1) takes one target and no report: "
                               "name a file with {port} and {module}, e.g. segment-COM{port}-{module}.bin.")
             .arg(options.FileName);
-    QHash<QString, TCliTarget> writers;
-    for (const TCliTarget &target : targets) {
+    QHash<QString, TRunTarget> writers;
+    for (const TRunTarget &target : targets) {
         const QString key = FileIdentityKey(target.FileName);
         if (const auto first = writers.constFind(key); first != writers.constEnd() && !key.isEmpty())
             return QStringLiteral("read-data would write %1 and %2 into one file, %3; put %4 in the name, "
@@ -69,13 +69,13 @@ struct TRunFile {
     bool Written = false;
 };
 
-QList<TRunFile> runFiles(const TCliOptions &options, const QList<TCliTarget> &targets)
+QList<TRunFile> runFiles(const TCliOptions &options, const QList<TRunTarget> &targets)
 {
     QList<TRunFile> files;
-    const bool targetsWrite = options.Command == TCliCommand::ReadData;
-    const QString command = CliCommandName(options.Command);
+    const bool targetsWrite = options.Command == TRunCommand::ReadData;
+    const QString command = RunCommandName(options.Command);
     QSet<QString> seen;
-    for (const TCliTarget &target : targets) {
+    for (const TRunTarget &target : targets) {
         const QString key = FileIdentityKey(target.FileName);
         if (seen.contains(key))
             continue;   // one image for many modules; read-data clashes are told apart before
@@ -106,7 +106,7 @@ QList<TRunFile> portDevices(const TCliOptions &options)
 
 // Each output of the run against every file named before it: no output may replace an input
 // or another output, nor be a port's device. The null device takes any number of writers.
-QString outputClashProblem(const TCliOptions &options, const QList<TCliTarget> &targets)
+QString outputClashProblem(const TCliOptions &options, const QList<TRunTarget> &targets)
 {
     QList<TRunFile> files = portDevices(options);
     for (const TRunFile &file : runFiles(options, targets)) {
@@ -151,26 +151,26 @@ QString TargetFileName(const QString &name, int port, int module)
     return filled.replace(PortPlaceholder, portText(port)).replace(ModulePlaceholder, QString::number(module));
 }
 
-QString TargetText(const TCliTarget &target)
+QString TargetText(const TRunTarget &target)
 {
     return QStringLiteral("%1 module %2").arg(LineName(target), QString::number(target.Module));
 }
 
-QString LineName(const TCliTarget &target)
+QString LineName(const TRunTarget &target)
 {
     return LineName(target.Port);
 }
 
-QList<TCliTarget> CliTargets(const TCliOptions &options)
+QList<TRunTarget> RunTargets(const TCliOptions &options)
 {
-    QList<TCliTarget> targets;
+    QList<TRunTarget> targets;
     for (const TLineModules &line : options.TargetLines())
         for (int module : line.Modules)
-            targets << TCliTarget{line.Port, module, TargetFileName(options.FileName, line.Port, module)};
+            targets << TRunTarget{line.Port, module, TargetFileName(options.FileName, line.Port, module)};
     return targets;
 }
 
-QString RunOutputsProblem(const TCliOptions &options, const QList<TCliTarget> &targets)
+QString RunOutputsProblem(const TCliOptions &options, const QList<TRunTarget> &targets)
 {
     for (const QString &problem : {outputClashProblem(options, targets), outputDestinationProblem(options)})
         if (!problem.isEmpty())
@@ -178,13 +178,13 @@ QString RunOutputsProblem(const TCliOptions &options, const QList<TCliTarget> &t
     return {};
 }
 
-QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs)
+QString RunTargetsProblem(const TCliOptions &options, const QList<TRunTarget> &targets, TRunInputs &inputs)
 {
     for (const QString &problem : {dataClashProblem(options, targets), RunOutputsProblem(options, targets)})
         if (!problem.isEmpty())
             return problem;
     QSet<QString> checked;
-    for (const TCliTarget &target : targets) {
+    for (const TRunTarget &target : targets) {
         if (checked.contains(target.FileName))
             continue;
         checked << target.FileName;

@@ -9,7 +9,7 @@
 
 class TRunInputs;
 
-struct TCliTarget {
+struct TRunTarget {
     int Port = 1;
     int Module = 0;
     QString FileName;   // the placeholders filled in
@@ -19,19 +19,19 @@ struct TCliTarget {
 QString TargetFileName(const QString &name, int port, int module);
 
 // "COM7 module 2", as the run's messages name a target.
-QString TargetText(const TCliTarget &target);
+QString TargetText(const TRunTarget &target);
 // "COM7": the target's line as the user names it, and as the write journal keeps it.
-QString LineName(const TCliTarget &target);
+QString LineName(const TRunTarget &target);
 
 // Line by line, each line's modules in order: the order the lines run them in. The options'
 // lines must be known (TCliOptions::TargetLines).
-QList<TCliTarget> CliTargets(const TCliOptions &options);
+QList<TRunTarget> RunTargets(const TCliOptions &options);
 
 // Why the run must not start, found without a port: two targets that would write one file, a
 // report or other output that would replace an input or another output or is the device of one
 // of the run's ports, or the first target whose file cannot be used (read once, into `inputs`).
 // Empty when the run may go ahead.
-QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs);
+QString RunTargetsProblem(const TCliOptions &options, const QList<TRunTarget> &targets, TRunInputs &inputs);
 // The part of that about where the outputs go (over an input, another output or a port's
 // device), which a run of one target asks before it starts; its attempt reads its file itself.
-QString RunOutputsProblem(const TCliOptions &options, const QList<TCliTarget> &targets);
+QString RunOutputsProblem(const TCliOptions &options, const QList<TRunTarget> &targets);
