@@ -4,6 +4,8 @@
 #include "editions/Korvex2013/Link2013.h"
 #include "platform/serial/ComPortNames.h"
 #include "platform/network/NetworkAddress.h"
+#include "production/LineWorker.h"
+#include "production/RetryReport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -74,15 +76,6 @@ std::optional<QList<int>> parseModules(const QString &text)
 const QString ModulesUsage =
     QStringLiteral("modules from 0 to 4: a number, a list and ranges (0,2,4 or 1-4), or all");
 
-std::optional<TRunCommand> parseCommand(const QString &name)
-{
-    for (TRunCommand c : {TRunCommand::WriteApplication, TRunCommand::ReadData, TRunCommand::WriteData, TRunCommand::Info,
-                          TRunCommand::Forget})
-        if (RunCommandName(c) == name)
-            return c;
-    return std::nullopt;
-}
-
 TCliParse usageError(const QString &message)
 {
     return {std::nullopt, message + QStringLiteral("\nTry 'korvex-cli --help'."), true};
@@ -143,91 +136,28 @@ std::variant<QList<TLineModules>, QString> parseTargets(const QStringList &value
     return lines;
 }
 
-QString modulesText(const QList<int> &modules)
-{
-    QStringList shown;
-    for (int module : modules)
-        shown << QString::number(module);
-    return shown.join(QLatin1Char(','));
-}
-
 } // namespace
-
-void AddLineTarget(QList<TLineModules> &lines, int port, int module)
-{
-    auto line = std::find_if(lines.begin(), lines.end(), [port](const TLineModules &known) { return known.Port == port; });
-    if (line == lines.end())
-        line = lines.insert(lines.end(), {port, {}});
-    if (!line->Modules.contains(module))
-        line->Modules << module;
-}
 
 QList<TLineModules> TCliOptions::TargetLines() const
 {
-    if (!Lines.isEmpty())
-        return Lines;
+    if (!Run.Lines.isEmpty())
+        return Run.Lines;
     QList<TLineModules> lines;
     for (int port : Ports)
         lines << TLineModules{port, Modules};
     return lines;
 }
 
-bool TCliOptions::FirmwareOptionsGiven() const
-{
-    return !FirmwareTexts.IsEmpty();
-}
-
 bool TCliOptions::IsProductionRun() const
 {
     qsizetype targets = 0;
-    if (!Lines.isEmpty()) {
-        for (const TLineModules &line : Lines)
+    if (!Run.Lines.isEmpty()) {
+        for (const TLineModules &line : Run.Lines)
             targets += line.Modules.size();
     } else {
         targets = qMax(qsizetype(1), Ports.size()) * Modules.size();
     }
-    return targets > 1 || !ReportFile.isEmpty() || !JUnitFile.isEmpty() || !RetryReport.isEmpty();
-}
-
-TEditionLink RunEditionLink(TRunEdition edition)
-{
-    return edition == TRunEdition::Korvex2013 ? Korvex2013Link() : KorvexLink();
-}
-
-QString RunEditionName(TRunEdition edition)
-{
-    return edition == TRunEdition::Korvex2013 ? QStringLiteral("2013") : QStringLiteral("2022");
-}
-
-QString RunCommandName(TRunCommand command)
-{
-    switch (command) {
-    case TRunCommand::WriteApplication: return QStringLiteral("write-app");
-    case TRunCommand::ReadData: return QStringLiteral("read-data");
-    case TRunCommand::WriteData: return QStringLiteral("write-data");
-    case TRunCommand::Info: return QStringLiteral("info");
-    case TRunCommand::Forget: return QStringLiteral("forget");
-    }
-    return {};
-}
-
-QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &line)
-{
-    QStringList arguments{QStringLiteral("--%1").arg(QLatin1String(LineWorkerOption)),
-                          QStringLiteral("--port"), LineName(line.Port),
-                          QStringLiteral("--module"), modulesText(line.Modules),
-                          QStringLiteral("--edition"), RunEditionName(options.Edition),
-                          options.Verify ? QStringLiteral("--verify") : QStringLiteral("--no-verify"),
-                          QStringLiteral("--attempts"), QString::number(options.Attempts)};
-    if (options.Force)
-        arguments << QStringLiteral("--force");
-    if (options.SkipSame)
-        arguments << QStringLiteral("--skip-same");
-    arguments << options.FirmwareTexts.Arguments();
-    if (options.Trace)
-        arguments << QStringLiteral("--trace");
-    // "--" keeps a file name that starts with a dash from being taken for an option.
-    return arguments << QStringLiteral("--") << RunCommandName(options.Command) << options.FileName;
+    return targets > 1 || !Run.ReportFile.isEmpty() || !Run.JUnitFile.isEmpty() || !Run.RetryReport.isEmpty();
 }
 
 namespace {
@@ -298,17 +228,17 @@ QString readCommandAndFile(const QCommandLineParser &parser, const TCliOptionSet
     }
     if (positional.isEmpty())
         return QStringLiteral("Expected a command and a file.");
-    const auto command = parseCommand(positional[0]);
+    const auto command = RunCommandNamed(positional[0]);
     if (!command)
         return QStringLiteral("Unknown command '%1'.").arg(positional[0]);
-    options.Command = *command;
-    const bool fileOptional = options.Command == TRunCommand::Info;
-    if (options.Command == TRunCommand::Forget && positional.size() > 1)
+    options.Run.Command = *command;
+    const bool fileOptional = options.Run.Command == TRunCommand::Info;
+    if (options.Run.Command == TRunCommand::Forget && positional.size() > 1)
         return QStringLiteral("forget takes no file, only the targets (--port, --module, --target).");
-    if (options.Command != TRunCommand::Forget && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
+    if (options.Run.Command != TRunCommand::Forget && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
         return fileOptional ? QStringLiteral("info takes at most one file, the image to compare with.")
                             : QStringLiteral("Expected a command and a file.");
-    options.FileName = positional.value(1);
+    options.Run.FileName = positional.value(1);
     return {};
 }
 
@@ -333,7 +263,7 @@ QString readTargets(const QCommandLineParser &parser, const TCliOptionSet &set, 
         const std::variant<QList<TLineModules>, QString> parsed = parseTargets(parser.values(set.Target));
         if (const QString *problem = std::get_if<QString>(&parsed))
             return *problem;
-        options.Lines = std::get<QList<TLineModules>>(parsed);
+        options.Run.Lines = std::get<QList<TLineModules>>(parsed);
     }
     return {};
 }
@@ -344,7 +274,7 @@ QString readRunShape(const QCommandLineParser &parser, const TCliOptionSet &set,
     if (parser.isSet(set.Edition)) {
         const QString name = parser.value(set.Edition);
         if (name == QLatin1String("2013"))
-            options.Edition = TRunEdition::Korvex2013;
+            options.Run.Edition = TRunEdition::Korvex2013;
         else if (name != QLatin1String("2022"))
             return QStringLiteral("--edition takes 2022 or 2013.");
     }
@@ -352,13 +282,13 @@ QString readRunShape(const QCommandLineParser &parser, const TCliOptionSet &set,
         const auto count = parseBounded(parser.value(set.Attempts), 1, MaxAttempts);
         if (!count)
             return QStringLiteral("--attempts takes a number from 1 to %1.").arg(MaxAttempts);
-        options.Attempts = *count;
+        options.Run.Attempts = *count;
     }
     if (parser.isSet(set.Jobs)) {
         const auto count = parseBounded(parser.value(set.Jobs), 1, MaxJobs);
         if (!count)
             return QStringLiteral("--jobs takes a number from 1 to %1.").arg(MaxJobs);
-        options.Jobs = *count;
+        options.Run.Jobs = *count;
     }
     return {};
 }
@@ -366,27 +296,27 @@ QString readRunShape(const QCommandLineParser &parser, const TCliOptionSet &set,
 // --word2, --base, --fill, --format and --skip-same: how write-app makes and compares its image.
 QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &set, TCliOptions &options)
 {
-    options.SkipSame = parser.isSet(set.SkipSame);
+    options.Run.SkipSame = parser.isSet(set.SkipSame);
     const auto valueOf = [&parser](const QCommandLineOption &option) {
         return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
     };
-    options.FirmwareTexts = {valueOf(set.Word2),
+    options.Run.FirmwareTexts = {valueOf(set.Word2),
                              valueOf(set.Base),
                              valueOf(set.Fill),
                              valueOf(set.Format),
                              parser.values(set.Selection.Section),
                              parser.values(set.Selection.RemoveSection),
                              parser.values(set.Selection.Range)};
-    const TFirmwareArguments firmware = ParseFirmwareArguments(options.FirmwareTexts);
+    const TFirmwareArguments firmware = ParseFirmwareArguments(options.Run.FirmwareTexts);
     if (!firmware.Problem.isEmpty())
         return firmware.Problem + QLatin1Char('.');
-    options.Word2 = firmware.Word2;
-    options.Firmware = firmware.Firmware;
+    options.Run.Word2 = firmware.Word2;
+    options.Run.Firmware = firmware.Firmware;
     if (options.TakesRunFromReport)
         return {};   // the report's run says which command these go with
-    if (options.FirmwareOptionsGiven() && options.Command != TRunCommand::WriteApplication && options.Command != TRunCommand::Info)
+    if (options.Run.FirmwareOptionsGiven() && options.Run.Command != TRunCommand::WriteApplication && options.Run.Command != TRunCommand::Info)
         return QStringLiteral("--word2, --base, --fill, --format, --section, --remove-section and --range make firmware into an image: they go with write-app and info.");
-    if (options.SkipSame && options.Command != TRunCommand::WriteApplication)
+    if (options.Run.SkipSame && options.Run.Command != TRunCommand::WriteApplication)
         return QStringLiteral("--skip-same goes with write-app.");
     return {};
 }
@@ -397,19 +327,19 @@ QString readRecordsAndChecks(const QCommandLineParser &parser, const TCliOptionS
     for (const QCommandLineOption *named : {&set.Report, &set.JUnit, &set.RetryFailed})
         if (parser.isSet(*named) && parser.value(*named).isEmpty())
             return QStringLiteral("--%1 takes a file name, and was given an empty one.").arg(named->names().first());
-    options.Force = parser.isSet(set.Force);
-    options.Trace = parser.isSet(set.Trace);
-    options.ReportFile = parser.value(set.Report);
-    options.JUnitFile = parser.value(set.JUnit);
-    options.RetryReport = parser.value(set.RetryFailed);
+    options.Run.Force = parser.isSet(set.Force);
+    options.Run.Trace = parser.isSet(set.Trace);
+    options.Run.ReportFile = parser.value(set.Report);
+    options.Run.JUnitFile = parser.value(set.JUnit);
+    options.Run.RetryReport = parser.value(set.RetryFailed);
     if (parser.isSet(set.RetryFailed) && (parser.isSet(set.Port) || parser.isSet(set.Module) || parser.isSet(set.Target)))
-        return QStringLiteral("--retry-failed takes its targets from %1; leave out --port, --module and --target.").arg(options.RetryReport);
+        return QStringLiteral("--retry-failed takes its targets from %1; leave out --port, --module and --target.").arg(options.Run.RetryReport);
     options.LineWorker = parser.isSet(set.LineWorker);
     if (options.LineWorker && options.Ports.size() != 1)
         return QStringLiteral("A line worker runs one line: give it one --port.");
     if (parser.isSet(set.Verify) && parser.isSet(set.NoVerify))
         return QStringLiteral("--verify and --no-verify exclude each other.");
-    options.Verify = !parser.isSet(set.NoVerify);
+    options.Run.Verify = !parser.isSet(set.NoVerify);
     return {};
 }
 
@@ -427,9 +357,45 @@ TCliParse ParseCliArguments(const QStringList &arguments)
     if (parser.isSet(set.Version))
         return {std::nullopt, QStringLiteral("korvex-cli %1").arg(QCoreApplication::applicationVersion()), false};
     TCliOptions options;
-    options.Arguments = arguments;
+    options.Run.Arguments = arguments;
     for (const auto read : {readCommandAndFile, readTargets, readRunShape, readImageOptions, readRecordsAndChecks})
         if (const QString problem = read(parser, set, options); !problem.isEmpty())
             return usageError(problem);
     return {options, {}, false};
+}
+
+namespace {
+
+// --retry-failed alone: `given` with the run the report records, checked as if it had been typed.
+TCliPlan takeUpRecordedRun(const TCliOptions &given, const TRetrySource &source)
+{
+    const TRecordedRun recorded = RecordedRun(source);
+    if (!recorded.Problem.isEmpty())
+        return {std::nullopt, recorded.Problem};
+    const QStringList &typed = given.Run.Arguments;
+    const TCliParse parsed = ParseCliArguments(typed.mid(0, 1) + recorded.Options + typed.mid(1) + recorded.Command);
+    if (!parsed.Options)
+        return {std::nullopt, QStringLiteral("%1 records a run that cannot be taken up: %2")
+                                  .arg(source.File, parsed.Output.section(QLatin1Char('\n'), 0, 0))};
+    TRunPlan plan = parsed.Options->Run;
+    plan.Arguments = typed;
+    return {plan, {}};
+}
+
+} // namespace
+
+TCliPlan PlanOf(const TCliOptions &options)
+{
+    TRunPlan plan = options.Run;
+    plan.Lines = options.TargetLines();
+    if (plan.RetryReport.isEmpty())
+        return {plan, {}};
+    const TRetryReport read = ReadRetryReport(plan.RetryReport);
+    if (!read.Problem.isEmpty())
+        return {std::nullopt, read.Problem};
+    const TRetrySource source{plan.RetryReport, read.Report};
+    TCliPlan planned = options.TakesRunFromReport ? takeUpRecordedRun(options, source) : TCliPlan{plan, {}};
+    if (planned.Plan)
+        planned.Plan->Retry = source;
+    return planned;
 }

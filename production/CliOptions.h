@@ -1,8 +1,7 @@
 #pragma once
 // The command line of korvex-cli, parsed and checked before anything touches a port or a file.
 
-#include "editions/EditionLink.h"
-#include "firmware/FirmwareArguments.h"
+#include "production/RunPlan.h"
 
 #include <QList>
 #include <QString>
@@ -10,53 +9,18 @@
 
 #include <optional>
 
-enum class TRunCommand { WriteApplication, ReadData, WriteData, Info, Forget };
-
-// Which edition the run connects as, and whose settings file it reads (see RunEditionLink).
-enum class TRunEdition { Korvex, Korvex2013 };
-
-// One line's modules, as a --target names them.
-struct TLineModules {
-    int Port = 1;
-    QList<int> Modules;              // each once, in the order given
-
-    friend bool operator==(const TLineModules &, const TLineModules &) = default;
-};
-
-// Adds `module` to `port`'s line, the line after the others when it is new; each module once.
-void AddLineTarget(QList<TLineModules> &lines, int port, int module);
-
+// The command line's own choices around the plan: which ports and modules it names, and whether
+// the run is taken from an earlier report.
 struct TCliOptions {
-    static constexpr int MaxDefaultJobs = 16;
-
-    TRunCommand Command = TRunCommand::WriteApplication;
-    QString FileName{};              // may hold {port} and {module}; info: may be empty
-    TRunEdition Edition = TRunEdition::Korvex;
-    bool Force = false;
-    bool Trace = false;
+    TRunPlan Run{};                  // Run.Lines: the --target lines; set: these instead of Ports x Modules
     QList<int> Ports{};              // --port, in order, each once; empty: the stored port
     QList<int> Modules{0};           // --module, in order, each once
-    QList<TLineModules> Lines{};     // --target, each port once; set: these instead of Ports x Modules
-    bool Verify = true;              // read every write back
-    bool SkipSame = false;           // write-app leaves a module that holds the image already
-    TFirmwareArgumentTexts FirmwareTexts{};   // the firmware options as given
-    std::optional<quint16> Word2{};           // ... and their values, for firmware that is no image
-    TFirmwareOptions Firmware{};
-    int Attempts = 1;                // tries of a target that fails at the module
-    int Jobs = 0;                    // line workers at once; 0: one per line, up to MaxDefaultJobs
-    QString ReportFile{};            // the JSON report; empty: none; "-": standard output
-    QString JUnitFile{};             // the same targets as JUnit XML; empty: none
-    QString RetryReport{};           // --retry-failed: the report whose failed targets run again
     bool TakesRunFromReport = false; // --retry-failed alone: the command, file and options are the report's
     bool LineWorker = false;         // runs the modules of one line for a parent korvex-cli
-    QStringList Arguments{};         // the command line as given, for the records
 
     // The run's lines with their modules, in order: the --target lines, or every port with every
-    // module. Ports must be set unless Lines is.
+    // module. Ports must be set unless Run.Lines is.
     QList<TLineModules> TargetLines() const;
-
-    // Any firmware option (--word2, --base, --section, ...): the image is to be made from firmware.
-    bool FirmwareOptionsGiven() const;
 
     // More than one target, or anything that a run of targets leaves (a report, a JUnit file) or
     // reads (an earlier report): every target is run by a line worker and ends in a row of the
@@ -71,11 +35,14 @@ struct TCliParse {
 };
 
 TCliParse ParseCliArguments(const QStringList &arguments);
-QString RunCommandName(TRunCommand command);
-QString RunEditionName(TRunEdition edition);        // "2022", "2013", as --edition takes it
-TEditionLink RunEditionLink(TRunEdition edition);   // how the run connects, and its settings file
 
-// The hidden option that makes korvex-cli a line worker, and the arguments that make one run
-// `line`'s modules of `options`.
-inline constexpr char LineWorkerOption[] = "line-worker";
-QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &line);
+struct TCliPlan {
+    std::optional<TRunPlan> Plan;   // unset when the run must not start
+    QString Problem;                // ... and why
+};
+
+// The plan of the run `options` name: their lines (the ports must be known unless the report
+// names them), and with --retry-failed the report as read; given no command, the run the report
+// records, taken up as if it had been typed.
+TCliPlan PlanOf(const TCliOptions &options);
+

@@ -4,7 +4,9 @@
 #include "platform/files/FileIdentity.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/RunTargets.h"
+#include "production/LineDisplay.h"
 #include "production/OutcomeSentences.h"
+#include "production/ProductionRun.h"
 #include "production/ProgressReport.h"
 #include "production/TargetRun.h"
 
@@ -43,34 +45,43 @@ private:
 
 } // namespace
 
-int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
+int RunCliSession(const TRunPlan &plan, const TEditionLink &link, TComPortProgrammator &programmator,
                   TCliConsole console)
 {
     SetFailureAudience(TFailureAudience::CommandLine);   // this run opens and connects by itself
-    const int port = options.Ports.first();
-    const int module = options.Modules.first();
-    const TRunTarget target{port, module, TargetFileName(options.FileName, port, module)};
+    const TRunTarget target = RunTargets(plan).first();
     // Standard output may be carrying the data segment; sentences must not end up in it.
-    const bool outCarriesData = options.Command == TRunCommand::ReadData && IsStandardOutput(target.FileName);
+    const bool outCarriesData = plan.Command == TRunCommand::ReadData && IsStandardOutput(target.FileName);
     QTextStream &out = outCarriesData ? console.Err : console.Out;
 
-    if (const QString problem = RunOutputsProblem(options, {target}); !problem.isEmpty()) {
+    if (const QString problem = RunOutputsProblem(plan, {target}); !problem.isEmpty()) {
         console.Err << problem << '\n';
         return ExitLocalProblem;
     }
-    TConsoleWatcher watcher(console.Err, console.ErrIsTerminal, options.Attempts);
+    TConsoleWatcher watcher(console.Err, console.ErrIsTerminal, plan.Attempts);
     const TTargetOutcome outcome =
-        TTargetRun(options, link, programmator, watcher, console.OutIsTerminal).Run(target);
+        TTargetRun(plan, link, programmator, watcher, console.OutIsTerminal).Run(target);
     if (!outcome.Tried()) {
         console.Err << outcome.Cause() << '\n';
         return ExitStatusAfterSignal(FirstTerminationSignal());
     }
     const TAttemptSentences told = AttemptSentences(outcome, outcome.Last());
-    if (options.Command == TRunCommand::Info && !told.Done.isEmpty())
+    if (plan.Command == TRunCommand::Info && !told.Done.isEmpty())
         out << TargetText(target) << ": ";   // which port and module the module's account is of
     out << told.Done;
     console.Err << told.Failed;
     out.flush();
     console.Err.flush();
     return ExitStatusOf(outcome.Last());
+}
+
+int RunCliProductionRun(const TCliOptions &options, const QString &program, TCliConsole console)
+{
+    const TCliPlan planned = PlanOf(options);
+    if (!planned.Plan) {
+        console.Err << planned.Problem << '\n';
+        return ExitLocalProblem;
+    }
+    TLineDisplay display(console.Err, console.ErrIsTerminal);
+    return RunProductionRun(*planned.Plan, program, display, console.Out, console.Err);
 }

@@ -1,15 +1,15 @@
 #pragma once
-// One korvex-cli run of one target, in this process: it runs the target and prints what became
-// of it. Everything it says goes to the two streams, so the same code serves the program and
-// its tests.
+// A korvex-cli run: one target in this process, which it runs and prints what became of; or a
+// run of many targets, which production runs through line workers while the console shows
+// their lines. Everything it says goes to the two streams, so the same code serves the program
+// and its tests.
 
 #include "production/CliOptions.h"
+#include "production/RunExit.h"
 
 #include <QTextStream>
 
 class TComPortProgrammator;
-
-enum TRunExit { ExitSuccess = 0, ExitDeviceFailed = 1, ExitLocalProblem = 2 };
 
 struct TCliConsole {
     QTextStream &Out;
@@ -18,7 +18,11 @@ struct TCliConsole {
     bool OutIsTerminal = false;   // a data segment is not poured onto a screen
 };
 
-// The target is the first port of `options.Ports` (which must be set) with the first module.
-// The programmer must be fresh (port closed) and the one `link` creates. Returns the exit status.
-int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
+// The target is the first module of the plan's first line. The programmer must be fresh (port
+// closed) and the one `link` creates. Returns the exit status.
+int RunCliSession(const TRunPlan &plan, const TEditionLink &link, TComPortProgrammator &programmator,
                   TCliConsole console);
+
+// The run of many targets `options` name (see PlanOf), with `program` started as the line
+// workers. Returns the run's exit status.
+int RunCliProductionRun(const TCliOptions &options, const QString &program, TCliConsole console);

@@ -1,16 +1,16 @@
 #include "production/ForgetRun.h"
 
-#include "production/CliSession.h"
+#include "production/RunExit.h"
 #include "production/RunTargets.h"
 #include "storage/WriteJournal.h"
 
 #include "platform/files/IoError.h"
 
-int RunForget(const TCliOptions &options, QTextStream &out, QTextStream &err)
+int RunForget(const TRunPlan &plan, QTextStream &out, QTextStream &err)
 {
     const TWriteJournal journal;
     int status = ExitSuccess;
-    for (const TRunTarget &target : RunTargets(options)) {
+    for (const TRunTarget &target : RunTargets(plan)) {
         try {
             const QString line = LineName(target);
             if (const std::optional<TUnfinishedWrite> record = journal.Find(line, target.Module)) {

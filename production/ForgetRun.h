@@ -2,10 +2,10 @@
 // korvex-cli forget: clears the write journal's record of each target, for modules the user
 // knows to be whole (written since by another computer, say). No port is opened.
 
-#include "production/CliOptions.h"
+#include "production/RunPlan.h"
 
 #include <QTextStream>
 
 // One line per target on `out`, what was cleared; a record that stays on `err`. Returns the
 // exit status: 0, or 2 when a record could not be removed.
-int RunForget(const TCliOptions &options, QTextStream &out, QTextStream &err);
+int RunForget(const TRunPlan &plan, QTextStream &out, QTextStream &err);

@@ -40,12 +40,12 @@ QString details(const TTargetOutcome &outcome)
     return lines.join(QLatin1Char('\n'));
 }
 
-void writeTestCase(QXmlStreamWriter &xml, const TCliOptions &options, const TTargetOutcome &outcome)
+void writeTestCase(QXmlStreamWriter &xml, const TRunPlan &plan, const TTargetOutcome &outcome)
 {
     const QString port = LineName(outcome.Target.Port);
     xml.writeStartElement(QStringLiteral("testcase"));
     xml.writeAttribute(QStringLiteral("name"), QStringLiteral("%1 module %2").arg(port, QString::number(outcome.Target.Module)));
-    xml.writeAttribute(QStringLiteral("classname"), QStringLiteral("korvex-cli.%1.%2").arg(RunCommandName(options.Command), port));
+    xml.writeAttribute(QStringLiteral("classname"), QStringLiteral("korvex-cli.%1.%2").arg(RunCommandName(plan.Command), port));
     xml.writeAttribute(QStringLiteral("time"), timeAttribute(outcome.Milliseconds()));
     switch (verdictOf(outcome)) {
     case TVerdict::Passed:
@@ -69,15 +69,15 @@ void writeTestCase(QXmlStreamWriter &xml, const TCliOptions &options, const TTar
     xml.writeEndElement();
 }
 
-void writeProperties(QXmlStreamWriter &xml, const TCliOptions &options, const TRunRecord &run)
+void writeProperties(QXmlStreamWriter &xml, const TRunPlan &plan, const TRunRecord &run)
 {
     QList<std::pair<QString, QString>> properties{
         {QStringLiteral("user"), run.User},
         {QStringLiteral("started"), IsoTimeWithOffset(run.Started)},
         {QStringLiteral("ended"), IsoTimeWithOffset(run.Ended)},
         {QStringLiteral("commandLine"), run.CommandLineText()},
-        {QStringLiteral("edition"), RunEditionName(options.Edition)},
-        {QStringLiteral("verify"), options.Verify ? QStringLiteral("true") : QStringLiteral("false")}};
+        {QStringLiteral("edition"), RunEditionName(plan.Edition)},
+        {QStringLiteral("verify"), plan.Verify ? QStringLiteral("true") : QStringLiteral("false")}};
     if (run.Signal != 0)
         properties << std::pair{QStringLiteral("interrupted"), SignalName(run.Signal)};
     xml.writeStartElement(QStringLiteral("properties"));
@@ -91,7 +91,7 @@ void writeProperties(QXmlStreamWriter &xml, const TCliOptions &options, const TR
 
 } // namespace
 
-QByteArray JUnitXml(const TCliOptions &options, const TRunRecord &run, const QList<TTargetOutcome> &outcomes)
+QByteArray JUnitXml(const TRunPlan &plan, const TRunRecord &run, const QList<TTargetOutcome> &outcomes)
 {
     int failures = 0, errors = 0;
     for (const TTargetOutcome &outcome : outcomes) {
@@ -104,7 +104,7 @@ QByteArray JUnitXml(const TCliOptions &options, const TRunRecord &run, const QLi
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("testsuites"));
     xml.writeStartElement(QStringLiteral("testsuite"));
-    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("korvex-cli %1").arg(RunCommandName(options.Command)));
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("korvex-cli %1").arg(RunCommandName(plan.Command)));
     xml.writeAttribute(QStringLiteral("package"), QStringLiteral("korvex-cli"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("0"));
     // The schema's timestamp has no zone: the station's local time, as Ant writes it.
@@ -115,9 +115,9 @@ QByteArray JUnitXml(const TCliOptions &options, const TRunRecord &run, const QLi
     xml.writeAttribute(QStringLiteral("errors"), QString::number(errors));
     // The lines run side by side: the suite took the run's time, not the sum of its cases'.
     xml.writeAttribute(QStringLiteral("time"), timeAttribute(qMax(qint64(0), run.Started.msecsTo(run.Ended))));
-    writeProperties(xml, options, run);
+    writeProperties(xml, plan, run);
     for (const TTargetOutcome &outcome : outcomes)
-        writeTestCase(xml, options, outcome);
+        writeTestCase(xml, plan, outcome);
     xml.writeTextElement(QStringLiteral("system-out"), QString());
     xml.writeTextElement(QStringLiteral("system-err"), QString());
     xml.writeEndElement();

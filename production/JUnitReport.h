@@ -5,11 +5,11 @@
 // since no module may pass unflashed as skipped. The document keeps to the Apache Ant JUnit
 // schema, the strictest of those in use, so every reader takes it.
 
-#include "production/CliOptions.h"
+#include "production/RunPlan.h"
 #include "production/RunRecord.h"
 #include "production/TargetOutcome.h"
 
 #include <QByteArray>
 #include <QList>
 
-QByteArray JUnitXml(const TCliOptions &options, const TRunRecord &run, const QList<TTargetOutcome> &outcomes);
+QByteArray JUnitXml(const TRunPlan &plan, const TRunRecord &run, const QList<TTargetOutcome> &outcomes);

@@ -11,9 +11,10 @@ const char *const CursorUp = "\x1b[%1A";
 const char *const ClearLine = "\r\x1b[2K";
 } // namespace
 
-TLineDisplay::TLineDisplay(QTextStream &err, bool terminal, const QList<TLineModules> &lines, TRunCommand command)
-    : Err(err), Terminal(terminal), Command(command)
+void TLineDisplay::RunStarting(const QList<TLineModules> &lines, TRunCommand command)
 {
+    Command = command;
+    Lines.clear();
     for (const TLineModules &line : lines)
         Lines.insert(line.Port, {.Modules = int(line.Modules.size())});
 }
@@ -98,7 +99,7 @@ void TLineDisplay::Stopping(int signalNumber, bool atOnce)
     Err.flush();
 }
 
-void TLineDisplay::End()
+void TLineDisplay::RunEnded()
 {
     Drawn = false;
     Err.flush();

@@ -4,24 +4,24 @@
 // how many modules are done. In a log or a pipe, what each target says, prefixed with its port
 // and module, as one run prints it, and each target's result as it ends.
 
-#include "production/CliOptions.h"
-#include "production/TargetOutcome.h"
+#include "production/RunWatcher.h"
 
 #include <QList>
 #include <QMap>
 #include <QTextStream>
 
-class TLineDisplay {
+class TLineDisplay : public IRunWatcher {
 public:
-    TLineDisplay(QTextStream &err, bool terminal, const QList<TLineModules> &lines, TRunCommand command);
+    TLineDisplay(QTextStream &err, bool terminal) : Err(err), Terminal(terminal) {}
 
-    void Started(int port, int module, int attempt);
-    void Progress(int port, int percent);
-    void Said(int port, int module, const QString &text);   // module -1: the line's worker itself
-    void AttemptFailed(const TTargetOutcome &outcome);      // another attempt follows
-    void Finished(const TTargetOutcome &outcome);
-    void Stopping(int signalNumber, bool atOnce);
-    void End();   // leaves the cursor below the lines
+    void RunStarting(const QList<TLineModules> &lines, TRunCommand command) override;
+    void Started(int port, int module, int attempt) override;
+    void Progress(int port, int percent) override;
+    void Said(int port, int module, const QString &text) override;
+    void AttemptFailed(const TTargetOutcome &outcome) override;
+    void Finished(const TTargetOutcome &outcome) override;
+    void Stopping(int signalNumber, bool atOnce) override;
+    void RunEnded() override;   // leaves the cursor below the lines
 
 private:
     struct TLine {
@@ -44,7 +44,7 @@ private:
 
     QTextStream &Err;
     const bool Terminal;
-    const TRunCommand Command;
+    TRunCommand Command = TRunCommand::WriteApplication;
     QMap<int, TLine> Lines;
     bool Drawn = false;
 };

@@ -2,7 +2,8 @@
 
 #include "devicelink/ComPortProgrammator.h"
 #include "platform/signals/TerminationSignals.h"
-#include "production/CliSession.h"
+#include "platform/network/NetworkAddress.h"
+#include "production/RunExit.h"
 #include "production/RunTargets.h"
 #include "production/LineEvent.h"
 #include "production/TargetRun.h"
@@ -65,22 +66,49 @@ void takeInputsFromParent(TRunInputs &inputs)
             inputs.Take(input->first, input->second);
 }
 
+QString modulesText(const QList<int> &modules)
+{
+    QStringList shown;
+    for (int module : modules)
+        shown << QString::number(module);
+    return shown.join(QLatin1Char(','));
+}
+
 } // namespace
 
-int RunLineWorker(const TCliOptions &options, QTextStream &events)
+QStringList LineWorkerArguments(const TRunPlan &plan, const TLineModules &line)
+{
+    QStringList arguments{QStringLiteral("--%1").arg(QLatin1String(LineWorkerOption)),
+                          QStringLiteral("--port"), LineName(line.Port),
+                          QStringLiteral("--module"), modulesText(line.Modules),
+                          QStringLiteral("--edition"), RunEditionName(plan.Edition),
+                          plan.Verify ? QStringLiteral("--verify") : QStringLiteral("--no-verify"),
+                          QStringLiteral("--attempts"), QString::number(plan.Attempts)};
+    if (plan.Force)
+        arguments << QStringLiteral("--force");
+    if (plan.SkipSame)
+        arguments << QStringLiteral("--skip-same");
+    arguments << plan.FirmwareTexts.Arguments();
+    if (plan.Trace)
+        arguments << QStringLiteral("--trace");
+    // "--" keeps a file name that starts with a dash from being taken for an option.
+    return arguments << QStringLiteral("--") << RunCommandName(plan.Command) << plan.FileName;
+}
+
+int RunLineWorker(const TRunPlan &plan, QTextStream &events)
 {
     SetFailureAudience(TFailureAudience::CommandLine);
-    const TEditionLink link = RunEditionLink(options.Edition);
-    TRunInputs inputs(options);   // one image for the whole line is common
+    const TEditionLink link = RunEditionLink(plan.Edition);
+    TRunInputs inputs(plan);   // one image for the whole line is common
     takeInputsFromParent(inputs);
-    for (const TRunTarget &target : RunTargets(options)) {
+    for (const TRunTarget &target : RunTargets(plan)) {
         if (const int signal = FirstTerminationSignal(); signal != 0)
             return ExitStatusAfterSignal(signal);   // the parent names the modules not tried
         if (events.status() != QTextStream::Ok)
             return ExitLocalProblem;   // the parent is gone: nobody would learn of another module
         const std::unique_ptr<TComPortProgrammator> programmator = link.CreateProgrammator();
         TEventWatcher watcher(events, target.Module);
-        const TTargetOutcome outcome = TTargetRun(options, link, *programmator, watcher).Run(target, inputs.Of(target.FileName));
+        const TTargetOutcome outcome = TTargetRun(plan, link, *programmator, watcher).Run(target, inputs.Of(target.FileName));
         watcher.Send({.Kind = TLineEvent::TKind::Done, .Module = target.Module, .Outcome = outcome});
     }
     const int signal = FirstTerminationSignal();

@@ -5,13 +5,18 @@
 // process-wide module index and the one-thread programmer to one line, and a line that hangs
 // or crashes takes no other line with it.
 
-#include "production/CliOptions.h"
+#include "production/RunPlan.h"
 
 #include <QTextStream>
 
-// `options.Ports` holds the line; `options.Modules` its modules. The files come first on standard
+// `plan.Lines` holds the line with its modules. The files come first on standard
 // input, as the parent read them (see LineEvent.h), until the parent closes it; a file not given
 // there is read here. Exits 0 when it has done them
 // all, whatever became of them (every outcome travels in the events), or as a stop signal
 // demands once it has stopped.
-int RunLineWorker(const TCliOptions &options, QTextStream &events);
+int RunLineWorker(const TRunPlan &plan, QTextStream &events);
+
+// The hidden option that makes korvex-cli a line worker, and the arguments that make one run
+// `line`'s modules of `plan`.
+inline constexpr char LineWorkerOption[] = "line-worker";
+QStringList LineWorkerArguments(const TRunPlan &plan, const TLineModules &line);

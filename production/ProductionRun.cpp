@@ -2,14 +2,17 @@
 
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileIo.h"
+#include "platform/network/NetworkAddress.h"
 #include "platform/signals/SignalNames.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/RunTargets.h"
 #include "production/JUnitReport.h"
-#include "production/LineDisplay.h"
 #include "production/LineEvent.h"
+#include "production/LineWorker.h"
 #include "production/RetryReport.h"
+#include "production/RunExit.h"
 #include "production/RunSummary.h"
+#include "production/RunWatcher.h"
 #include "production/TargetRun.h"
 #include "storage/WriteJournal.h"
 
@@ -42,16 +45,16 @@ struct TLine {
 
 class TLineRunner {
 public:
-    TLineRunner(const TCliOptions &options, const QList<TRunTarget> &targets, TRunInputs &inputs, TLineDisplay &display)
-        : Options(options), Inputs(inputs), Display(display)
+    TLineRunner(const TRunPlan &plan, const QList<TRunTarget> &targets, TRunInputs &inputs, IRunWatcher &watcher)
+        : Plan(plan), Inputs(inputs), Watcher(watcher)
     {
         for (const TRunTarget &target : targets) {
             Index.insert({target.Port, target.Module}, int(Outcomes.size()));
-            Outcomes << TTargetOutcome{.Command = options.Command, .Target = target, .Input = inputs.Of(target.FileName).Facts};
+            Outcomes << TTargetOutcome{.Command = plan.Command, .Target = target, .Input = inputs.Of(target.FileName).Facts};
         }
-        for (const TLineModules &line : options.TargetLines())
+        for (const TLineModules &line : plan.Lines)
             Lines.push_back(std::make_unique<TLine>(TLine{.Targets = line}));
-        Jobs = options.Jobs > 0 ? options.Jobs : qMin(int(Lines.size()), TCliOptions::MaxDefaultJobs);
+        Jobs = plan.Jobs > 0 ? plan.Jobs : qMin(int(Lines.size()), TRunPlan::MaxDefaultJobs);
     }
 
     QList<TTargetOutcome> Run(const QString &program)
@@ -95,8 +98,8 @@ private:
         QObject::connect(worker, &QProcess::readyReadStandardOutput, [this, &line] { Read(line); });
         QObject::connect(worker, &QProcess::readyReadStandardError, [this, &line] { ReadErrors(line); });
         QObject::connect(worker, &QProcess::finished, [this, &line] { Ended(line); });
-        Display.Started(line.Targets.Port, -1, 1);
-        worker->start(Program, LineWorkerArguments(Options, line.Targets));
+        Watcher.Started(line.Targets.Port, -1, 1);
+        worker->start(Program, LineWorkerArguments(Plan, line.Targets));
         if (worker->waitForStarted()) {
             GiveInputs(line);
             ++Running;
@@ -125,7 +128,7 @@ private:
     {
         line.Pending += line.Worker->readAllStandardOutput();
         for (qsizetype end = line.Pending.indexOf('\n'); end >= 0; end = line.Pending.indexOf('\n')) {
-            Take(line, TLineEvent::Decode(line.Pending.left(end), Options.Command));
+            Take(line, TLineEvent::Decode(line.Pending.left(end), Plan.Command));
             line.Pending.remove(0, end + 1);
         }
     }
@@ -143,7 +146,7 @@ private:
             line.ErrorTail << said;
             if (line.ErrorTail.size() > KeptErrorLines)
                 line.ErrorTail.removeFirst();
-            Display.Said(line.Targets.Port, line.Current, said);
+            Watcher.Said(line.Targets.Port, line.Current, said);
         }
     }
 
@@ -155,22 +158,22 @@ private:
         switch (event.Kind) {
         case TLineEvent::TKind::Start:
             line.Current = event.Module;
-            Display.Started(port, event.Module, event.Attempt);
+            Watcher.Started(port, event.Module, event.Attempt);
             break;
         case TLineEvent::TKind::Progress:
-            Display.Progress(port, event.Percent);
+            Watcher.Progress(port, event.Percent);
             break;
         case TLineEvent::TKind::Traced:
-            Display.Said(port, event.Module, event.Text);
+            Watcher.Said(port, event.Module, event.Text);
             break;
         case TLineEvent::TKind::Attempted:
             OutcomeOf(port, event.Module).Attempts = event.Outcome.Attempts;
-            Display.AttemptFailed(event.Outcome);
+            Watcher.AttemptFailed(event.Outcome);
             break;
         case TLineEvent::TKind::Done:
             line.Current = -1;
             OutcomeOf(port, event.Module) = event.Outcome;
-            Display.Finished(event.Outcome);
+            Watcher.Finished(event.Outcome);
             break;
         case TLineEvent::TKind::Unknown:
             break;
@@ -214,7 +217,7 @@ private:
             }
             TTargetOutcome &outcome = OutcomeOf(port, line.Current);
             outcome.Attempts << attempt;
-            Display.Finished(outcome);
+            Watcher.Finished(outcome);
             line.Current = -1;
         }
         const QString notTried = Signal != 0 ? Interrupted() : HowEnded(line, QStringLiteral("before this module"));
@@ -238,7 +241,7 @@ private:
         ++SignalsTaken;
         Signal = FirstTerminationSignal();
         EndedAtOnce = SignalsTaken > 1;
-        Display.Stopping(Signal, EndedAtOnce);
+        Watcher.Stopping(Signal, EndedAtOnce);
         ForEachRunningWorker([this](QProcess &worker) { PassSignalOn(worker, Signal); });
         if (EndedAtOnce)
             QTimer::singleShot(UnansweredSignalMs, &Loop, [this] {
@@ -254,9 +257,9 @@ private:
                 action(*line->Worker);
     }
 
-    const TCliOptions &Options;
+    const TRunPlan &Plan;
     TRunInputs &Inputs;
-    TLineDisplay &Display;
+    IRunWatcher &Watcher;
     QString Program;
     QList<TTargetOutcome> Outcomes;
     QHash<std::pair<int, int>, int> Index;   // (port, module) -> its outcome
@@ -282,10 +285,10 @@ int exitStatus(const QList<TTargetOutcome> &outcomes)
 struct TReportDestinations {
     TReservedStream Report, JUnit;
 
-    QString Reserve(const TCliOptions &options)
+    QString Reserve(const TRunPlan &plan)
     {
-        for (const auto &[option, name, stream] : {std::tuple{"--report", options.ReportFile, &Report},
-                                                   std::tuple{"--junit", options.JUnitFile, &JUnit}})
+        for (const auto &[option, name, stream] : {std::tuple{"--report", plan.ReportFile, &Report},
+                                                   std::tuple{"--junit", plan.JUnitFile, &JUnit}})
             if (!name.isEmpty())
                 if (const QString refused = stream->Reserve(name); !refused.isEmpty())
                     return QStringLiteral("%1: %2").arg(QLatin1String(option), refused);
@@ -294,15 +297,15 @@ struct TReportDestinations {
 };
 
 // Writes each report asked for; false, having said why, when one could not be written.
-bool writeReports(const TCliOptions &options, const TRunRecord &run, const QList<TTargetOutcome> &outcomes,
+bool writeReports(const TRunPlan &plan, const TRunRecord &run, const QList<TTargetOutcome> &outcomes,
                   QTextStream &err)
 {
     bool written = true;
     const QList<std::tuple<QString, QString, QByteArray>> reports{
-        {QStringLiteral("report"), options.ReportFile,
-         options.ReportFile.isEmpty() ? QByteArray() : ReportJson(options, run, outcomes)},
-        {QStringLiteral("JUnit file"), options.JUnitFile,
-         options.JUnitFile.isEmpty() ? QByteArray() : JUnitXml(options, run, outcomes)}};
+        {QStringLiteral("report"), plan.ReportFile,
+         plan.ReportFile.isEmpty() ? QByteArray() : ReportJson(plan, run, outcomes)},
+        {QStringLiteral("JUnit file"), plan.JUnitFile,
+         plan.JUnitFile.isEmpty() ? QByteArray() : JUnitXml(plan, run, outcomes)}};
     for (const auto &[what, name, content] : reports) {
         if (name.isEmpty())
             continue;
@@ -316,30 +319,18 @@ bool writeReports(const TCliOptions &options, const TRunRecord &run, const QList
     return written;
 }
 
-// The run as it will go: with --retry-failed, the failed targets of the report (and, given no
-// command, the report's command, file and options). Empty, having said why, when it must not
-// start; with no targets left when the report's all succeeded.
-std::optional<TCliOptions> retryRun(const TCliOptions &given, std::unique_ptr<TRunInputs> &inputs, QTextStream &err)
+// The run as it will go: with a report to retry, its failed targets. Empty, having said why,
+// when it must not start; with no lines left when the report's targets all succeeded.
+std::optional<TRunPlan> retryRun(const TRunPlan &given, TRunInputs &inputs, QTextStream &err)
 {
-    const TRetryReport read = ReadRetryReport(given);
-    if (!read.Problem.isEmpty()) {
-        err << read.Problem << '\n';
-        return std::nullopt;
-    }
-    const TRetryRun recorded = given.TakesRunFromReport ? RunRecordedIn(given, read.Report) : TRetryRun{given, {}};
-    if (!recorded.Problem.isEmpty()) {
-        err << recorded.Problem << '\n';
-        return std::nullopt;
-    }
-    TCliOptions options = recorded.Options;
-    inputs = std::make_unique<TRunInputs>(options);
-    const TRetryTargets retry = FailedTargetsOf(options, read.Report, *inputs);
+    const TRetryTargets retry = FailedTargetsOf(given, inputs);
     if (!retry.Problem.isEmpty()) {
         err << retry.Problem << '\n';
         return std::nullopt;
     }
-    options.Lines = retry.Lines;
-    return options;
+    TRunPlan plan = given;
+    plan.Lines = retry.Lines;
+    return plan;
 }
 
 int exitStatusAfter(const TRunRecord &run, const QList<TTargetOutcome> &outcomes, bool reported)
@@ -351,45 +342,44 @@ int exitStatusAfter(const TRunRecord &run, const QList<TTargetOutcome> &outcomes
 
 } // namespace
 
-int RunProductionRun(const TCliOptions &given, const QString &program, TCliConsole console)
+int RunProductionRun(const TRunPlan &given, const QString &program, IRunWatcher &watcher, QTextStream &out,
+                     QTextStream &err)
 {
     if (qEnvironmentVariableIsSet(LineWorkerMark)) {
-        console.Err << QStringLiteral("korvex-cli: a line worker runs its own line only, and starts no run of its own.")
-                    << '\n';
+        err << QStringLiteral("korvex-cli: a line worker runs its own line only, and starts no run of its own.") << '\n';
         return ExitLocalProblem;
     }
-    std::unique_ptr<TRunInputs> inputs = std::make_unique<TRunInputs>(given);
-    const std::optional<TCliOptions> settled = given.RetryReport.isEmpty() ? given : retryRun(given, inputs, console.Err);
+    TRunInputs inputs(given);
+    const std::optional<TRunPlan> settled = given.Retry ? retryRun(given, inputs, err) : given;
     if (!settled)
         return ExitLocalProblem;
-    const TCliOptions &options = *settled;
-    if (!options.RetryReport.isEmpty() && options.Lines.isEmpty()) {
-        console.Err << QStringLiteral("Every target of %1 succeeded; there is nothing to run again.").arg(options.RetryReport)
-                    << '\n';
+    const TRunPlan &plan = *settled;
+    if (plan.Retry && plan.Lines.isEmpty()) {
+        err << QStringLiteral("Every target of %1 succeeded; there is nothing to run again.").arg(plan.Retry->File) << '\n';
         return ExitSuccess;
     }
-    const QList<TRunTarget> targets = RunTargets(options);
+    const QList<TRunTarget> targets = RunTargets(plan);
     TReportDestinations destinations;
-    QString problem = RunTargetsProblem(options, targets, *inputs);
+    QString problem = RunTargetsProblem(plan, targets, inputs);
     if (problem.isEmpty())
-        problem = destinations.Reserve(options);
+        problem = destinations.Reserve(plan);
     if (!problem.isEmpty()) {
-        console.Err << problem << '\n';
+        err << problem << '\n';
         return ExitLocalProblem;
     }
     // Standard output may be carrying a report; the table must not end up in it.
-    const bool outCarriesData = (!options.ReportFile.isEmpty() && IsStandardOutput(options.ReportFile))
-                                || (!options.JUnitFile.isEmpty() && IsStandardOutput(options.JUnitFile));
-    QTextStream &out = outCarriesData ? console.Err : console.Out;
+    const bool outCarriesData = (!plan.ReportFile.isEmpty() && IsStandardOutput(plan.ReportFile))
+                                || (!plan.JUnitFile.isEmpty() && IsStandardOutput(plan.JUnitFile));
+    QTextStream &summary = outCarriesData ? err : out;
 
-    TRunRecord run = TRunRecord::Begin(options.Arguments);
-    TLineDisplay display(console.Err, console.ErrIsTerminal, options.TargetLines(), options.Command);
-    TLineRunner runner(options, targets, *inputs, display);
+    TRunRecord run = TRunRecord::Begin(plan.Arguments);
+    watcher.RunStarting(plan.Lines, plan.Command);
+    TLineRunner runner(plan, targets, inputs, watcher);
     const QList<TTargetOutcome> outcomes = runner.Run(program);
-    display.End();
+    watcher.RunEnded();
     run.Signal = runner.Signal;
     run.End();
-    out << SummaryTable(outcomes);
-    out.flush();
-    return exitStatusAfter(run, outcomes, writeReports(options, run, outcomes, console.Err));
+    summary << SummaryTable(outcomes);
+    summary.flush();
+    return exitStatusAfter(run, outcomes, writeReports(plan, run, outcomes, err));
 }

@@ -15,14 +15,14 @@
 namespace {
 
 // The report's own account of the run against this command line; empty when they agree.
-QString runProblem(const TCliOptions &options, const QJsonObject &report)
+QString runProblem(const TRunPlan &plan, const QJsonObject &report)
 {
     const QString command = report.value("command").toString();
     const QString edition = report.value("edition").toString(QStringLiteral("2022"));
-    if (command != RunCommandName(options.Command) || edition != RunEditionName(options.Edition))
+    if (command != RunCommandName(plan.Command) || edition != RunEditionName(plan.Edition))
         return QStringLiteral("%1 reports %2 with --edition %3, and this command line is %4 with --edition %5: give "
                               "the command, edition and file of that run to retry its failed targets.")
-            .arg(options.RetryReport, command, edition, RunCommandName(options.Command), RunEditionName(options.Edition));
+            .arg(plan.RetryReport, command, edition, RunCommandName(plan.Command), RunEditionName(plan.Edition));
     return {};
 }
 
@@ -75,30 +75,30 @@ QString optionText(const char *name, const std::optional<QString> &text)
 
 // Each firmware option by its value (0x200 and 512 are one word 2), the report's against this
 // command line's: another value makes another image of the same file.
-QString firmwareProblem(const TCliOptions &options, const QJsonObject &report)
+QString firmwareProblem(const TRunPlan &plan, const QJsonObject &report)
 {
     const std::optional<TFirmwareArgumentTexts> then = recordedFirmwareTexts(report);
     const TFirmwareArguments parsed = then ? ParseFirmwareArguments(*then) : TFirmwareArguments{};
     if (!then || !parsed.Problem.isEmpty())
-        return malformedFirmware(options.RetryReport);
-    const TFirmwareArgumentTexts &now = options.FirmwareTexts;
+        return malformedFirmware(plan.RetryReport);
+    const TFirmwareArgumentTexts &now = plan.FirmwareTexts;
     const QList<std::tuple<const char *, bool, std::optional<QString>, std::optional<QString>>> compared{
-        {"word2", parsed.Word2 == options.Word2, then->Word2, now.Word2},
-        {"base", parsed.Firmware.Base == options.Firmware.Base, then->Base, now.Base},
-        {"fill", parsed.Firmware.Fill == options.Firmware.Fill, then->Fill, now.Fill},
-        {"format", parsed.Firmware.Format == options.Firmware.Format, then->Format, now.Format},
-        {"section", parsed.Firmware.Sections == options.Firmware.Sections, listText(then->Sections),
+        {"word2", parsed.Word2 == plan.Word2, then->Word2, now.Word2},
+        {"base", parsed.Firmware.Base == plan.Firmware.Base, then->Base, now.Base},
+        {"fill", parsed.Firmware.Fill == plan.Firmware.Fill, then->Fill, now.Fill},
+        {"format", parsed.Firmware.Format == plan.Firmware.Format, then->Format, now.Format},
+        {"section", parsed.Firmware.Sections == plan.Firmware.Sections, listText(then->Sections),
          listText(now.Sections)},
-        {"remove-section", parsed.Firmware.RemovedSections == options.Firmware.RemovedSections,
+        {"remove-section", parsed.Firmware.RemovedSections == plan.Firmware.RemovedSections,
          listText(then->RemovedSections), listText(now.RemovedSections)},
-        {"range", parsed.Firmware.KeptRanges == options.Firmware.KeptRanges, listText(then->Ranges),
+        {"range", parsed.Firmware.KeptRanges == plan.Firmware.KeptRanges, listText(then->Ranges),
          listText(now.Ranges)}};
     for (const auto &[name, same, textThen, textNow] : compared)
         if (!same)
             return QStringLiteral("%1 ran with %2, and this command line gives %3: the same file would make another "
                                   "image than the rest of that run got; give the options of that run to retry its "
                                   "failed targets, or run the whole job again.")
-                .arg(options.RetryReport, optionText(name, textThen), optionText(name, textNow));
+                .arg(plan.RetryReport, optionText(name, textThen), optionText(name, textNow));
     return {};
 }
 
@@ -108,27 +108,27 @@ QString shortHash(const QString &sha256)
 }
 
 // The file this command line gives the target against the one the report says it ran with.
-QString fileProblem(const TCliOptions &options, const QJsonObject &reported, const TRunTarget &target,
+QString fileProblem(const TRunPlan &plan, const QJsonObject &reported, const TRunTarget &target,
                     const TTargetInput &now)
 {
     const QString then = reported.value("path").toString();
     if (then != now.Path)
         return QStringLiteral("%1 ran with %2 in %3, and this command line gives it %4: give the file of that run "
                               "to retry its failed targets.")
-            .arg(TargetText(target), then, options.RetryReport, now.Path);
+            .arg(TargetText(target), then, plan.RetryReport, now.Path);
     const QString hashThen = reported.value("sha256").toString();
-    if (options.Command != TRunCommand::ReadData && !hashThen.isEmpty() && hashThen != now.Sha256)
+    if (plan.Command != TRunCommand::ReadData && !hashThen.isEmpty() && hashThen != now.Sha256)
         return QStringLiteral("%1 has changed since %2 was written (SHA-256 %3... then, %4 now); retrying only the "
                               "failed targets would flash another file than the rest of that run got: run the whole "
                               "job again.")
-            .arg(now.Path, options.RetryReport, shortHash(hashThen),
+            .arg(now.Path, plan.RetryReport, shortHash(hashThen),
                  now.Sha256.isEmpty() ? QStringLiteral("unreadable") : shortHash(now.Sha256));
     return {};
 }
 
 // The image this command line makes of the target's file against the descriptor the report
 // records for it: the last word on whether the module would get what the others got.
-QString imageProblem(const TCliOptions &options, const QJsonObject &reported, const TRunTarget &target,
+QString imageProblem(const TRunPlan &plan, const QJsonObject &reported, const TRunTarget &target,
                      const TTargetInput &now)
 {
     const QString then = reported.value("application").toObject().value("descriptor").toString();
@@ -137,7 +137,7 @@ QString imageProblem(const TCliOptions &options, const QJsonObject &reported, co
         return {};
     return QStringLiteral("%1 records the image of %2 as the descriptor %3, and this command line makes it %4: "
                           "give the file and firmware options of that run to retry its failed targets.")
-        .arg(options.RetryReport, TargetText(target), then.isEmpty() ? QStringLiteral("(none)") : then,
+        .arg(plan.RetryReport, TargetText(target), then.isEmpty() ? QStringLiteral("(none)") : then,
              made.isEmpty() ? QStringLiteral("no image") : made);
 }
 
@@ -151,10 +151,10 @@ std::optional<int> wholeNumber(const QJsonValue &value, int low, int high)
 
 // What a failed target must carry for a retry to reach the same module with the same file;
 // empty when it does. A command that reads no file has no hash to keep.
-QString malformedTarget(const TCliOptions &options, const QJsonObject &reported)
+QString malformedTarget(const TRunPlan &plan, const QJsonObject &reported)
 {
     static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
-    const bool readsFile = options.Command != TRunCommand::ReadData && !options.FileName.isEmpty();
+    const bool readsFile = plan.Command != TRunCommand::ReadData && !plan.FileName.isEmpty();
     const QJsonValue hash = reported.value("sha256");
     const int port = ReportedPort(reported.value("port"));
     if (port < 1 || (port > 255 && !NetworkLineAt(port)))
@@ -168,9 +168,8 @@ QString malformedTarget(const TCliOptions &options, const QJsonObject &reported)
 
 } // namespace
 
-TRetryReport ReadRetryReport(const TCliOptions &options)
+TRetryReport ReadRetryReport(const QString &name)
 {
-    const QString &name = options.RetryReport;
     QByteArray content;
     try {
         content = ReadWholeFile(name);
@@ -190,11 +189,12 @@ TRetryReport ReadRetryReport(const TCliOptions &options)
     return {report, {}};
 }
 
-TRetryRun RunRecordedIn(const TCliOptions &given, const QJsonObject &report)
+TRecordedRun RecordedRun(const TRetrySource &source)
 {
+    const QJsonObject &report = source.Report;
     const std::optional<TFirmwareArgumentTexts> firmware = recordedFirmwareTexts(report);
     if (!firmware)
-        return {given, malformedFirmware(given.RetryReport)};
+        return {{}, {}, malformedFirmware(source.File)};
     QStringList recorded{QStringLiteral("--edition"), report.value("edition").toString(QStringLiteral("2022")),
                          QStringLiteral("--attempts"), QString::number(report.value("attempts").toInt(1))};
     if (!report.value("verify").toBool(true))
@@ -206,18 +206,13 @@ TRetryRun RunRecordedIn(const TCliOptions &given, const QJsonObject &report)
     QStringList positional{QStringLiteral("--"), report.value("command").toString()};
     if (const QString file = report.value("file").toString(); !file.isEmpty())
         positional << file;
-    const TCliParse parsed = ParseCliArguments(given.Arguments.mid(0, 1) + recorded + given.Arguments.mid(1) + positional);
-    if (!parsed.Options)
-        return {given, QStringLiteral("%1 records a run that cannot be taken up: %2")
-                           .arg(given.RetryReport, parsed.Output.section(QLatin1Char('\n'), 0, 0))};
-    TCliOptions options = *parsed.Options;
-    options.Arguments = given.Arguments;
-    return {options, {}};
+    return {recorded, positional, {}};
 }
 
-TRetryTargets FailedTargetsOf(const TCliOptions &options, const QJsonObject &report, TRunInputs &inputs)
+TRetryTargets FailedTargetsOf(const TRunPlan &plan, TRunInputs &inputs)
 {
-    for (const QString &problem : {runProblem(options, report), firmwareProblem(options, report)})
+    const QJsonObject &report = plan.Retry->Report;
+    for (const QString &problem : {runProblem(plan, report), firmwareProblem(plan, report)})
         if (!problem.isEmpty())
             return {{}, problem};
     TRetryTargets retry;
@@ -227,14 +222,14 @@ TRetryTargets FailedTargetsOf(const TCliOptions &options, const QJsonObject &rep
         // Success as the run's exit status counts it, for every command (info's "answered" too).
         if (wholeNumber(reported.value("exit"), 0, 0))
             continue;
-        if (const QString lacking = malformedTarget(options, reported); !lacking.isEmpty())
+        if (const QString lacking = malformedTarget(plan, reported); !lacking.isEmpty())
             return {{}, QStringLiteral("%1 is malformed: its target %2 did not succeed and has no well-formed %3.")
-                            .arg(options.RetryReport, QString::number(k + 1), lacking)};
+                            .arg(plan.RetryReport, QString::number(k + 1), lacking)};
         const int port = ReportedPort(reported.value("port"));
         const int module = reported.value("module").toInt();
-        const TRunTarget target{port, module, TargetFileName(options.FileName, port, module)};
+        const TRunTarget target{port, module, TargetFileName(plan.FileName, port, module)};
         const TTargetInput &now = inputs.Of(target.FileName).Facts;
-        for (const QString &problem : {fileProblem(options, reported, target, now), imageProblem(options, reported, target, now)})
+        for (const QString &problem : {fileProblem(plan, reported, target, now), imageProblem(plan, reported, target, now)})
             if (!problem.isEmpty())
                 return {{}, problem};
         AddLineTarget(retry.Lines, port, module);

@@ -4,7 +4,7 @@
 // this command line. The report is read here and nowhere else: for everything but a retry it is
 // output only.
 
-#include "production/CliOptions.h"
+#include "production/RunPlan.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -17,25 +17,25 @@ struct TRetryReport {
     QString Problem;   // why the file is no korvex-cli report; empty when it is one
 };
 
-// Reads `options.RetryReport`.
-TRetryReport ReadRetryReport(const TCliOptions &options);
+// Reads the report `name`, an earlier run's --report.
+TRetryReport ReadRetryReport(const QString &name);
 
-struct TRetryRun {
-    TCliOptions Options;
-    QString Problem;   // why the report's run cannot be taken up; empty when it can
+// The run a report records, in the options and command korvex-cli is given for it: its command
+// and file, edition, firmware options, --skip-same, --no-verify and --attempts.
+struct TRecordedRun {
+    QStringList Options;
+    QStringList Command;   // "--", the command and its file
+    QString Problem;       // why the report records no run that can be taken up; empty when it does
 };
-
-// --retry-failed alone: `given` with the command, file, edition, firmware options, --skip-same,
-// --no-verify and --attempts of the run the report records, checked as if they had been typed.
-TRetryRun RunRecordedIn(const TCliOptions &given, const QJsonObject &report);
+TRecordedRun RecordedRun(const TRetrySource &source);
 
 struct TRetryTargets {
     QList<TLineModules> Lines;   // the failed targets, line by line, in the report's order
     QString Problem;             // why the report cannot be used; empty when it can
 };
 
-// Compares the report with `options`: the same command, edition and firmware options, and for
+// Compares the plan's report (`Retry`, which must be set) with the plan: the same command, edition and firmware options, and for
 // each failed target the same file (its path and, for a file the command reads, its content
 // and the image made of it). A failed target without a sound port, module or SHA-256 makes the
 // report unusable: the retry would reach another module or flash another file.
-TRetryTargets FailedTargetsOf(const TCliOptions &options, const QJsonObject &report, TRunInputs &inputs);
+TRetryTargets FailedTargetsOf(const TRunPlan &plan, TRunInputs &inputs);

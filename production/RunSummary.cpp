@@ -95,7 +95,7 @@ QJsonObject firmwareOptionsJson(const TFirmwareArgumentTexts &texts)
 
 } // namespace
 
-QByteArray ReportJson(const TCliOptions &options, const TRunRecord &run, const QList<TTargetOutcome> &outcomes)
+QByteArray ReportJson(const TRunPlan &plan, const TRunRecord &run, const QList<TTargetOutcome> &outcomes)
 {
     QJsonArray targets;
     for (const TTargetOutcome &outcome : outcomes)
@@ -107,13 +107,13 @@ QByteArray ReportJson(const TCliOptions &options, const TRunRecord &run, const Q
                              {"started", IsoTimeWithOffset(run.Started)},
                              {"ended", IsoTimeWithOffset(run.Ended)},
                              {"commandLine", QJsonArray::fromStringList(run.Arguments)},
-                             {"command", RunCommandName(options.Command)},
-                             {"file", options.FileName},
-                             {"edition", RunEditionName(options.Edition)},
-                             {"firmware", firmwareOptionsJson(options.FirmwareTexts)},
-                             {"skipSame", options.SkipSame},
-                             {"verify", options.Verify},
-                             {"attempts", options.Attempts},
+                             {"command", RunCommandName(plan.Command)},
+                             {"file", plan.FileName},
+                             {"edition", RunEditionName(plan.Edition)},
+                             {"firmware", firmwareOptionsJson(plan.FirmwareTexts)},
+                             {"skipSame", plan.SkipSame},
+                             {"verify", plan.Verify},
+                             {"attempts", plan.Attempts},
                              {"interrupted", run.Signal != 0 ? QJsonValue(SignalName(run.Signal)) : QJsonValue()},
                              {"targets", targets}};
     return QJsonDocument(report).toJson(QJsonDocument::Indented);

@@ -2,7 +2,7 @@
 // The end of a production run: the table a person reads at a glance and the JSON report a
 // script or a factory's records read, both made from the targets' outcomes.
 
-#include "production/CliOptions.h"
+#include "production/RunPlan.h"
 #include "production/RunRecord.h"
 #include "production/TargetOutcome.h"
 
@@ -17,4 +17,4 @@ QString SummaryTable(const QList<TTargetOutcome> &outcomes);
 // {"tool", "version", "host", "user", "started", "ended", "commandLine", "command", "file",
 //  "edition", "firmware", "skipSame", "verify", "attempts", "interrupted", "targets": [each
 //  outcome's object]}
-QByteArray ReportJson(const TCliOptions &options, const TRunRecord &run, const QList<TTargetOutcome> &outcomes);
+QByteArray ReportJson(const TRunPlan &plan, const TRunRecord &run, const QList<TTargetOutcome> &outcomes);

@@ -41,14 +41,14 @@ QString missingPlaceholder(const QList<TRunTarget> &targets, const QString &name
     return needed.join(QStringLiteral(" and "));
 }
 
-QString dataClashProblem(const TCliOptions &options, const QList<TRunTarget> &targets)
+QString dataClashProblem(const TRunPlan &plan, const QList<TRunTarget> &targets)
 {
-    if (options.Command != TRunCommand::ReadData)
+    if (plan.Command != TRunCommand::ReadData)
         return {};   // reading one image or data file for many modules is what a line does
-    if (IsStandardOutput(options.FileName))
+    if (IsStandardOutput(plan.FileName))
         return QStringLiteral("read-data into standard output (%1) takes one target and no report: "
                               "name a file with {port} and {module}, e.g. segment-COM{port}-{module}.bin.")
-            .arg(options.FileName);
+            .arg(plan.FileName);
     QHash<QString, TRunTarget> writers;
     for (const TRunTarget &target : targets) {
         const QString key = FileIdentityKey(target.FileName);
@@ -56,7 +56,7 @@ QString dataClashProblem(const TCliOptions &options, const QList<TRunTarget> &ta
             return QStringLiteral("read-data would write %1 and %2 into one file, %3; put %4 in the name, "
                                   "e.g. segment-COM{port}-{module}.bin.")
                 .arg(TargetText(*first), TargetText(target), target.FileName,
-                     missingPlaceholder(targets, options.FileName));
+                     missingPlaceholder(targets, plan.FileName));
         writers.insert(key, target);
     }
     return {};
@@ -69,11 +69,11 @@ struct TRunFile {
     bool Written = false;
 };
 
-QList<TRunFile> runFiles(const TCliOptions &options, const QList<TRunTarget> &targets)
+QList<TRunFile> runFiles(const TRunPlan &plan, const QList<TRunTarget> &targets)
 {
     QList<TRunFile> files;
-    const bool targetsWrite = options.Command == TRunCommand::ReadData;
-    const QString command = RunCommandName(options.Command);
+    const bool targetsWrite = plan.Command == TRunCommand::ReadData;
+    const QString command = RunCommandName(plan.Command);
     QSet<QString> seen;
     for (const TRunTarget &target : targets) {
         const QString key = FileIdentityKey(target.FileName);
@@ -86,17 +86,17 @@ QList<TRunFile> runFiles(const TCliOptions &options, const QList<TRunTarget> &ta
                                             : role.arg(target.FileName, command, TargetText(target)),
                           targetsWrite};
     }
-    if (!options.RetryReport.isEmpty())
-        files << TRunFile{FileIdentityKey(options.RetryReport),
-                          QStringLiteral("%1, the report --retry-failed reads").arg(options.RetryReport), false};
+    if (!plan.RetryReport.isEmpty())
+        files << TRunFile{FileIdentityKey(plan.RetryReport),
+                          QStringLiteral("%1, the report --retry-failed reads").arg(plan.RetryReport), false};
     return files;
 }
 
 // The devices of the run's ports: a report or segment written there would go down the line.
-QList<TRunFile> portDevices(const TCliOptions &options)
+QList<TRunFile> portDevices(const TRunPlan &plan)
 {
     QList<TRunFile> devices;
-    for (const TLineModules &line : options.TargetLines()) {
+    for (const TLineModules &line : plan.Lines) {
         const QString device = ResolveComPort(QStringLiteral("COM%1").arg(line.Port)).Path;
         if (!device.isEmpty())
             devices << TRunFile{FileIdentityKey(device), QStringLiteral("%1, the device of COM%2 in this run").arg(device, QString::number(line.Port))};
@@ -106,17 +106,17 @@ QList<TRunFile> portDevices(const TCliOptions &options)
 
 // Each output of the run against every file named before it: no output may replace an input
 // or another output, nor be a port's device. The null device takes any number of writers.
-QString outputClashProblem(const TCliOptions &options, const QList<TRunTarget> &targets)
+QString outputClashProblem(const TRunPlan &plan, const QList<TRunTarget> &targets)
 {
-    QList<TRunFile> files = portDevices(options);
-    for (const TRunFile &file : runFiles(options, targets)) {
+    QList<TRunFile> files = portDevices(plan);
+    for (const TRunFile &file : runFiles(plan, targets)) {
         for (const TRunFile &device : files)
             if (file.Written && !file.Key.isEmpty() && file.Key == device.Key)
                 return QStringLiteral("%1: that is %2; read-data writes into a file, never down a line.").arg(file.Role, device.Role);
         files << file;
     }
-    const QList<std::pair<QString, QString>> outputs{{QStringLiteral("--report"), options.ReportFile},
-                                                     {QStringLiteral("--junit"), options.JUnitFile}};
+    const QList<std::pair<QString, QString>> outputs{{QStringLiteral("--report"), plan.ReportFile},
+                                                     {QStringLiteral("--junit"), plan.JUnitFile}};
     for (const auto &[option, name] : outputs) {
         if (name.isEmpty())
             continue;
@@ -130,11 +130,11 @@ QString outputClashProblem(const TCliOptions &options, const QList<TRunTarget> &
     return {};
 }
 
-QString outputDestinationProblem(const TCliOptions &options)
+QString outputDestinationProblem(const TRunPlan &plan)
 {
     const TWriteDestinationRule streamsToo{true, {}};
-    for (const auto &[option, name] : {std::pair{QStringLiteral("--report"), options.ReportFile},
-                                       std::pair{QStringLiteral("--junit"), options.JUnitFile}}) {
+    for (const auto &[option, name] : {std::pair{QStringLiteral("--report"), plan.ReportFile},
+                                       std::pair{QStringLiteral("--junit"), plan.JUnitFile}}) {
         if (name.isEmpty())
             continue;
         if (const QString problem = WriteDestinationProblem(name, true, streamsToo); !problem.isEmpty())
@@ -161,26 +161,26 @@ QString LineName(const TRunTarget &target)
     return LineName(target.Port);
 }
 
-QList<TRunTarget> RunTargets(const TCliOptions &options)
+QList<TRunTarget> RunTargets(const TRunPlan &plan)
 {
     QList<TRunTarget> targets;
-    for (const TLineModules &line : options.TargetLines())
+    for (const TLineModules &line : plan.Lines)
         for (int module : line.Modules)
-            targets << TRunTarget{line.Port, module, TargetFileName(options.FileName, line.Port, module)};
+            targets << TRunTarget{line.Port, module, TargetFileName(plan.FileName, line.Port, module)};
     return targets;
 }
 
-QString RunOutputsProblem(const TCliOptions &options, const QList<TRunTarget> &targets)
+QString RunOutputsProblem(const TRunPlan &plan, const QList<TRunTarget> &targets)
 {
-    for (const QString &problem : {outputClashProblem(options, targets), outputDestinationProblem(options)})
+    for (const QString &problem : {outputClashProblem(plan, targets), outputDestinationProblem(plan)})
         if (!problem.isEmpty())
             return problem;
     return {};
 }
 
-QString RunTargetsProblem(const TCliOptions &options, const QList<TRunTarget> &targets, TRunInputs &inputs)
+QString RunTargetsProblem(const TRunPlan &plan, const QList<TRunTarget> &targets, TRunInputs &inputs)
 {
-    for (const QString &problem : {dataClashProblem(options, targets), RunOutputsProblem(options, targets)})
+    for (const QString &problem : {dataClashProblem(plan, targets), RunOutputsProblem(plan, targets)})
         if (!problem.isEmpty())
             return problem;
     QSet<QString> checked;
@@ -188,7 +188,7 @@ QString RunTargetsProblem(const TCliOptions &options, const QList<TRunTarget> &t
         if (checked.contains(target.FileName))
             continue;
         checked << target.FileName;
-        if (const QString problem = TargetFileProblem(options, target.FileName, inputs); !problem.isEmpty())
+        if (const QString problem = TargetFileProblem(plan, target.FileName, inputs); !problem.isEmpty())
             return problem;
     }
     return {};

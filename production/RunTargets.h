@@ -2,7 +2,7 @@
 // The targets of a run: each line's modules, each with its own file once {port} and {module} in
 // the file name are filled in. Checked as a whole before any port is opened.
 
-#include "production/CliOptions.h"
+#include "production/RunPlan.h"
 
 #include <QList>
 #include <QString>
@@ -23,15 +23,14 @@ QString TargetText(const TRunTarget &target);
 // "COM7": the target's line as the user names it, and as the write journal keeps it.
 QString LineName(const TRunTarget &target);
 
-// Line by line, each line's modules in order: the order the lines run them in. The options'
-// lines must be known (TCliOptions::TargetLines).
-QList<TRunTarget> RunTargets(const TCliOptions &options);
+// Line by line, each line's modules in order: the order the lines run them in.
+QList<TRunTarget> RunTargets(const TRunPlan &plan);
 
 // Why the run must not start, found without a port: two targets that would write one file, a
 // report or other output that would replace an input or another output or is the device of one
 // of the run's ports, or the first target whose file cannot be used (read once, into `inputs`).
 // Empty when the run may go ahead.
-QString RunTargetsProblem(const TCliOptions &options, const QList<TRunTarget> &targets, TRunInputs &inputs);
+QString RunTargetsProblem(const TRunPlan &plan, const QList<TRunTarget> &targets, TRunInputs &inputs);
 // The part of that about where the outputs go (over an input, another output or a port's
 // device), which a run of one target asks before it starts; its attempt reads its file itself.
-QString RunOutputsProblem(const TCliOptions &options, const QList<TRunTarget> &targets);
+QString RunOutputsProblem(const TRunPlan &plan, const QList<TRunTarget> &targets);

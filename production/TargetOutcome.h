@@ -6,7 +6,7 @@
 
 #include "devicelink/DeviceFailure.h"
 #include "devicelink/SegmentDescriptor.h"
-#include "production/CliOptions.h"
+#include "production/RunPlan.h"
 #include "production/RunTargets.h"
 #include "storage/WriteJournal.h"
 

@@ -47,12 +47,12 @@ QString sha256(const QByteArray &content)
     return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
-QString readDestinationProblem(const TCliOptions &options, const QString &fileName, bool outIsTerminal)
+QString readDestinationProblem(const TRunPlan &plan, const QString &fileName, bool outIsTerminal)
 {
     if (IsStandardOutput(fileName) && outIsTerminal)
         return QStringLiteral("Standard output is a terminal, and the data segment is binary; "
                               "send it to a file (read-data - > segment.bin) or a pipe.");
-    return WriteDestinationProblem(fileName, options.Force, {true, QStringLiteral("use --force to replace it")});
+    return WriteDestinationProblem(fileName, plan.Force, {true, QStringLiteral("use --force to replace it")});
 }
 
 void traceTraffic(TCommPortDriver &port, ITargetWatcher &watcher)
@@ -157,23 +157,23 @@ QByteArray segmentRead(const TComPortProgrammator &programmator)
 // An image is made already, and of the firmware options only word 2 is in its header: a --word2
 // that agrees with it changes nothing (a script may pass it for every file), one that differs
 // would write something else than the image holds.
-QString imageOptionsProblem(const TCliOptions &options, const QString &fileName, const TApplicationImage &image)
+QString imageOptionsProblem(const TRunPlan &plan, const QString &fileName, const TApplicationImage &image)
 {
-    TFirmwareArgumentTexts shaping = options.FirmwareTexts;
+    TFirmwareArgumentTexts shaping = plan.FirmwareTexts;
     shaping.Word2.reset();
     if (!shaping.IsEmpty())
         return QStringLiteral("%1 is an application image, whose body is laid out already; --base, --fill, --format, "
                               "--section, --remove-section and --range are for firmware (Intel HEX, S-records, ELF, a raw "
                               "binary).").arg(fileName);
     const quint16 word2 = ImageHeaderWord(ImageBytes(image.Header), 2);
-    if (options.Word2 && *options.Word2 != word2)
+    if (plan.Word2 && *plan.Word2 != word2)
         return QStringLiteral("%1 is an application image whose header gives word 2 as %2, and --word2 asks for %3; "
                               "leave --word2 out to write the image as it is, or make it again from its firmware.")
-            .arg(fileName, QString::number(word2), QString::number(*options.Word2));
+            .arg(fileName, QString::number(word2), QString::number(*plan.Word2));
     return {};
 }
 
-void readImageFile(const TCliOptions &options, const QString &fileName, TPreparedInput &input)
+void readImageFile(const TRunPlan &plan, const QString &fileName, TPreparedInput &input)
 {
     TKorvexFileConverter converter;
     const TImageFileCheck image = CheckApplicationImageFile(converter, fileName);
@@ -181,7 +181,7 @@ void readImageFile(const TCliOptions &options, const QString &fileName, TPrepare
         input.Problem = image.Problem;
         return;
     }
-    input.Problem = imageOptionsProblem(options, fileName, image.Image);
+    input.Problem = imageOptionsProblem(plan, fileName, image.Image);
     if (!input.Problem.isEmpty())
         return;
     input.Image = image.Image;
@@ -189,43 +189,43 @@ void readImageFile(const TCliOptions &options, const QString &fileName, TPrepare
 }
 
 // Firmware as a build makes it, made into the image korvex-mkimage would make of it.
-void readFirmware(const TCliOptions &options, const QString &fileName, const QByteArray &content, TPreparedInput &input)
+void readFirmware(const TRunPlan &plan, const QString &fileName, const QByteArray &content, TPreparedInput &input)
 {
-    if (!options.Word2) {
-        const TFirmwareFormat format = options.Firmware.Format.value_or(DetectFirmwareFormat(content));
+    if (!plan.Word2) {
+        const TFirmwareFormat format = plan.Firmware.Format.value_or(DetectFirmwareFormat(content));
         input.Problem = QStringLiteral("%1. To write it as it is, give --word2 N: word 2 of the image header, the size of "
                                        "the data segment the application expects (for example --word2 512); or %2.")
                             .arg(NotAnImageText(fileName, format), MakeImageHintText(fileName));
         return;
     }
-    const TFirmwareRead read = ReadFirmware(content, options.Firmware);
+    const TFirmwareRead read = ReadFirmware(content, plan.Firmware);
     if (!read.Body) {
         input.Problem = QStringLiteral("%1: %2.").arg(fileName, read.Problem);
         return;
     }
-    input.Image = BuildApplicationImage(read.Body->Body, *options.Word2);
+    input.Image = BuildApplicationImage(read.Body->Body, *plan.Word2);
     input.Facts.Format = FirmwareFormatName(read.Body->Format);
 }
 
-void readApplication(const TCliOptions &options, const QString &fileName, const QByteArray &content, TPreparedInput &input)
+void readApplication(const TRunPlan &plan, const QString &fileName, const QByteArray &content, TPreparedInput &input)
 {
-    if (!options.Firmware.Format && LooksLikeImageFile(content))
-        readImageFile(options, fileName, input);
+    if (!plan.Firmware.Format && LooksLikeImageFile(content))
+        readImageFile(plan, fileName, input);
     else
-        readFirmware(options, fileName, content, input);
+        readFirmware(plan, fileName, content, input);
     if (input.Image)
         input.Facts.Image = DescriptorOfImage(ImageBytes(input.Image->Header));
 }
 
 } // namespace
 
-TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fileName)
+TPreparedInput PrepareTargetInput(const TRunPlan &plan, const QString &fileName)
 {
     TPreparedInput input;
     input.Facts.Path = fileName == QLatin1String(StandardOutputName) ? fileName : QFileInfo(fileName).absoluteFilePath();
-    if (options.Command == TRunCommand::ReadData || fileName.isEmpty())
+    if (plan.Command == TRunCommand::ReadData || fileName.isEmpty())
         return input;
-    const bool application = options.Command == TRunCommand::WriteApplication || options.Command == TRunCommand::Info;
+    const bool application = plan.Command == TRunCommand::WriteApplication || plan.Command == TRunCommand::Info;
     QByteArray content;
     try {
         content = ReadWholeFile(fileName, application ? FirmwareInputReadLimit : DefaultReadLimit);
@@ -235,7 +235,7 @@ TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fil
     }
     input.Facts.Sha256 = sha256(content);
     if (application)
-        readApplication(options, fileName, content, input);
+        readApplication(plan, fileName, content, input);
     else
         input.Data = content;
     return input;
@@ -245,32 +245,32 @@ const TPreparedInput &TRunInputs::Of(const QString &fileName)
 {
     auto input = Inputs.constFind(fileName);
     if (input == Inputs.constEnd())
-        input = Inputs.insert(fileName, PrepareTargetInput(Options, fileName));
+        input = Inputs.insert(fileName, PrepareTargetInput(Plan, fileName));
     return *input;
 }
 
-QString TargetFileProblem(const TCliOptions &options, const QString &fileName, TRunInputs &inputs)
+QString TargetFileProblem(const TRunPlan &plan, const QString &fileName, TRunInputs &inputs)
 {
-    if (options.Command == TRunCommand::ReadData)   // a production run never reads into standard output
-        return readDestinationProblem(options, fileName, false);
+    if (plan.Command == TRunCommand::ReadData)   // a production run never reads into standard output
+        return readDestinationProblem(plan, fileName, false);
     return inputs.Of(fileName).Problem;
 }
 
-TTargetRun::TTargetRun(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
+TTargetRun::TTargetRun(const TRunPlan &plan, const TEditionLink &link, TComPortProgrammator &programmator,
                        ITargetWatcher &watcher, bool outIsTerminal)
-    : Options(options), Link(link), Programmator(programmator), Watcher(watcher), OutIsTerminal(outIsTerminal)
+    : Plan(plan), Link(link), Programmator(programmator), Watcher(watcher), OutIsTerminal(outIsTerminal)
 {
 }
 
 TTargetOutcome TTargetRun::Run(const TRunTarget &target)
 {
-    return Run(target, PrepareTargetInput(Options, target.FileName));
+    return Run(target, PrepareTargetInput(Plan, target.FileName));
 }
 
 TTargetOutcome TTargetRun::Run(const TRunTarget &target, TPreparedInput input)
 {
-    TTargetOutcome outcome{.Command = Options.Command, .Target = target, .Input = input.Facts};
-    for (int attempt = 1; attempt <= Options.Attempts; ++attempt) {
+    TTargetOutcome outcome{.Command = Plan.Command, .Target = target, .Input = input.Facts};
+    for (int attempt = 1; attempt <= Plan.Attempts; ++attempt) {
         if (const int signal = FirstTerminationSignal(); signal != 0) {
             if (!outcome.Tried())
                 outcome.NotTriedBecause = QStringLiteral("interrupted (%1)").arg(SignalName(signal));
@@ -279,7 +279,7 @@ TTargetOutcome TTargetRun::Run(const TRunTarget &target, TPreparedInput input)
         Watcher.AttemptStarting(attempt);
         outcome.Attempts << Attempt(target, input);
         outcome.Input = input.Facts;
-        const bool again = outcome.Last().Class == TExitClass::ModuleFailed && attempt < Options.Attempts
+        const bool again = outcome.Last().Class == TExitClass::ModuleFailed && attempt < Plan.Attempts
                            && FirstTerminationSignal() == 0;
         Watcher.AttemptEnded(outcome, again);
         if (!again)
@@ -311,20 +311,20 @@ TAttemptOutcome TTargetRun::Attempt(const TRunTarget &target, TPreparedInput &in
 TAttemptOutcome TTargetRun::AttemptOnTheLine(const TRunTarget &target, TPreparedInput &input)
 {
     // A destination is looked at again on every attempt: the first may have been long ago.
-    const QString problem = Options.Command == TRunCommand::ReadData
-                                ? readDestinationProblem(Options, target.FileName, OutIsTerminal)
+    const QString problem = Plan.Command == TRunCommand::ReadData
+                                ? readDestinationProblem(Plan, target.FileName, OutIsTerminal)
                                 : input.Problem;
     if (!problem.isEmpty())
         return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::File, .Problem = problem};
     // A pipe is opened now and held: without a reader, nothing is asked of the module.
     TReservedStream destination;
-    if (Options.Command == TRunCommand::ReadData) {
+    if (Plan.Command == TRunCommand::ReadData) {
         if (const QString refused = destination.Reserve(target.FileName); !refused.isEmpty())
             return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::File, .Problem = refused};
     }
     TLoader loader;
     loader.SetProgrammator(&Programmator);
-    if (Options.Trace)
+    if (Plan.Trace)
         traceTraffic(*Programmator.PortDriver, Watcher);
     TAttemptOutcome attempt;
     switch (connectToModule(Link, target, loader)) {
@@ -348,8 +348,8 @@ TAttemptOutcome TTargetRun::AttemptOnTheLine(const TRunTarget &target, TPrepared
 
 TAttemptOutcome TTargetRun::RunCommand(const TRunTarget &target, TPreparedInput &input, TLoader &loader)
 {
-    const TRunCommand command = Options.Command;
-    if (command == TRunCommand::Info || Options.SkipSame) {
+    const TRunCommand command = Plan.Command;
+    if (command == TRunCommand::Info || Plan.SkipSame) {
         TAttemptOutcome held = AskWhatItHolds(target, input, loader);
         if (held.Class != TExitClass::Success || command == TRunCommand::Info || held.AlreadyThere)
             return held;
@@ -370,7 +370,7 @@ TAttemptOutcome TTargetRun::RunCommand(const TRunTarget &target, TPreparedInput 
         }
     }
     TCommandWatch watch(loader, Programmator, Watcher, total, journaled ? &*journaled : nullptr);
-    Programmator.VerifyWrites = Options.Verify;
+    Programmator.VerifyWrites = Plan.Verify;
     bool done = false;
     try {
         done = runCommand(command, target.FileName, input, loader);
@@ -397,12 +397,12 @@ TAttemptOutcome TTargetRun::CommandOutcome(bool done, const TDeviceFailure &fail
         return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Command, .Failure = failure,
                 .BytesAcknowledged = failure.BytesAcknowledged, .Incomplete = failure.ModuleIncomplete};
     }
-    if (Options.Command == TRunCommand::ReadData) {
+    if (Plan.Command == TRunCommand::ReadData) {
         const QByteArray segment = segmentRead(Programmator);
         input.Facts.Sha256 = sha256(segment);
         return {.BytesAcknowledged = segment.size()};
     }
-    return {.BytesAcknowledged = acknowledged, .ReadBack = Options.Verify};
+    return {.BytesAcknowledged = acknowledged, .ReadBack = Plan.Verify};
 }
 
 TAttemptOutcome TTargetRun::AskWhatItHolds(const TRunTarget &target, const TPreparedInput &input, TLoader &loader)
@@ -413,7 +413,7 @@ TAttemptOutcome TTargetRun::AskWhatItHolds(const TRunTarget &target, const TPrep
     TAttemptOutcome attempt{.Held = held, .Answer = connectAnswer(Programmator)};
     // Its descriptor may promise a whole image whose body was cut short: only the journal knows.
     if ((attempt.Unfinished = Journal.Find(LineName(target), target.Module))) {
-        if (Options.Command == TRunCommand::Info) {
+        if (Plan.Command == TRunCommand::Info) {
             attempt.Class = TExitClass::Differs;
             attempt.Incomplete = true;
             attempt.Problem = UnfinishedWriteSentence(*attempt.Unfinished);
@@ -422,7 +422,7 @@ TAttemptOutcome TTargetRun::AskWhatItHolds(const TRunTarget &target, const TPrep
     }
     if (input.Facts.Image) {
         attempt.AlreadyThere = held->Holds(*input.Facts.Image);
-        if (!attempt.AlreadyThere && Options.Command == TRunCommand::Info) {
+        if (!attempt.AlreadyThere && Plan.Command == TRunCommand::Info) {
             attempt.Class = TExitClass::Differs;
             attempt.Problem = QStringLiteral("the module holds %1, not this image (%2)")
                                   .arg(held->Summary(), input.Facts.Image->Summary());

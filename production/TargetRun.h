@@ -4,7 +4,7 @@
 // after a failure at the module while attempts are left. Says nothing itself: what happens is
 // told to a watcher while it lasts and returned as a value at the end.
 
-#include "production/CliOptions.h"
+#include "production/RunPlan.h"
 #include "production/RunTargets.h"
 #include "production/TargetOutcome.h"
 
@@ -41,7 +41,7 @@ class TTargetRun {
 public:
     // The programmer must be the edition's (the one its link creates), with its port closed.
     // `outIsTerminal`: standard output is a terminal, which takes no data segment.
-    TTargetRun(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
+    TTargetRun(const TRunPlan &plan, const TEditionLink &link, TComPortProgrammator &programmator,
                ITargetWatcher &watcher, bool outIsTerminal = false);
 
     TTargetOutcome Run(const TRunTarget &target);
@@ -59,7 +59,7 @@ private:
     // What the command came to, from the device layer's record of it.
     TAttemptOutcome CommandOutcome(bool done, const TDeviceFailure &failure, TPreparedInput &input) const;
 
-    const TCliOptions &Options;
+    const TRunPlan &Plan;
     const TEditionLink &Link;
     TComPortProgrammator &Programmator;
     ITargetWatcher &Watcher;
@@ -73,22 +73,22 @@ void StopTheRunningTarget();
 
 // Reads the target's file, for a command that reads one: its absolute path, the SHA-256 of its
 // content and, for write-app, the image, checked.
-TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fileName);
+TPreparedInput PrepareTargetInput(const TRunPlan &plan, const QString &fileName);
 
 // The files of one run, each read and hashed once however many targets and checks ask for it,
 // so that the checks, the records and the frames all speak of one content.
 class TRunInputs {
 public:
-    explicit TRunInputs(const TCliOptions &options) : Options(options) {}
+    explicit TRunInputs(const TRunPlan &plan) : Plan(plan) {}
     const TPreparedInput &Of(const QString &fileName);   // read when first asked for
     // `fileName` as it was read already, elsewhere: it is not read again.
     void Take(const QString &fileName, const TPreparedInput &input) { Inputs.insert(fileName, input); }
 
 private:
-    const TCliOptions Options;
+    const TRunPlan Plan;
     QHash<QString, TPreparedInput> Inputs;
 };
 
 // What stops a target of a production run before its port is opened (a file that cannot be
 // read or written, an image that fails its checks); empty when it may go ahead.
-QString TargetFileProblem(const TCliOptions &options, const QString &fileName, TRunInputs &inputs);
+QString TargetFileProblem(const TRunPlan &plan, const QString &fileName, TRunInputs &inputs);

@@ -65,16 +65,16 @@ struct CliRun {
         TCliOptions options = *parsed.Options;
         if (options.Ports.isEmpty())
             options.Ports = {1};
-        if (options.Edition == TRunEdition::Korvex2013)
+        if (options.Run.Edition == TRunEdition::Korvex2013)
             programmator = ProgrammerOver<TComPortProgrammator2013>(module, port);
         else
             programmator = ProgrammerOver<TComPortProgrammator>(module, port);
         port->OpenFailure = openFailure;
         port->OpenFailureText = openFailureText;
-        TEditionLink link = RunEditionLink(options.Edition);
+        TEditionLink link = RunEditionLink(options.Run.Edition);
         link.ConnectPauseMs = connectPauseMs;
         QTextStream outStream(&out), errStream(&err);
-        exitCode = RunCliSession(options, link, *programmator, {outStream, errStream, false, outIsTerminal});
+        exitCode = RunCliSession(*PlanOf(options).Plan, link, *programmator, {outStream, errStream, false, outIsTerminal});
     }
 };
 

@@ -14,6 +14,7 @@
 #include "production/CliSession.h"
 #include "production/LineDisplay.h"
 #include "production/LineEvent.h"
+#include "production/LineWorker.h"
 #include "production/ProductionRun.h"
 #include "production/TargetRun.h"
 #include "devicelink/ApplicationImage.h"
@@ -284,7 +285,7 @@ void ProductionRunTest::targetLists()
     }
     QVERIFY2(parsed.Options, qPrintable(parsed.Output));
     TCliOptions options = *parsed.Options;
-    const bool stored = options.Ports.isEmpty() && options.Lines.isEmpty();
+    const bool stored = options.Ports.isEmpty() && options.Run.Lines.isEmpty();
     if (stored)
         options.Ports = {1};
     QStringList shown;
@@ -295,19 +296,19 @@ void ProductionRunTest::targetLists()
         shown << QStringLiteral("%1:%2").arg(stored ? QStringLiteral("stored") : QString::number(line.Port), modules.join(','));
     }
     QCOMPARE(shown.join(' '), lines);
-    QCOMPARE(options.Verify, verify);
-    QCOMPARE(options.Attempts, attempts);
+    QCOMPARE(options.Run.Verify, verify);
+    QCOMPARE(options.Run.Attempts, attempts);
     // A line worker is told all it needs to run its line as this run would.
     const TLineModules line = options.TargetLines().last();
-    const TCliParse worker = parse(LineWorkerArguments(options, line));
+    const TCliParse worker = parse(LineWorkerArguments(options.Run, line));
     QVERIFY2(worker.Options, qPrintable(worker.Output));
     QVERIFY(worker.Options->LineWorker);
     QCOMPARE(worker.Options->TargetLines(), QList<TLineModules>{line});
-    QCOMPARE(worker.Options->Verify, verify);
-    QCOMPARE(worker.Options->Attempts, attempts);
-    QCOMPARE(worker.Options->FileName, QStringLiteral("fw.xml"));
-    QCOMPARE(worker.Options->Command, TRunCommand::WriteApplication);
-    QCOMPARE(worker.Options->FirmwareTexts.Arguments(), options.FirmwareTexts.Arguments());
+    QCOMPARE(worker.Options->Run.Verify, verify);
+    QCOMPARE(worker.Options->Run.Attempts, attempts);
+    QCOMPARE(worker.Options->Run.FileName, QStringLiteral("fw.xml"));
+    QCOMPARE(worker.Options->Run.Command, TRunCommand::WriteApplication);
+    QCOMPARE(worker.Options->Run.FirmwareTexts.Arguments(), options.Run.FirmwareTexts.Arguments());
 }
 
 void ProductionRunTest::clashesAreRefusedBeforeAnyPort_data()
@@ -351,7 +352,7 @@ void ProductionRunTest::clashesAreRefusedBeforeAnyPort()
     QVERIFY2(parsed.Options, qPrintable(parsed.Output));
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    QCOMPARE(RunProductionRun(*parsed.Options, dir.filePath("no-such-program"), {outStream, errStream, false}),
+    QCOMPARE(RunCliProductionRun(*parsed.Options, dir.filePath("no-such-program"), {outStream, errStream, false}),
              int(ExitLocalProblem));
     QVERIFY2(err.contains(message), qPrintable(err));
     QVERIFY(out.isEmpty());
@@ -366,7 +367,8 @@ void ProductionRunTest::terminalShowsALinePerLine()
     QString shown;
     QTextStream err(&shown);
     const QList<int> all{0, 1, 2, 3, 4};
-    TLineDisplay display(err, true, {{7, all}, {8, all}, {9, {0}}}, TRunCommand::WriteApplication);
+    TLineDisplay display(err, true);
+    display.RunStarting({{7, all}, {8, all}, {9, {0}}}, TRunCommand::WriteApplication);
     display.Started(7, 0, 1);
     TTargetOutcome failed{.Command = TRunCommand::WriteApplication, .Target = {7, 0, "fw.xml"}};
     failed.Attempts << TAttemptOutcome{.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Verify, .Problem = "differs"};
@@ -379,7 +381,7 @@ void ProductionRunTest::terminalShowsALinePerLine()
     interrupted.Attempts << TAttemptOutcome{.Class = TExitClass::Interrupted, .Incomplete = true, .Signal = SIGINT};
     display.Started(9, 0, 1);
     display.Finished(interrupted);   // neither done nor failed
-    display.End();
+    display.RunEnded();
     const QStringList draws = shown.split("\x1b[3A");
     QCOMPARE(draws.size(), 7);
     QCOMPARE(draws.last(), QStringLiteral("\r\x1b[2KCOM7  1/5 done, 1 failed  module 1 write-app (attempt 2)\n"
@@ -432,7 +434,7 @@ void ProductionRunTest::workersThatEndEarly()
     QVERIFY(parsed.Options);
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    QCOMPARE(RunProductionRun(*parsed.Options, program, {outStream, errStream, false}), int(ExitDeviceFailed));
+    QCOMPARE(RunCliProductionRun(*parsed.Options, program, {outStream, errStream, false}), int(ExitDeviceFailed));
     const QStringList summary = summaryRows(out);
     QCOMPARE(summary.size(), rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)   // the system's reason may follow
@@ -488,9 +490,9 @@ void ProductionRunTest::oneTargetReadsBackUnlessTold()
     TComPortProgrammator programmator(std::make_unique<TSimulatedPortDriver>(module));
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    TEditionLink link = RunEditionLink(options.Edition);
+    TEditionLink link = RunEditionLink(options.Run.Edition);
     link.ConnectPauseMs = 0;
-    const int exitCode = RunCliSession(options, link, programmator, {outStream, errStream, false});
+    const int exitCode = RunCliSession(*PlanOf(options).Plan, link, programmator, {outStream, errStream, false});
 
     QStringList written;
     for (quint16 word : headerWords(image.Header))
@@ -827,7 +829,7 @@ void ProductionRunTest::malformedRetryReports()
     QVERIFY(parsed.Options);
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    const int status = RunProductionRun(*parsed.Options, dir.filePath("no-such-program"), {outStream, errStream, false});
+    const int status = RunCliProductionRun(*parsed.Options, dir.filePath("no-such-program"), {outStream, errStream, false});
     QDir::setCurrent(QDir::tempPath());
     QCOMPARE(status, field.isEmpty() ? int(ExitDeviceFailed) : int(ExitLocalProblem));
     QVERIFY2((out + err).contains(message), qPrintable(out + err));
@@ -894,7 +896,7 @@ void ProductionRunTest::workerWritesTheFileAsItsParentReadIt()
     ReplaceFileContent(floor.file("seg-0.bin"), "given");
     ReplaceFileContent(floor.file("seg-1.bin"), "read by the parent");
     const QString named = data ? "seg-0.bin" : "firmware-0.xml";
-    const TCliOptions options{.Command = data ? TRunCommand::WriteData : TRunCommand::WriteApplication, .FileName = named};
+    const TRunPlan options{.Command = data ? TRunCommand::WriteData : TRunCommand::WriteApplication, .FileName = named};
     const TPreparedInput read = PrepareTargetInput(options, floor.file(data ? "seg-1.bin" : "firmware-1.xml"));
     QProcess worker;
     floor.launch(worker, LineWorkerArguments(options, {51, {0}}));
@@ -921,7 +923,7 @@ void ProductionRunTest::aWorkerStartsNoRunOfItsOwn()
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
     qputenv("KORVEX_LINE_WORKER", "1");
-    const int status = RunProductionRun(*parsed.Options, dir.filePath("no-such-program"), {outStream, errStream, false});
+    const int status = RunCliProductionRun(*parsed.Options, dir.filePath("no-such-program"), {outStream, errStream, false});
     qunsetenv("KORVEX_LINE_WORKER");
     QCOMPARE(status, int(ExitLocalProblem));
     QVERIFY2(err.contains("a line worker runs its own line only, and starts no run of its own"), qPrintable(err));

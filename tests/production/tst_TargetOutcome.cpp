@@ -273,7 +273,7 @@ void TargetOutcomeTest::eachMadeFromTheValue()
     QCOMPARE(received.Outcome.Tried() && received.Outcome.Last().Held, outcome.Tried() && outcome.Last().Held);
 
     const TRunRecord run{"bench-3", "ann", QDateTime::currentDateTime(), QDateTime::currentDateTime(), {"korvex-cli"}, 0};
-    const TJUnitCounts counts = checkJUnit(JUnitXml(TCliOptions{.Command = outcome.Command}, run, {outcome}));
+    const TJUnitCounts counts = checkJUnit(JUnitXml(TRunPlan{.Command = outcome.Command}, run, {outcome}));
     QVERIFY2(counts.Problem.isEmpty(), qPrintable(counts.Problem));
     QCOMPARE(counts.Failures > 0 ? "failure" : counts.Errors > 0 ? "error" : "passed", junit);
 }
@@ -291,7 +291,7 @@ void TargetOutcomeTest::junitKeepsToTheSchema()
     outcomes << notTried;
     const TRunRecord run{"", "ann", QDateTime::currentDateTime(), QDateTime::currentDateTime(),
                          {"korvex-cli", "--port", "7", "write-app", "my firmware.xml"}, SIGINT};
-    const QByteArray document = JUnitXml(TCliOptions{}, run, outcomes);
+    const QByteArray document = JUnitXml(TRunPlan{}, run, outcomes);
     const TJUnitCounts counts = checkJUnit(document);
     QVERIFY2(counts.Problem.isEmpty(), qPrintable(counts.Problem + "\n" + document));
     QCOMPARE(counts.Suites, 1);

@@ -86,19 +86,24 @@ int main(int argc, char *argv[])
         EndAtOnceOnSecondSignal();
     }
     if (options.LineWorker)
-        return RunLineWorker(options, out);
-    if (options.Ports.isEmpty() && options.Lines.isEmpty() && options.RetryReport.isEmpty()) {
-        const std::optional<int> stored = storedPortNumber(options.Edition, err);
+        return RunLineWorker(*PlanOf(options).Plan, out);
+    if (options.Ports.isEmpty() && options.Run.Lines.isEmpty() && options.Run.RetryReport.isEmpty()) {
+        const std::optional<int> stored = storedPortNumber(options.Run.Edition, err);
         if (!stored)
             return ExitLocalProblem;
         options.Ports = {*stored};
     }
-    if (options.Command == TRunCommand::Forget)
-        return RunForget(options, out, err);
     const TCliConsole console{out, err, StandardErrorIsTerminal(), StandardOutputIsTerminal()};
-    if (options.IsProductionRun())
-        return RunProductionRun(options, QCoreApplication::applicationFilePath(), console);
-    const TEditionLink link = RunEditionLink(options.Edition);
+    if (options.IsProductionRun() && options.Run.Command != TRunCommand::Forget)
+        return RunCliProductionRun(options, QCoreApplication::applicationFilePath(), console);
+    const TCliPlan planned = PlanOf(options);
+    if (!planned.Plan) {
+        err << planned.Problem << '\n';
+        return ExitLocalProblem;
+    }
+    if (options.Run.Command == TRunCommand::Forget)
+        return RunForget(*planned.Plan, out, err);
+    const TEditionLink link = RunEditionLink(options.Run.Edition);
     const std::unique_ptr<TComPortProgrammator> programmator = link.CreateProgrammator();
-    return RunCliSession(options, link, *programmator, console);
+    return RunCliSession(*planned.Plan, link, *programmator, console);
 }
