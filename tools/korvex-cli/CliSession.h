@@ -4,7 +4,7 @@
 // their lines. Everything it says goes to the two streams, so the same code serves the program
 // and its tests.
 
-#include "production/CliOptions.h"
+#include "tools/korvex-cli/CliOptions.h"
 #include "production/RunExit.h"
 
 #include <QTextStream>

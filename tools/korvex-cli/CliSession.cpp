@@ -1,13 +1,13 @@
-#include "production/CliSession.h"
+#include "tools/korvex-cli/CliSession.h"
 
 #include "devicelink/DeviceFailure.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/RunTargets.h"
-#include "production/LineDisplay.h"
+#include "tools/korvex-cli/LineDisplay.h"
 #include "production/OutcomeSentences.h"
 #include "production/ProductionRun.h"
-#include "production/ProgressReport.h"
+#include "tools/korvex-cli/ProgressReport.h"
 #include "production/TargetRun.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "production/CliOptions.h"
+#include "tools/korvex-cli/CliOptions.h"
 
 #include "editions/Korvex/KorvexLink.h"
 #include "editions/Korvex2013/Link2013.h"

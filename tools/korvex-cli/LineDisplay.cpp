@@ -1,12 +1,12 @@
-#include "production/LineDisplay.h"
+#include "tools/korvex-cli/LineDisplay.h"
 
 #include "platform/network/NetworkAddress.h"
 #include "platform/signals/SignalNames.h"
 #include "production/OutcomeSentences.h"
-#include "production/ProgressReport.h"
+#include "tools/korvex-cli/ProgressReport.h"
 
 namespace {
-constexpr int BarWidth = 20;
+constexpr int LineBarWidth = 20;
 const char *const CursorUp = "\x1b[%1A";
 const char *const ClearLine = "\r\x1b[2K";
 } // namespace
@@ -120,7 +120,7 @@ QString TLineDisplay::Describe(int port, const TLine &line) const
         if (line.Attempt > 1)
             text += QStringLiteral(" (attempt %1)").arg(line.Attempt);
         if (line.Percent >= 0)
-            text += QLatin1Char(' ') + ProgressBarText(line.Percent, BarWidth);
+            text += QLatin1Char(' ') + ProgressBarText(line.Percent, LineBarWidth);
     } else if (!line.Note.isEmpty()) {
         text += QStringLiteral("  ") + line.Note;
     }

@@ -1,4 +1,4 @@
-#include "production/ProgressReport.h"
+#include "tools/korvex-cli/ProgressReport.h"
 
 namespace {
 constexpr int BarWidth = 40;
