@@ -224,7 +224,7 @@ std::optional<TUnfinishedWrite> TWriteJournal::Find(const QString &line, int mod
     const QFileInfo entry(file);
     if (!entry.exists() && !entry.isSymbolicLink())
         return std::nullopt;
-    // Whatever stands at a record's name says that a write did not finish, and no more.
+    // Whatever stands at a record's name says that a write may not have finished, and no more.
     const auto unreadable = [&](const QString &why) {
         return TUnfinishedWrite{.Line = line, .Module = module, .Unreadable = why, .RecordFile = file};
     };

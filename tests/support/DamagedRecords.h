@@ -11,7 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 struct TDamagedRecord {
     enum class TKind { File, DanglingLink, LinkToASoundRecord, Folder, Pipe };
@@ -72,7 +74,9 @@ inline QList<TDamagedRecord> DamagedRecords()
         {"dangling link", TKind::DanglingLink, {}, "a link to "},
         {"link to a sound record", TKind::LinkToASoundRecord, {}, "a link to "},
         {"folder", TKind::Folder, {}, "a folder"},
+#ifdef Q_OS_UNIX
         {"pipe", TKind::Pipe, {}, "not a regular file"},
+#endif
     };
 }
 
@@ -95,7 +99,11 @@ inline bool PlaceDamagedRecord(const TDamagedRecord &damage, const QString &path
     case TDamagedRecord::TKind::Folder:
         return QDir().mkdir(path);
     case TDamagedRecord::TKind::Pipe:
+#ifdef Q_OS_UNIX
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+#else
+        return false;
+#endif
     }
     return false;
 }
