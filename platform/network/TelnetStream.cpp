@@ -58,7 +58,7 @@ bool TTelnetStream::OpensWithNegotiation(const QByteArray &bytes)
 QByteArray TTelnetStream::Opening()
 {
     using namespace Telnet;
-    FOurs[BinaryOption].State = FTheirs[BinaryOption].State = FOurs[ComPortOption].State = Agreement::WantYes;
+    FOurs[BinaryOption].Now = FTheirs[BinaryOption].Now = FOurs[ComPortOption].Now = Agreement::WantYes;
     return Bytes({Iac, Will, BinaryOption, Iac, Do, BinaryOption, Iac, Will, ComPortOption});
 }
 
@@ -116,9 +116,9 @@ void TTelnetStream::KeepInSubnegotiation(char byte)
 
 std::optional<bool> TTelnetStream::Settled(const TOption &option)
 {
-    if (option.State == Agreement::WantYes)
+    if (option.Now == Agreement::WantYes)
         return std::nullopt;
-    return option.State == Agreement::Yes;
+    return option.Now == Agreement::Yes;
 }
 
 bool TTelnetStream::Wanted(quint8 option, bool ours) const
@@ -150,15 +150,15 @@ void TTelnetStream::Negotiate(quint8 verb, quint8 code)
 // new wish, taken when this end shares it and declined (once) when not.
 void TTelnetStream::Requested(TOption &option, bool wanted, quint8 yes, quint8 no, quint8 code)
 {
-    switch (option.State) {
+    switch (option.Now) {
     case Agreement::WantYes:
-        option.State = Agreement::Yes;
+        option.Now = Agreement::Yes;
         break;
     case Agreement::Yes:
         break;
     case Agreement::No:
         if (wanted) {
-            option.State = Agreement::Yes;
+            option.Now = Agreement::Yes;
             Reply(option, yes, code);
         } else if (!std::exchange(option.Declined, true)) {
             Reply(option, no, code);
@@ -171,8 +171,8 @@ void TTelnetStream::Requested(TOption &option, bool wanted, quint8 yes, quint8 n
 // taken back, which is acknowledged.
 void TTelnetStream::Withdrawn(TOption &option, quint8 no, quint8 code)
 {
-    const bool wasAgreed = option.State == Agreement::Yes;
-    option.State = Agreement::No;
+    const bool wasAgreed = option.Now == Agreement::Yes;
+    option.Now = Agreement::No;
     if (wasAgreed)
         Reply(option, no, code);
 }

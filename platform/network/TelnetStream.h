@@ -77,7 +77,7 @@ private:
     // mind, so it never has a second request waiting behind its first).
     enum class Agreement : quint8 { No, WantYes, Yes };
     struct TOption {
-        Agreement State = Agreement::No;
+        Agreement Now = Agreement::No;
         bool Declined = false;   // a request was declined while No; a repeat is not answered
         quint8 Answers = 0;
     };
