@@ -48,6 +48,7 @@ const char *causeKey(TFailureCause cause)
     case TFailureCause::NoReply: return "NoReply";
     case TFailureCause::ShortReply: return "ShortReply";
     case TFailureCause::BadCrc: return "BadCrc";
+    case TFailureCause::TelnetOnRawLine: return "TelnetOnRawLine";
     case TFailureCause::InvalidFrame: return "InvalidFrame";
     case TFailureCause::BadImage: return "BadImage";
     case TFailureCause::FileError: return "FileError";
