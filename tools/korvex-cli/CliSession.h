@@ -18,8 +18,8 @@ struct TCliConsole {
     bool OutIsTerminal = false;   // a data segment is not poured onto a screen
 };
 
-// The target is the first module of the plan's first line. The programmer must be fresh (port
-// closed) and the one `link` creates. Returns the exit status.
+// The one target of `plan`, as --target names it or --port and --module do. The programmer must
+// be fresh (port closed) and the one `link` creates. Returns the exit status.
 int RunCliSession(const TRunPlan &plan, const TEditionLink &link, TComPortProgrammator &programmator,
                   TCliConsole console);
 
