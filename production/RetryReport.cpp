@@ -2,6 +2,7 @@
 
 #include "platform/files/FileIo.h"
 #include "platform/network/NetworkAddress.h"
+#include "production/FirmwareTextsJson.h"
 #include "production/RunTargets.h"
 #include "production/TargetOutcome.h"
 #include "production/TargetRun.h"
@@ -31,36 +32,6 @@ QString malformedFirmware(const QString &report)
     return QStringLiteral("%1 is malformed: its \"firmware\" options are not as korvex-cli records them.").arg(report);
 }
 
-// The firmware options as a report records them: each as given, or null when it was not.
-std::optional<TFirmwareArgumentTexts> recordedFirmwareTexts(const QJsonObject &report)
-{
-    const QJsonObject firmware = report.value("firmware").toObject();
-    TFirmwareArgumentTexts texts;
-    for (auto &[name, text] : {std::pair<const char *, std::optional<QString> &>{"word2", texts.Word2},
-                               {"base", texts.Base}, {"fill", texts.Fill}, {"format", texts.Format}}) {
-        const QJsonValue value = firmware.value(QLatin1String(name));
-        if (value.isString())
-            text = value.toString();
-        else if (!value.isNull() && !value.isUndefined())
-            return std::nullopt;
-    }
-    // Each of these as often as given; a report of a run that had none of them may lack them.
-    for (auto &[name, list] : {std::pair<const char *, QStringList &>{"section", texts.Sections},
-                               {"removeSection", texts.RemovedSections}, {"range", texts.Ranges}}) {
-        const QJsonValue value = firmware.value(QLatin1String(name));
-        if (value.isUndefined())
-            continue;
-        if (!value.isArray())
-            return std::nullopt;
-        for (const QJsonValue &item : value.toArray()) {
-            if (!item.isString())
-                return std::nullopt;
-            list << item.toString();
-        }
-    }
-    return texts;
-}
-
 // An option given as often as it was, as optionText shows it: "--section .text .data".
 std::optional<QString> listText(const QStringList &values)
 {
@@ -77,7 +48,7 @@ QString optionText(const char *name, const std::optional<QString> &text)
 // command line's: another value makes another image of the same file.
 QString firmwareProblem(const TRunPlan &plan, const QJsonObject &report)
 {
-    const std::optional<TFirmwareArgumentTexts> then = recordedFirmwareTexts(report);
+    const std::optional<TFirmwareArgumentTexts> then = FirmwareTextsFromJson(report.value("firmware"));
     const TFirmwareArguments parsed = then ? ParseFirmwareArguments(*then) : TFirmwareArguments{};
     if (!then || !parsed.Problem.isEmpty())
         return malformedFirmware(plan.RetryReport);
@@ -192,7 +163,7 @@ TRetryReport ReadRetryReport(const QString &name)
 TRecordedRun RecordedRun(const TRetrySource &source)
 {
     const QJsonObject &report = source.Report;
-    const std::optional<TFirmwareArgumentTexts> firmware = recordedFirmwareTexts(report);
+    const std::optional<TFirmwareArgumentTexts> firmware = FirmwareTextsFromJson(report.value("firmware"));
     if (!firmware)
         return {{}, {}, malformedFirmware(source.File)};
     QStringList recorded{QStringLiteral("--edition"), report.value("edition").toString(QStringLiteral("2022")),

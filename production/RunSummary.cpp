@@ -2,6 +2,7 @@
 
 #include "platform/network/NetworkAddress.h"
 #include "platform/signals/SignalNames.h"
+#include "production/FirmwareTextsJson.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -79,24 +80,6 @@ QString SummaryTable(const QList<TTargetOutcome> &outcomes)
     return table + countLine(outcomes) + QLatin1Char('\n');
 }
 
-namespace {
-
-// The firmware options as given, each null when it was not: what --retry-failed compares, and
-// takes up when it is given no command.
-QJsonObject firmwareOptionsJson(const TFirmwareArgumentTexts &texts)
-{
-    const auto given = [](const std::optional<QString> &text) { return text ? QJsonValue(*text) : QJsonValue(); };
-    return {{"word2", given(texts.Word2)},
-            {"base", given(texts.Base)},
-            {"fill", given(texts.Fill)},
-            {"format", given(texts.Format)},
-            {"section", QJsonArray::fromStringList(texts.Sections)},
-            {"removeSection", QJsonArray::fromStringList(texts.RemovedSections)},
-            {"range", QJsonArray::fromStringList(texts.Ranges)}};
-}
-
-} // namespace
-
 QByteArray ReportJson(const TRunPlan &plan, const TRunRecord &run, const QList<TTargetOutcome> &outcomes)
 {
     QJsonArray targets;
@@ -112,7 +95,7 @@ QByteArray ReportJson(const TRunPlan &plan, const TRunRecord &run, const QList<T
                              {"command", RunCommandName(plan.Command)},
                              {"file", plan.FileName},
                              {"edition", RunEditionName(plan.Edition)},
-                             {"firmware", firmwareOptionsJson(plan.FirmwareTexts)},
+                             {"firmware", FirmwareTextsToJson(plan.FirmwareTexts)},
                              {"skipSame", plan.SkipSame},
                              {"verify", plan.Verify},
                              {"attempts", plan.Attempts},
