@@ -1,5 +1,8 @@
 #include "production/LineEvent.h"
 
+#include "platform/network/NetworkAddress.h"
+#include "production/FirmwareTextsJson.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -161,7 +164,83 @@ TTargetOutcome outcomeFromWire(const QJsonObject &object, TRunCommand command, T
     return outcome;
 }
 
+// The line of a plan: its port as a report names it, and its modules, each from 0 to 4; empty
+// for anything else.
+std::optional<TLineModules> lineFromWire(const QJsonObject &object)
+{
+    const int port = ReportedPort(object.value("port"));
+    if (port < 1 || (port > 255 && !NetworkLineAt(port)))
+        return std::nullopt;
+    TLineModules line{port, {}};
+    for (const QJsonValue &module : object.value("modules").toArray()) {
+        const int number = module.toInt(-1);
+        if (number < 0 || number > 4 || line.Modules.contains(number))
+            return std::nullopt;
+        line.Modules << number;
+    }
+    if (line.Modules.isEmpty())
+        return std::nullopt;
+    return line;
+}
+
+// The firmware options of a plan, with the values they stand for; empty when they are not sound.
+bool firmwareFromWire(const QJsonValue &value, TRunPlan &plan)
+{
+    const std::optional<TFirmwareArgumentTexts> texts = FirmwareTextsFromJson(value);
+    if (!texts || !value.isObject())
+        return false;
+    const TFirmwareArguments parsed = ParseFirmwareArguments(*texts);
+    if (!parsed.Problem.isEmpty())
+        return false;
+    plan.FirmwareTexts = *texts;
+    plan.Word2 = parsed.Word2;
+    plan.Firmware = parsed.Firmware;
+    return true;
+}
+
 } // namespace
+
+QByteArray EncodeLinePlan(const TRunPlan &plan, const TLineModules &line)
+{
+    QJsonArray modules;
+    for (int module : line.Modules)
+        modules.append(module);
+    const QJsonObject object{{"plan", QJsonObject{{"port", PortToJson(line.Port)}, {"modules", modules}}},
+                             {"command", RunCommandName(plan.Command)},
+                             {"file", plan.FileName},
+                             {"edition", RunEditionName(plan.Edition)},
+                             {"force", plan.Force},
+                             {"trace", plan.Trace},
+                             {"verify", plan.Verify},
+                             {"skipSame", plan.SkipSame},
+                             {"firmware", FirmwareTextsToJson(plan.FirmwareTexts)},
+                             {"attempts", plan.Attempts}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<TRunPlan> DecodeLinePlan(const QByteArray &line)
+{
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    const std::optional<TLineModules> modules = lineFromWire(object.value("plan").toObject());
+    const std::optional<TRunCommand> command = RunCommandNamed(object.value("command").toString());
+    const QString edition = object.value("edition").toString();
+    const int attempts = object.value("attempts").toInt(0);
+    if (!modules || !command || !object.value("file").isString() || attempts < 1
+        || (edition != RunEditionName(TRunEdition::Korvex) && edition != RunEditionName(TRunEdition::Korvex2013)))
+        return std::nullopt;
+    TRunPlan plan{.Command = *command,
+                  .FileName = object.value("file").toString(),
+                  .Edition = edition == RunEditionName(TRunEdition::Korvex2013) ? TRunEdition::Korvex2013 : TRunEdition::Korvex,
+                  .Lines = {*modules},
+                  .Force = object.value("force").toBool(),
+                  .Trace = object.value("trace").toBool(),
+                  .Verify = object.value("verify").toBool(true),
+                  .SkipSame = object.value("skipSame").toBool(),
+                  .Attempts = attempts};
+    if (!firmwareFromWire(object.value("firmware"), plan))
+        return std::nullopt;
+    return plan;
+}
 
 QByteArray EncodeLineInput(const QString &fileName, const TPreparedInput &input)
 {

@@ -2,7 +2,6 @@
 
 #include "devicelink/ComPortProgrammator.h"
 #include "platform/signals/TerminationSignals.h"
-#include "platform/network/NetworkAddress.h"
 #include "production/RunExit.h"
 #include "production/RunTargets.h"
 #include "production/LineEvent.h"
@@ -56,59 +55,46 @@ private:
 };
 
 // The files of the line as the parent read them, until it closes the worker's standard input.
-void takeInputsFromParent(TRunInputs &inputs)
+void takeInputsFromParent(QFile &given, TRunInputs &inputs)
 {
-    QFile given;
-    if (!given.open(stdin, QIODevice::ReadOnly))
-        return;
     while (!given.atEnd())
         if (const auto input = DecodeLineInput(given.readLine()))
             inputs.Take(input->first, input->second);
 }
 
-QString modulesText(const QList<int> &modules)
+// The line's plan, the first thing the parent gives; empty when it is not there or not sound.
+std::optional<TRunPlan> planFromParent(QFile &given)
 {
-    QStringList shown;
-    for (int module : modules)
-        shown << QString::number(module);
-    return shown.join(QLatin1Char(','));
+    if (!qEnvironmentVariableIsSet(LineWorkerMark) || !given.open(stdin, QIODevice::ReadOnly))
+        return std::nullopt;
+    return DecodeLinePlan(given.readLine());
 }
 
 } // namespace
 
-QStringList LineWorkerArguments(const TRunPlan &plan, const TLineModules &line)
+int RunLineWorker(QTextStream &events, QTextStream &err)
 {
-    QStringList arguments{QStringLiteral("--%1").arg(QLatin1String(LineWorkerOption)),
-                          QStringLiteral("--port"), LineName(line.Port),
-                          QStringLiteral("--module"), modulesText(line.Modules),
-                          QStringLiteral("--edition"), RunEditionName(plan.Edition),
-                          plan.Verify ? QStringLiteral("--verify") : QStringLiteral("--no-verify"),
-                          QStringLiteral("--attempts"), QString::number(plan.Attempts)};
-    if (plan.Force)
-        arguments << QStringLiteral("--force");
-    if (plan.SkipSame)
-        arguments << QStringLiteral("--skip-same");
-    arguments << plan.FirmwareTexts.Arguments();
-    if (plan.Trace)
-        arguments << QStringLiteral("--trace");
-    // "--" keeps a file name that starts with a dash from being taken for an option.
-    return arguments << QStringLiteral("--") << RunCommandName(plan.Command) << plan.FileName;
-}
-
-int RunLineWorker(const TRunPlan &plan, QTextStream &events)
-{
+    QFile given;
+    const std::optional<TRunPlan> plan = planFromParent(given);
+    if (!plan) {
+        err << QStringLiteral("korvex-cli: %1 runs a line for the production run that starts it, which hands it the "
+                              "line's plan; it was given none it could use.")
+                   .arg(QLatin1String(LineWorkerOption))
+            << '\n';
+        return ExitLocalProblem;
+    }
     SetFailureAudience(TFailureAudience::CommandLine);
-    const TEditionLink link = RunEditionLink(plan.Edition);
-    TRunInputs inputs(plan);   // one image for the whole line is common
-    takeInputsFromParent(inputs);
-    for (const TRunTarget &target : RunTargets(plan)) {
+    const TEditionLink link = RunEditionLink(plan->Edition);
+    TRunInputs inputs(*plan);   // one image for the whole line is common
+    takeInputsFromParent(given, inputs);
+    for (const TRunTarget &target : RunTargets(*plan)) {
         if (const int signal = FirstTerminationSignal(); signal != 0)
             return ExitStatusAfterSignal(signal);   // the parent names the modules not tried
         if (events.status() != QTextStream::Ok)
             return ExitLocalProblem;   // the parent is gone: nobody would learn of another module
         const std::unique_ptr<TComPortProgrammator> programmator = link.CreateProgrammator();
         TEventWatcher watcher(events, target.Module);
-        const TTargetOutcome outcome = TTargetRun(plan, link, *programmator, watcher).Run(target, inputs.Of(target.FileName));
+        const TTargetOutcome outcome = TTargetRun(*plan, link, *programmator, watcher).Run(target, inputs.Of(target.FileName));
         watcher.Send({.Kind = TLineEvent::TKind::Done, .Module = target.Module, .Outcome = outcome});
     }
     const int signal = FirstTerminationSignal();

@@ -5,18 +5,17 @@
 // process-wide module index and the one-thread programmer to one line, and a line that hangs
 // or crashes takes no other line with it.
 
-#include "production/RunPlan.h"
-
 #include <QTextStream>
 
-// `plan.Lines` holds the line with its modules. The files come first on standard
-// input, as the parent read them (see LineEvent.h), until the parent closes it; a file not given
-// there is read here. Exits 0 when it has done them
-// all, whatever became of them (every outcome travels in the events), or as a stop signal
-// demands once it has stopped.
-int RunLineWorker(const TRunPlan &plan, QTextStream &events);
+// The one argument a line worker is started with; all else it is handed on its standard input.
+inline constexpr char LineWorkerOption[] = "--line-worker";
+// Set in every line worker's environment by the run that starts it: a worker that took its
+// command line for a run of many targets would start workers of its own, without end.
+inline constexpr char LineWorkerMark[] = "KORVEX_LINE_WORKER";
 
-// The hidden option that makes korvex-cli a line worker, and the arguments that make one run
-// `line`'s modules of `plan`.
-inline constexpr char LineWorkerOption[] = "line-worker";
-QStringList LineWorkerArguments(const TRunPlan &plan, const TLineModules &line);
+// Its part of the plan comes first on standard input, then the files as the parent read them
+// (see LineEvent.h), until the parent closes it; a file not given there is read here. Exits 0
+// when it has done every module, whatever became of them (every outcome travels in the events),
+// 2 having said why on `err` when it was given no sound plan, or as a stop signal demands once
+// it has stopped.
+int RunLineWorker(QTextStream &events, QTextStream &err);

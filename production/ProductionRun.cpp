@@ -28,9 +28,6 @@ namespace {
 
 constexpr int SignalPollMs = 50;
 constexpr int UnansweredSignalMs = 1000;   // a worker told to end at once that is still there is killed
-// Set in every line worker's environment: a worker that took its command line for a run of many
-// targets would start workers of its own, without end.
-constexpr char LineWorkerMark[] = "KORVEX_LINE_WORKER";
 constexpr int KeptErrorLines = 5;
 
 // One line's worker and what it has said.
@@ -99,7 +96,7 @@ private:
         QObject::connect(worker, &QProcess::readyReadStandardError, [this, &line] { ReadErrors(line); });
         QObject::connect(worker, &QProcess::finished, [this, &line] { Ended(line); });
         Watcher.Started(line.Targets.Port, -1, 1);
-        worker->start(Program, LineWorkerArguments(Plan, line.Targets));
+        worker->start(Program, {QLatin1String(LineWorkerOption)});
         if (worker->waitForStarted()) {
             GiveInputs(line);
             ++Running;
@@ -110,10 +107,11 @@ private:
                 QStringLiteral("the line's worker could not be started: %1").arg(worker->errorString());
     }
 
-    // The line's files as this run read them: the worker writes what the checks and the
-    // records saw, without reading them again.
+    // The line's part of the plan, then its files as this run read them: the worker writes what
+    // the checks and the records saw, without reading them again.
     void GiveInputs(TLine &line)
     {
+        line.Worker->write(EncodeLinePlan(Plan, line.Targets));
         QSet<QString> given;
         for (int module : line.Targets.Modules) {
             const QString &fileName = OutcomeOf(line.Targets.Port, module).Target.FileName;

@@ -14,7 +14,6 @@
 #include "tools/korvex-cli/CliSession.h"
 #include "tools/korvex-cli/LineDisplay.h"
 #include "production/LineEvent.h"
-#include "production/LineWorker.h"
 #include "production/ProductionRun.h"
 #include "production/TargetRun.h"
 #include "devicelink/ApplicationImage.h"
@@ -98,6 +97,14 @@ struct Floor {
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(home.path());
         process.start(QStringLiteral(KORVEX_CLI_PATH), arguments);
+    }
+
+    // korvex-cli as a line worker, as a production run starts one.
+    void launchWorker(QProcess &process) const
+    {
+        qputenv("KORVEX_LINE_WORKER", "1");
+        launch(process, {"--line-worker"});
+        qunsetenv("KORVEX_LINE_WORKER");
     }
 
     static TProgramRun result(QProcess &process)
@@ -218,6 +225,8 @@ private Q_SLOTS:
     void workerWritesTheFileAsItsParentReadIt_data();
     void workerWritesTheFileAsItsParentReadIt();
     void aWorkerStartsNoRunOfItsOwn();
+    void workerRunsNothingWithoutASoundPlan_data();
+    void workerRunsNothingWithoutASoundPlan();
     void attemptsStartAgainFromTheTop_data();
     void attemptsStartAgainFromTheTop();
     void signalsEndTheRunWithItsRecord_data();
@@ -300,15 +309,15 @@ void ProductionRunTest::targetLists()
     QCOMPARE(options.Run.Attempts, attempts);
     // A line worker is told all it needs to run its line as this run would.
     const TLineModules line = options.TargetLines().last();
-    const TCliParse worker = parse(LineWorkerArguments(options.Run, line));
-    QVERIFY2(worker.Options, qPrintable(worker.Output));
-    QVERIFY(worker.Options->LineWorker);
-    QCOMPARE(worker.Options->TargetLines(), QList<TLineModules>{line});
-    QCOMPARE(worker.Options->Run.Verify, verify);
-    QCOMPARE(worker.Options->Run.Attempts, attempts);
-    QCOMPARE(worker.Options->Run.FileName, QStringLiteral("fw.xml"));
-    QCOMPARE(worker.Options->Run.Command, TRunCommand::WriteApplication);
-    QCOMPARE(worker.Options->Run.FirmwareTexts.Arguments(), options.Run.FirmwareTexts.Arguments());
+    const std::optional<TRunPlan> worker = DecodeLinePlan(EncodeLinePlan(*PlanOf(options).Plan, line));
+    QVERIFY(worker);
+    QCOMPARE(worker->Lines, QList<TLineModules>{line});
+    QCOMPARE(worker->Verify, verify);
+    QCOMPARE(worker->Attempts, attempts);
+    QCOMPARE(worker->FileName, QStringLiteral("fw.xml"));
+    QCOMPARE(worker->Command, TRunCommand::WriteApplication);
+    QCOMPARE(worker->FirmwareTexts.Arguments(), options.Run.FirmwareTexts.Arguments());
+    QCOMPARE(worker->Word2, options.Run.Word2);
 }
 
 void ProductionRunTest::clashesAreRefusedBeforeAnyPort_data()
@@ -896,11 +905,12 @@ void ProductionRunTest::workerWritesTheFileAsItsParentReadIt()
     ReplaceFileContent(floor.file("seg-0.bin"), "given");
     ReplaceFileContent(floor.file("seg-1.bin"), "read by the parent");
     const QString named = data ? "seg-0.bin" : "firmware-0.xml";
-    const TRunPlan options{.Command = data ? TRunCommand::WriteData : TRunCommand::WriteApplication, .FileName = named};
-    const TPreparedInput read = PrepareTargetInput(options, floor.file(data ? "seg-1.bin" : "firmware-1.xml"));
+    const TRunPlan plan{.Command = data ? TRunCommand::WriteData : TRunCommand::WriteApplication, .FileName = named};
+    const TPreparedInput read = PrepareTargetInput(plan, floor.file(data ? "seg-1.bin" : "firmware-1.xml"));
     QProcess worker;
-    floor.launch(worker, LineWorkerArguments(options, {51, {0}}));
+    floor.launchWorker(worker);
     QVERIFY(worker.waitForStarted());
+    worker.write(EncodeLinePlan(plan, {51, {0}}));
     worker.write(EncodeLineInput(named, read));
     worker.closeWriteChannel();
     const TProgramRun run = Floor::result(worker);
@@ -928,6 +938,62 @@ void ProductionRunTest::aWorkerStartsNoRunOfItsOwn()
     QCOMPARE(status, int(ExitLocalProblem));
     QVERIFY2(err.contains("a line worker runs its own line only, and starts no run of its own"), qPrintable(err));
     QVERIFY(out.isEmpty());
+}
+
+// A line worker runs only a plan its parent gave it, whole and in range: anything else is told
+// and runs nothing, never a guess at what was meant.
+void ProductionRunTest::workerRunsNothingWithoutASoundPlan_data()
+{
+    QTest::addColumn<bool>("marked");      // started as a production run starts its workers
+    QTest::addColumn<QString>("field");    // of the plan, changed to `value`; empty: the plan as made
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QByteArray>("given"); // in place of the plan, when set
+    QTest::newRow("not started by a run") << false << "" << QJsonValue() << QByteArray();
+    QTest::newRow("nothing given") << true << "" << QJsonValue() << QByteArray("\n");
+    QTest::newRow("no JSON") << true << "" << QJsonValue() << QByteArray("write-app firmware-0.xml\n");
+    QTest::newRow("an input first") << true << "" << QJsonValue()
+                                    << EncodeLineInput("firmware-0.xml", TPreparedInput{});
+    QTest::newRow("unknown command") << true << "command" << QJsonValue("erase") << QByteArray();
+    QTest::newRow("unknown edition") << true << "edition" << QJsonValue("2030") << QByteArray();
+    QTest::newRow("no attempt") << true << "attempts" << QJsonValue(0) << QByteArray();
+    QTest::newRow("module 5") << true << "plan" << QJsonValue(QJsonObject{{"port", 51}, {"modules", QJsonArray{5}}})
+                              << QByteArray();
+    QTest::newRow("no modules") << true << "plan" << QJsonValue(QJsonObject{{"port", 51}, {"modules", QJsonArray{}}})
+                                << QByteArray();
+    QTest::newRow("port 256") << true << "plan" << QJsonValue(QJsonObject{{"port", 256}, {"modules", QJsonArray{0}}})
+                              << QByteArray();
+    QTest::newRow("word 2 not a number") << true << "firmware" << QJsonValue(QJsonObject{{"word2", "many"}})
+                                         << QByteArray();
+}
+
+void ProductionRunTest::workerRunsNothingWithoutASoundPlan()
+{
+    QFETCH(bool, marked);
+    QFETCH(QString, field);
+    QFETCH(QJsonValue, value);
+    QFETCH(QByteArray, given);
+    Floor floor;
+    QVERIFY(floor.start(1));
+    floor.writeFirmware(100);
+    const TRunPlan plan{.FileName = "firmware-0.xml"};
+    QJsonObject sent = QJsonDocument::fromJson(EncodeLinePlan(plan, {51, {0}})).object();
+    if (!field.isEmpty())
+        sent.insert(field, value);
+    QProcess worker;
+    if (marked)
+        floor.launchWorker(worker);
+    else
+        floor.launch(worker, {"--line-worker"});
+    QVERIFY(worker.waitForStarted());
+    worker.write(given.isEmpty() ? QJsonDocument(sent).toJson(QJsonDocument::Compact) + '\n' : given);
+    worker.closeWriteChannel();
+    const TProgramRun run = Floor::result(worker);
+    QCOMPARE(run.ExitCode, 2);
+    QVERIFY2(run.Err.contains("--line-worker runs a line for the production run that starts it, which hands it the "
+                              "line's plan; it was given none it could use."),
+             qPrintable(run.Err));
+    QVERIFY(run.Out.isEmpty());
+    QCOMPARE(floor.lines[0]->module.FrameCount(), 0);
 }
 
 // --attempts 3 on one module: a fault that happens once is outlived, a module that forgets

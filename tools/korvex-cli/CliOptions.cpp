@@ -4,7 +4,6 @@
 #include "editions/Korvex2013/Link2013.h"
 #include "platform/serial/ComPortNames.h"
 #include "platform/network/NetworkAddress.h"
-#include "production/LineWorker.h"
 #include "production/RetryReport.h"
 
 #include <QCommandLineParser>
@@ -187,17 +186,15 @@ struct TCliOptionSet {
     const QCommandLineOption Report{"report", "Write the run's targets as JSON to FILE (- for standard output).", "FILE"};
     const QCommandLineOption JUnit{"junit", "Write the run's targets as JUnit XML to FILE.", "FILE"};
     const QCommandLineOption RetryFailed{"retry-failed", "Run again the targets that did not succeed in REPORT, an earlier --report.", "REPORT"};
-    QCommandLineOption LineWorker{LineWorkerOption};
     const QCommandLineOption Force{"force", "Let read-data replace an existing file."};
     const QCommandLineOption Trace{"trace", "Print every frame sent and reply received, in hex, on stderr."};
     const QCommandLineOption Edition{"edition", "Connect as edition 2022 (Korvex, the default) or 2013 (Korvex2013) does.", "E"};
 
     void AddTo(QCommandLineParser &parser)
     {
-        LineWorker.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.setApplicationDescription(QString::fromLatin1(Description));
         parser.addOptions({Help, Version, Port, Module, Target, Edition, Force, Trace, Verify, NoVerify, Word2, Base, Fill,
-                           Format, SkipSame, Attempts, Jobs, Report, JUnit, RetryFailed, LineWorker});
+                           Format, SkipSame, Attempts, Jobs, Report, JUnit, RetryFailed});
         parser.addOptions(Selection.All());
         parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data, info or forget.");
         parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
@@ -321,7 +318,7 @@ QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &
     return {};
 }
 
-// --report, --junit, --retry-failed, the line worker's option, --verify, --force and --trace.
+// --report, --junit, --retry-failed, --verify, --force and --trace.
 QString readRecordsAndChecks(const QCommandLineParser &parser, const TCliOptionSet &set, TCliOptions &options)
 {
     for (const QCommandLineOption *named : {&set.Report, &set.JUnit, &set.RetryFailed})
@@ -334,9 +331,6 @@ QString readRecordsAndChecks(const QCommandLineParser &parser, const TCliOptionS
     options.Run.RetryReport = parser.value(set.RetryFailed);
     if (parser.isSet(set.RetryFailed) && (parser.isSet(set.Port) || parser.isSet(set.Module) || parser.isSet(set.Target)))
         return QStringLiteral("--retry-failed takes its targets from %1; leave out --port, --module and --target.").arg(options.Run.RetryReport);
-    options.LineWorker = parser.isSet(set.LineWorker);
-    if (options.LineWorker && options.Ports.size() != 1)
-        return QStringLiteral("A line worker runs one line: give it one --port.");
     if (parser.isSet(set.Verify) && parser.isSet(set.NoVerify))
         return QStringLiteral("--verify and --no-verify exclude each other.");
     options.Run.Verify = !parser.isSet(set.NoVerify);

@@ -16,7 +16,6 @@ struct TCliOptions {
     QList<int> Ports{};              // --port, in order, each once; empty: the stored port
     QList<int> Modules{0};           // --module, in order, each once
     bool TakesRunFromReport = false; // --retry-failed alone: the command, file and options are the report's
-    bool LineWorker = false;         // runs the modules of one line for a parent korvex-cli
 
     // The run's lines with their modules, in order: the --target lines, or every port with every
     // module. Ports must be set unless Run.Lines is.

@@ -6,13 +6,11 @@
 #include "platform/files/FileIo.h"
 #include "platform/signals/TerminationSignals.h"
 #include "storage/ConfigurationU.h"
-#include "tools/korvex-cli/CliOptions.h"
-#include "tools/korvex-cli/CliSession.h"
-#include "production/RunTargets.h"
 #include "production/ForgetRun.h"
 #include "production/LineWorker.h"
-#include "production/ProductionRun.h"
 #include "production/TargetRun.h"
+#include "tools/korvex-cli/CliOptions.h"
+#include "tools/korvex-cli/CliSession.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -54,6 +52,19 @@ std::optional<int> storedPortNumber(TRunEdition edition, QTextStream &err)
     return int(number);
 }
 
+// A target in this process stops before its next frame on a signal (a long reply is left
+// unread), and a second one ends it at once, its port handed back; a run of many targets
+// passes both on to its workers itself.
+void takeSignals(bool passedOnToWorkers)
+{
+    if (passedOnToWorkers) {
+        OnTerminationSignals(nullptr, {});
+        return;
+    }
+    OnTerminationSignals(StopTheRunningTarget, {});
+    EndAtOnceOnSecondSignal();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -70,23 +81,18 @@ int main(int argc, char *argv[])
             << "named by it exactly; rename the file.\n";
         return ExitLocalProblem;
     }
-    const TCliParse parsed = ParseCliArguments(QCoreApplication::arguments());
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 2 && arguments[1] == QLatin1String(LineWorkerOption)) {
+        takeSignals(false);
+        return RunLineWorker(out, err);
+    }
+    const TCliParse parsed = ParseCliArguments(arguments);
     if (!parsed.Options) {
         (parsed.IsError ? err : out) << parsed.Output << '\n';
         return parsed.IsError ? ExitLocalProblem : ExitSuccess;
     }
     TCliOptions options = *parsed.Options;
-    // A target in this process stops before its next frame on a signal (a long reply is left
-    // unread), and a second one ends it at once, its port handed back; a run of many targets
-    // passes both on to its workers itself.
-    if (options.IsProductionRun() && !options.LineWorker) {
-        OnTerminationSignals(nullptr, {});
-    } else {
-        OnTerminationSignals(StopTheRunningTarget, {});
-        EndAtOnceOnSecondSignal();
-    }
-    if (options.LineWorker)
-        return RunLineWorker(*PlanOf(options).Plan, out);
+    takeSignals(options.IsProductionRun());
     if (options.Ports.isEmpty() && options.Run.Lines.isEmpty() && options.Run.RetryReport.isEmpty()) {
         const std::optional<int> stored = storedPortNumber(options.Run.Edition, err);
         if (!stored)
