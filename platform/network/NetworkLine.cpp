@@ -8,9 +8,24 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 constexpr qsizetype FirstWordsKept = 80;
+
+// Asks the system to acknowledge the next bytes that come as soon as they come (see the header).
+void AcknowledgeAtOnce([[maybe_unused]] const QTcpSocket &socket)
+{
+#ifdef Q_OS_LINUX
+    const int on = 1;
+    ::setsockopt(int(socket.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
+}
 
 } // namespace
 
@@ -26,16 +41,34 @@ bool TNetworkLine::Fail(TPortError error, const QString &sentence)
 }
 
 // What a server says before it closes the connection is usually why ("Port already in use").
+// Only the text it sent before the first frame is its own: from then on the bytes are the
+// module's replies, and quoting them would put the module's words in the server's mouth.
 QString TNetworkLine::ServerWords() const
 {
     const QString words = QString::fromLatin1(FFirstWords).simplified();
     const bool readable = !words.isEmpty() && std::all_of(words.begin(), words.end(), [](QChar c) { return c.isPrint(); });
-    return readable ? QStringLiteral(" (it said \"%1\")").arg(words) : QString();
+    return readable ? QStringLiteral("it said \"%1\"").arg(words) : QString();
 }
 
+// The connection ended under an open line: the caller tells where, and by what address. What is
+// left to say is the server's own word on why, or the system's, where either is known.
 bool TNetworkLine::FailClosed()
 {
-    return Fail(TPortError::Gone, QStringLiteral("the server closed the connection%1").arg(ServerWords()));
+    const QAbstractSocket::SocketError error = FSocket->error();
+    const bool plainClose = error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::SocketTimeoutError;
+    return Fail(TPortError::Gone, !ServerWords().isEmpty() ? ServerWords() : plainClose ? QString() : FSocket->errorString());
+}
+
+// A server that takes a connection and ends it before anything was asked of the line: what it
+// said, if anything, is why; this end cannot know more (a line in use, a device the server could
+// not open, a server that serves nobody from here).
+bool TNetworkLine::FailClosedAtOnce()
+{
+    const QString words = ServerWords();
+    return Fail(TPortError::OpenFailed,
+                words.isEmpty() ? QStringLiteral("the server took the connection and closed it at once, without a "
+                                                 "word; its own log says why")
+                                : QStringLiteral("the server closed the connection at once (%1)").arg(words));
 }
 
 bool TNetworkLine::Open(qint32 baudRate)
@@ -58,6 +91,7 @@ bool TNetworkLine::Open(qint32 baudRate)
         return Fail(TPortError::OpenFailed, FSocket->errorString());
     }
     FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    AcknowledgeAtOnce(*FSocket);
     if (FAddress.Protocol == TNetworkProtocol::Rfc2217) {
         FTelnet = std::make_unique<TTelnetStream>(TTelnetStream::Role::Client);
         const bool setUp = Send(FTelnet->Opening(), int(deadline.remainingTime()))
@@ -66,9 +100,9 @@ bool TNetworkLine::Open(qint32 baudRate)
         // ser2net agrees to the options first and then turns a second program away: a connection
         // closed during the set-up is that, not a line that went away.
         if (!setUp)
-            return FSocket->state() == QAbstractSocket::ConnectedState ? false : !TurnedAway(0);
+            return FSocket->state() == QAbstractSocket::ConnectedState ? false : !WatchForClose(0);
     }
-    return !TurnedAway(qMin<int>(TurnAwayWatchMs, int(deadline.remainingTime())));
+    return !WatchForClose(qMin<int>(TurnAwayWatchMs, int(deadline.remainingTime())));
 }
 
 // The server's answer to the COM-port option; what it says meanwhile is kept, so that a refusal
@@ -78,9 +112,7 @@ bool TNetworkLine::Negotiate(int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     while (!FTelnet->ComPortAccepted() && !deadline.hasExpired()) {
         if (!Receive(int(deadline.remainingTime())) && FSocket->state() != QAbstractSocket::ConnectedState)
-            return Fail(TPortError::Busy, QStringLiteral("the server closed the connection at once%1; "
-                                                         "another program may hold the line")
-                                              .arg(ServerWords()));
+            return FailClosedAtOnce();
     }
     if (!FTelnet->ComPortAccepted())
         return Fail(TPortError::OpenFailed, QStringLiteral("the server does not answer the COM-port "
@@ -94,9 +126,9 @@ bool TNetworkLine::Negotiate(int timeoutMs)
     return true;
 }
 
-// A server that will not serve this connection closes it right away; told now, that is a line
-// held by someone else, not a module gone silent.
-bool TNetworkLine::TurnedAway(int timeoutMs)
+// A server that will not serve this connection closes it right away; told now, that is a refusal
+// of the open, not a module gone silent.
+bool TNetworkLine::WatchForClose(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired() && FSocket->state() == QAbstractSocket::ConnectedState)
@@ -105,8 +137,7 @@ bool TNetworkLine::TurnedAway(int timeoutMs)
         return false;
     while (FSocket->bytesAvailable() > 0)
         Receive(0);
-    Fail(TPortError::Busy, QStringLiteral("the server closed the connection at once%1; another "
-                                          "program may hold the line").arg(ServerWords()));
+    FailClosedAtOnce();
     return true;
 }
 
@@ -115,9 +146,10 @@ bool TNetworkLine::Receive(int timeoutMs)
     if (FSocket->bytesAvailable() == 0 && !FSocket->waitForReadyRead(qMax(timeoutMs, 0)))
         return false;
     const QByteArray bytes = FSocket->readAll();
+    AcknowledgeAtOnce(*FSocket);
     // On Telnet the server's words come after its option negotiation, so they are kept as data.
     const QByteArray data = FTelnet ? FTelnet->Take(bytes) : bytes;
-    if (FFirstWords.size() < FirstWordsKept)
+    if (!FFrameSent && FFirstWords.size() < FirstWordsKept)
         FFirstWords += data.left(FirstWordsKept - FFirstWords.size());
     FData += data;
     const QByteArray replies = FTelnet ? FTelnet->TakeReplies() : QByteArray();
@@ -126,23 +158,28 @@ bool TNetworkLine::Receive(int timeoutMs)
     return true;
 }
 
+// The request leaves with the next bytes written or waited for.
 void TNetworkLine::Purge()
 {
     if (FTelnet)
         FSocket->write(TTelnetStream::Purge());
-    DiscardInput();
 }
 
-void TNetworkLine::DiscardInput()
+// Qt only learns of what the system holds when it looks, so every look without waiting is taken
+// in until one finds nothing; the Telnet commands among the bytes are heard as always.
+void TNetworkLine::DiscardWaitingInput()
 {
-    while (FSocket->bytesAvailable() > 0)
-        Receive(0);
+    const QDeadlineTimer limit(DiscardLimitMs);
+    while (Receive(0) && !limit.hasExpired()) {
+    }
     FData.clear();
 }
 
 bool TNetworkLine::Write(const QByteArray &data, int timeoutMs)
 {
-    return Send(FTelnet ? TTelnetStream::Escape(data) : data, timeoutMs);
+    const bool sent = Send(FTelnet ? TTelnetStream::Escape(data) : data, timeoutMs);
+    FFrameSent = true;
+    return sent;
 }
 
 bool TNetworkLine::Send(const QByteArray &bytes, int timeoutMs)
@@ -151,8 +188,10 @@ bool TNetworkLine::Send(const QByteArray &bytes, int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     while (written && FSocket->bytesToWrite() > 0)
         written = FSocket->waitForBytesWritten(int(deadline.remainingTime()));
-    if (written)
+    if (written) {
+        AcknowledgeAtOnce(*FSocket);   // the system takes a reply soon after a request as a cue to wait
         return true;
+    }
     if (FSocket->state() != QAbstractSocket::ConnectedState)
         return FailClosed();
     return Fail(TPortError::WriteFailed, FSocket->errorString());

@@ -314,33 +314,39 @@ private Q_SLOTS:
         QVERIFY(first.waitForConnected(5000));
         const TProgramRun second = cli({"--port", address, "info"});
         QCOMPARE(second.ExitCode, 2);
-        QVERIFY2(second.Err.contains("the server closed the connection at once (it said \"Port already in use\"); "
-                                     "another program may hold the line"),
+        QVERIFY2(second.Err.contains("the server closed the connection at once (it said \"Port already in use\")\n"),
                  qPrintable(second.Err));
     }
 
     // A server that turns the host away is quoted, also on Telnet, where ser2net takes the
-    // options before it says why (the bytes as ser2net 4.3 sends them to a second program).
+    // options before it says why (the bytes as ser2net 4.3 sends them to a second program). One
+    // that says nothing is told as what it did, with no guess at why.
     void aServerThatTurnsTheHostAwayIsQuoted_data()
     {
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("said");
         const QByteArray words = "Port already in use\r\n";
-        QTest::newRow("raw") << "tcp" << words;
-        QTest::newRow("RFC 2217, as ser2net") << "rfc2217"
-                                              << QByteArray::fromHex("fffb03fffd03fffb01fffe01fffd00fffb00fffd2c") + words;
+        const QByteArray ser2netOptions = QByteArray::fromHex("fffb03fffd03fffb01fffe01fffd00fffb00fffd2c");
+        const QString quoted = "the server closed the connection at once (it said \"Port already in use\")\n";
+        const QString wordless = "the server took the connection and closed it at once, without a word; its own "
+                                 "log says why\n";
+        QTest::newRow("raw") << "tcp" << words << quoted;
+        QTest::newRow("RFC 2217, as ser2net") << "rfc2217" << ser2netOptions + words << quoted;
+        QTest::newRow("raw, without a word") << "tcp" << QByteArray() << wordless;
+        QTest::newRow("RFC 2217, without a word") << "rfc2217" << ser2netOptions << wordless;
     }
 
     void aServerThatTurnsTheHostAwayIsQuoted()
     {
         QFETCH(QString, scheme);
         QFETCH(QByteArray, answer);
+        QFETCH(QString, said);
         ScriptedServer server(answer, ScriptedServer::After::HangUp);
         const QString address = scheme + "://127.0.0.1:" + QString::number(server.Port);
         const TProgramRun run = cli({"--port", address, "info"});
         QCOMPARE(run.ExitCode, 2);
-        QVERIFY2(run.Err.contains(address + " cannot be opened: the server closed the connection at once (it said "
-                                            "\"Port already in use\"); another program may hold the line"),
+        QVERIFY2(run.Err.contains(address + " cannot be opened: " + said) && !run.Err.contains("another program"),
                  qPrintable(run.Err));
     }
 
