@@ -87,10 +87,11 @@ struct NetworkModule {
 // A Telnet server that says `answer` to each host and keeps what the host sent: with IAC DONT
 // COM-PORT-OPTION, one without RFC 2217; with IAC DO COM-PORT-OPTION, one that takes the option
 // and then stays silent. One that hangs up closes its side after the answer, as a server that
-// turns a host away.
+// turns a host away; one that answers the first frame says nothing until the host has sent
+// something, then answers and hangs up, as a serial server stopped while the module replies.
 class ScriptedServer {
 public:
-    enum class After { Listen, HangUp };
+    enum class After { Listen, HangUp, AnswerFirstFrameAndHangUp };
 
     explicit ScriptedServer(const QByteArray &answer, After after = After::Listen)
     {
@@ -107,12 +108,18 @@ public:
             const int host = ::accept(FListener, nullptr, nullptr);
             if (host < 0)
                 return;
-            [[maybe_unused]] const ssize_t sent = ::send(host, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
-            if (after == After::HangUp)
-                ::shutdown(host, SHUT_WR);
+            const auto answerAndHangUp = [&] {
+                [[maybe_unused]] const ssize_t sent = ::send(host, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+                if (after != After::Listen)
+                    ::shutdown(host, SHUT_WR);
+            };
+            if (after != After::AnswerFirstFrameAndHangUp)
+                answerAndHangUp();
             char received[256];
             for (ssize_t count; (count = ::recv(host, received, sizeof received, 0)) > 0;) {
                 const std::lock_guard lock(FMutex);
+                if (FReceived.isEmpty() && after == After::AnswerFirstFrameAndHangUp)
+                    answerAndHangUp();
                 FReceived.append(received, count);
             }
             ::close(host);
@@ -271,8 +278,11 @@ private Q_SLOTS:
     {
         ScriptedServer telnet(QByteArray::fromHex("fffd2c"));
         const TProgramRun run = cli({"--port", "rfc2217://127.0.0.1:" + QString::number(telnet.Port), "info"});
-        QCOMPARE(run.ExitCode, 1);   // the silent module
-        QVERIFY2(run.Err.contains("no reply from the module"), qPrintable(run.Err));
+        QCOMPARE(run.ExitCode, 1);   // the silent module, behind a server that may be at fault as well
+        QVERIFY2(run.Err.contains("no reply from the module within 1 s to the Connect frame; check that the serial "
+                                  "server at rfc2217://127.0.0.1:" + QString::number(telnet.Port) + " serves the module's line")
+                     && run.Err.contains("wired to that server's port"),
+                 qPrintable(run.Err));
         const QByteArray expected = QByteArray::fromHex("fffb00fffd00fffb2c"
                                                         "fffa2c0100004b00fff0" "fffa2c0208fff0" "fffa2c0301fff0"
                                                         "fffa2c0401fff0" "fffa2c0501fff0" "fffa2c0508fff0"
@@ -296,11 +306,26 @@ private Q_SLOTS:
         WriteSampleImageFile(file("app.xml"), 400, 0x0100);
         const TProgramRun run = cli({"--port", address, "write-app", file("app.xml")});
         QCOMPARE(run.ExitCode, 1);
-        QVERIFY2(run.Err.contains("the connection to " + address + " ended during body frame")
+        QVERIFY2(run.Err.contains("the server closed the connection to " + address + " during body frame")
                      && run.Err.contains("The application of module 0 on " + address
                                          + " is incomplete and must be written again."),
                  qPrintable(run.Err));
         QVERIFY(network.module.Memory(0).Application.size() < 400);
+    }
+
+    // What the module sent (here the start of a Connect reply) is never quoted as the server's
+    // words, however readable it is: a server that closes the connection during a run is told
+    // so, by where and by its address.
+    void aCloseDuringARunQuotesNoReplyBytes()
+    {
+        ScriptedServer server("KVX-SIM", ScriptedServer::After::AnswerFirstFrameAndHangUp);
+        const QString address = "tcp://127.0.0.1:" + QString::number(server.Port);
+        const TProgramRun run = cli({"--port", address, "info"});
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.contains("the server closed the connection to " + address + " during the Connect frame; "
+                                  "check that the serial server still runs")
+                     && !run.Err.contains("said"),
+                 qPrintable(run.Err));
     }
 
     // A second program on a line in use is turned away, and told so.
