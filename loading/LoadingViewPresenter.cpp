@@ -117,7 +117,9 @@ QString TAtStake::Consequence(const TDeviceFailure &failure) const
         return {};
     if (failure.Cause == TFailureCause::ReadBackDiffers)
         return QStringLiteral("%1 does not hold what was written and must be written again.").arg(Memory);
-    return QStringLiteral("%1 was written but could not be read back; write it again to be sure.").arg(Memory);
+    return QStringLiteral("%1 was written, every frame acknowledged, but %2 could not be read back; write it again to "
+                          "be sure.")
+        .arg(Memory, ReadBack);
 }
 
 TLoadingViewPresenter::TLoadingViewPresenter(ILoadingViewInterface *view,
@@ -346,13 +348,16 @@ void TLoadingViewPresenter::WriteApplication()
         FFramesAccepted = 0;
         QElapsedTimer clock;
         clock.start();
-        const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()), QStringLiteral("is incomplete")};
+        const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()), QStringLiteral("is incomplete"),
+                               QStringLiteral("its descriptor")};
         const bool written = Journaled(WriteOf(QStringLiteral("write-app"), file, &check.Image), [&] {
             return CallLoader([&] { return Loader->WriteApplication(file); }, WriteError, takeDown, atStake);
         });
         takeDown();
         if (written)
-            Tell(QStringLiteral("%1 written to %2 and read back, %3 frames, %4")
+            // The protocol has no read of the program segment: what is checked is every frame's
+            // acknowledgement and the descriptor.
+            Tell(QStringLiteral("%1 written to %2: every frame acknowledged and the descriptor read back, %3 frames, %4")
                      .arg(FileNameOf(file), target, QString::number(FFramesAccepted + ApplicationFramesBesideBody),
                           Duration(clock)));
     });
@@ -392,7 +397,8 @@ void TLoadingViewPresenter::WriteData()
         const QString target = Target();
         QElapsedTimer clock;
         clock.start();
-        const TAtStake atStake{QStringLiteral("The data segment of %1").arg(Module()), QStringLiteral("is partly written")};
+        const TAtStake atStake{QStringLiteral("The data segment of %1").arg(Module()), QStringLiteral("is partly written"),
+                               QStringLiteral("it")};
         if (Journaled(WriteOf(QStringLiteral("write-data"), file),
                       [&] { return RunWithCountDown([&] { return Loader->WriteData(file); }, WriteError, atStake); }))
             Tell(QStringLiteral("%1 written to the data segment of %2 and read back, %3 bytes, %4")

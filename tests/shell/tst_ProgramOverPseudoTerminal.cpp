@@ -175,7 +175,7 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QCOMPARE(module.Memory(2).Application, image.StoredBody);
     QVERIFY(module.Memory(0).Application.isEmpty());
     // 14 body frames, the descriptor and the announcement, the descriptor read back.
-    QVERIFY2(QRegularExpression("^app.xml written to ID #2 on COM42 and read back, 18 frames, (0\\.\\d s|00:00:\\d\\d)$")
+    QVERIFY2(QRegularExpression("^app.xml written to ID #2 on COM42: every frame acknowledged and the descriptor read back, 18 frames, (0\\.\\d s|00:00:\\d\\d)$")
                  .match(load->lbStatus->text())
                  .hasMatch(),
              qPrintable(load->lbStatus->text()));
