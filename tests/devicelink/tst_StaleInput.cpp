@@ -45,7 +45,7 @@ struct TLineUnderTest {
             QTcpServer probe;
             probe.listen(QHostAddress::LocalHost, 0);
             server.Listen = std::get<TNetworkAddress>(
-                ParseNetworkAddress(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(probe.serverPort())));
+                ParseNetworkAddress(QStringLiteral("%1://127.0.0.1:%2").arg(scheme, QString::number(probe.serverPort()))));
         }
         if (!server.Start())
             return server.ErrorString();
@@ -139,8 +139,8 @@ private Q_SLOTS:
     }
 
     // A line on which every reply comes twice: each copy is gone before the next frame leaves,
-    // so a whole write goes through, and the descriptor read after it is the module's, not the
-    // copy of the reply before it.
+    // so the descriptor read right after the Connect is the module's, not the Connect's reply
+    // once more, a whole write goes through, and the descriptor read after it is the new one.
     void everyReplyTwice_data()
     {
         QTest::addColumn<QString>("scheme");
@@ -156,6 +156,9 @@ private Q_SLOTS:
         line.OnReply = [&](const QByteArray &reply) { copies += line.server.Inject(reply) ? 1 : 0; };
         const QString failure = line.start(scheme, ports());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const std::optional<TSegmentDescriptor> blank = line.programmator.ReadSegmentDescriptor();
+        QVERIFY2(blank, qPrintable(line.programmator.LastFailure.Text));
+        QCOMPARE(blank->Words, line.module.Memory(0).Descriptor);
 
         const TApplicationImage image = BuildApplicationImage(SampleBody(3 * BodyFrameSize), 0x0040);
         QVERIFY2(line.programmator.WriteApplicationImage(image, QStringLiteral("app.xml")),
