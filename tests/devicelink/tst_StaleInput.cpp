@@ -127,6 +127,11 @@ private Q_SLOTS:
             QCOMPARE(told.Step, TFailureStep::BodyFrame);
             QCOMPARE(told.Frame, 2);
             QCOMPARE(told.Cause, TFailureCause::NoReply);
+            // The silence is told with the serial server in question, where there is one.
+            const QString advice = scheme.isEmpty() ? QStringLiteral("check the module's power and the cable")
+                                                    : "check the serial server at " + line.server.DevicePath()
+                                                          + ", the module's power and the cable";
+            QVERIFY2(told.Text.contains(advice), qPrintable(told.Text));
             QVERIFY(told.ModuleIncomplete);
             QCOMPARE(told.BytesAcknowledged, qint64(BodyFrameSize));
             QCOMPARE(line.module.Memory(0).Application, image.StoredBody.left(BodyFrameSize));
