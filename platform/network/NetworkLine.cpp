@@ -51,12 +51,14 @@ QString TNetworkLine::ServerWords() const
 }
 
 // The connection ended under an open line: the caller tells where, and by what address. What is
-// left to say is the server's own word on why, or the system's, where either is known.
+// left to say is the server's own word on why, while no frame has gone out yet, or the system's,
+// where it knows more than that the server closed the connection.
 bool TNetworkLine::FailClosed()
 {
+    const QString words = FFrameSent ? QString() : ServerWords();
     const QAbstractSocket::SocketError error = FSocket->error();
     const bool plainClose = error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::SocketTimeoutError;
-    return Fail(TPortError::Gone, !ServerWords().isEmpty() ? ServerWords() : plainClose ? QString() : FSocket->errorString());
+    return Fail(TPortError::Gone, !words.isEmpty() ? words : plainClose ? QString() : FSocket->errorString());
 }
 
 // A server that takes a connection and ends it before anything was asked of the line: what it
