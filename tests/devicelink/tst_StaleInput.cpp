@@ -1,10 +1,10 @@
 // Bytes that belong to no question are never an answer, on every kind of line: a pseudo-terminal,
 // raw TCP and RFC 2217, each with the simulated module behind it. The stray bytes are put on the
 // line at the one moment that matters, after the host has read a reply and before its next frame:
-// from the host's own trace of that read, which runs before the read returns. So they are in
-// when the frame leaves, every run (a pseudo-terminal holds a byte written to it at once; on
-// loopback, a byte sent is in the receiver's queue when the send returns), and a host that
-// looks only into its own buffer reads them as the next reply.
+// from the host's own trace of that read, which runs before the read returns, and which waits
+// until they are in (a pseudo-terminal holds a byte written to it at once; on a connection, the
+// host's system has them once it has acknowledged them). So they are there when the frame
+// leaves, every run, and a host that looks only into its own buffer reads them as the next reply.
 
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/ComPortProgrammator.h"
@@ -17,12 +17,37 @@
 #include "simulator/SimulatedModule.h"
 #include "simulator/SimulatedTraffic.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
+
+// Whether the host's system has acknowledged everything the server's side of the established
+// connections from port `serverPort` on this machine has sent: its send queue (tx_queue in
+// /proc/net/tcp) is empty.
+bool acknowledged(quint16 serverPort)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = ':' + QByteArray::number(serverPort, 16).toUpper().rightJustified(4, '0');
+    bool found = false;
+    // The table has no size to read up to, so it is read whole.
+    for (const QByteArray &row : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = row.simplified().split(' ');
+        if (fields.size() < 5 || !fields[1].endsWith(local) || fields[3] != "01")
+            continue;
+        found = true;
+        if (fields[4].split(':').value(0).toUInt(nullptr, 16) != 0)
+            return false;
+    }
+    return found;
+}
 
 constexpr int Port = 61;
 constexpr int BodyFrameSize = 50;
@@ -38,6 +63,17 @@ struct TLineUnderTest {
     TComPortClaim claim;
     TComPortProgrammator programmator{std::make_unique<TCommPortDriver>()};
     std::function<void(const QByteArray &reply)> OnReply;
+
+    // Puts `bytes` on the line, and returns once the host's side holds them.
+    bool inject(const QByteArray &bytes)
+    {
+        if (!server.Inject(bytes))
+            return false;
+        const QDeadlineTimer deadline(5000);
+        while (server.Listen && !acknowledged(server.Listen->Port) && !deadline.hasExpired())
+            QThread::usleep(200);
+        return !deadline.hasExpired();
+    }
 
     QString start(const QString &scheme, const QString &portFolder)
     {
@@ -115,7 +151,7 @@ private Q_SLOTS:
         bool injected = false;
         line.OnReply = [&](const QByteArray &reply) {
             if (!injected && line.module.FrameCount() == FirstBodyFrame + 1)
-                injected = line.server.Inject(replyAgain ? reply : QByteArray::fromHex("55aa00ff7e"));
+                injected = line.inject(replyAgain ? reply : QByteArray::fromHex("55aa00ff7e"));
         };
 
         const TApplicationImage image = BuildApplicationImage(SampleBody(4 * BodyFrameSize), 0x0040);
@@ -158,7 +194,7 @@ private Q_SLOTS:
         QFETCH(QString, scheme);
         TLineUnderTest line;
         int copies = 0;
-        line.OnReply = [&](const QByteArray &reply) { copies += line.server.Inject(reply) ? 1 : 0; };
+        line.OnReply = [&](const QByteArray &reply) { copies += line.inject(reply) ? 1 : 0; };
         const QString failure = line.start(scheme, ports());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const std::optional<TSegmentDescriptor> blank = line.programmator.ReadSegmentDescriptor();
