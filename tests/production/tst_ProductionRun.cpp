@@ -523,7 +523,7 @@ void ProductionRunTest::fiveModulesOfOneLine()
         QCOMPARE(memory.Descriptor, headerWords(images[module].Header));
     }
     // In a log, each line of each target, prefixed with where it ran.
-    QVERIFY2(run.Err.contains("COM51 module 3: Application firmware-3.xml written and read back.\n"), qPrintable(run.Err));
+    QVERIFY2(run.Err.contains("COM51 module 3: Application firmware-3.xml written: every frame acknowledged, the descriptor read back.\n"), qPrintable(run.Err));
     QVERIFY(run.Err.contains("COM51 module 4: verified\n"));
 }
 
