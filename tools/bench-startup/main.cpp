@@ -11,6 +11,7 @@
 // overlays), reports and ends like a closed window.
 
 #include "editions/Korvex/KorvexEdition.h"
+#include "platform/process/ProcessUsage.h"
 #include "shell/Application.h"
 #include "shell/Main.h"
 
@@ -29,8 +30,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <sys/resource.h>
-
 namespace {
 
 constexpr int Runs = 9;
@@ -39,15 +38,12 @@ constexpr double GoalMemoryRatio = 1.1;
 constexpr double GoalMs = 300;
 constexpr double GoalMiB = 60;
 
-// The most memory the process has held so far (in KiB on Linux), and the processor time it has
-// used (user and system, in microseconds): the time a busy machine's other work does not inflate.
+// The most memory the process has held so far (in KiB), and the processor time it has used
+// (in microseconds).
 QString UsageSoFar()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const qint64 cpuUs = (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec
-                         + usage.ru_stime.tv_usec;
-    return QStringLiteral("%1 %2").arg(QString::number(usage.ru_maxrss), QString::number(cpuUs));
+    const TProcessUsage usage = OwnUsage();
+    return QStringLiteral("%1 %2").arg(QString::number(usage.PeakResidentKiB), QString::number(qint64(usage.ProcessorMs * 1000)));
 }
 
 // Reports once, after the first paint of the window has been handled, then closes it.
