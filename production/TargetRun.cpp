@@ -11,6 +11,7 @@
 #include "platform/signals/SignalNames.h"
 #include "platform/signals/TerminationSignals.h"
 #include "storage/KorvexFileConverter.h"
+#include "storage/WritePercent.h"
 #include "firmware/FirmwareInput.h"
 #include "firmware/FirmwareText.h"
 #include "devicelink/ApplicationImage.h"
@@ -87,9 +88,8 @@ void closePort(const TEditionLink &link, TLoader &loader)
         loader.ClosePort();
 }
 
-// Follows the command while it runs: its percentage for the watcher, in whole percent rounded
-// down from the bytes the module acknowledged, so that 100 % means every byte has moved; and
-// the write's record in the journal.
+// Follows the command while it runs: its percentage for the watcher, of the bytes the module
+// acknowledged (WritePercent), and the write's record in the journal.
 class TCommandWatch {
 public:
     TCommandWatch(TLoader &loader, TComPortProgrammator &programmator, ITargetWatcher &watcher, qint64 total,
@@ -100,14 +100,13 @@ public:
             const qint64 done = Programmator.BytesAcknowledged();
             if (journaled)
                 journaled->Reached(done);
-            Show(total > 0 ? int(done * 100 / total) : 100);
+            Show(WritePercent(done, total));
         };
         loader.Observer().Attach(&Subscriber);
         programmator.OnTransfer = [this, journaled](TProgrammator *, qint64 done, qint64 all) {
             if (journaled)
                 journaled->Reached(done);
-            if (all > 0)
-                Show(int(done * 100 / all));
+            Show(WritePercent(done, all));
         };
     }
     ~TCommandWatch() { Programmator.OnTransfer = nullptr; }
