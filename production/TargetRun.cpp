@@ -65,19 +65,20 @@ void traceTraffic(TCommPortDriver &port, ITargetWatcher &watcher)
     };
 }
 
-enum class TReach { Connected, PortRefused, ConnectRefused };
+// How far a try to connect to a target's module got.
+enum class TConnectOutcome { Connected, PortRefused, ConnectRefused };
 
 // Opens the port, where the session keeps it, waits the edition's pause as its window does
 // before a connect, and connects to the module the edition's way. Where Connect opens the
 // port, a port that would not open shows in the failure.
-TReach connectToModule(const TEditionLink &link, const TCliTarget &target, TLoader &loader)
+TConnectOutcome connectToModule(const TEditionLink &link, const TCliTarget &target, TLoader &loader)
 {
     if (link.SessionKeepsPort() && !loader.OpenPort(target.Port))
-        return TReach::PortRefused;
+        return TConnectOutcome::PortRefused;
     QThread::msleep(link.ConnectPauseMs);
     if (link.ConnectToModule(loader, target.Port, target.Module))
-        return TReach::Connected;
-    return loader.LastFailure().Step == TFailureStep::OpenPort ? TReach::PortRefused : TReach::ConnectRefused;
+        return TConnectOutcome::Connected;
+    return loader.LastFailure().Step == TFailureStep::OpenPort ? TConnectOutcome::PortRefused : TConnectOutcome::ConnectRefused;
 }
 
 // Where the programmer keeps the port, it closes the port when it disconnects, and a port it
@@ -327,14 +328,14 @@ TAttemptOutcome TTargetRun::AttemptOnTheLine(const TCliTarget &target, TPrepared
         traceTraffic(*Programmator.PortDriver, Watcher);
     TAttemptOutcome attempt;
     switch (connectToModule(Link, target, loader)) {
-    case TReach::PortRefused:
+    case TConnectOutcome::PortRefused:
         attempt = {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Open, .Failure = loader.LastFailure()};
         break;
-    case TReach::ConnectRefused:
+    case TConnectOutcome::ConnectRefused:
         attempt = {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Connect, .Failure = loader.LastFailure()};
         closePort(Link, loader);
         break;
-    case TReach::Connected:
+    case TConnectOutcome::Connected:
         attempt = RunCommand(target, input, loader);
         loader.Disconnect();
         closePort(Link, loader);
