@@ -3,49 +3,18 @@
 // (labels, buttons, a combo box, a line edit, a check box), on a window of the size given.
 //
 // Usage: korvex-bare-window WIDTH HEIGHT
-// Once its window has been painted it writes "shown" and the processor time it has used (in
-// microseconds) on a line of its own, then waits for a line on its standard input, so that
-// whoever started it can look at its memory as it stood at the first paint, and ends.
+// It reports its first paint as tools/bench-common/FirstPaint.h says.
+
+#include "tools/bench-common/FirstPaint.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <cstdio>
-#include <ctime>
-
-namespace {
-
-class TFirstPaint : public QObject {
-public:
-    explicit TFirstPaint(QWidget *window) : Window(window) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == Window && event->type() == QEvent::Paint && !Reported) {
-            Reported = true;
-            QTimer::singleShot(0, Window, [this] {
-                std::printf("shown %lld\n", static_cast<long long>(std::clock()) * 1000000 / CLOCKS_PER_SEC);
-                std::fflush(stdout);
-                std::getchar();
-                Window->close();
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget *Window;
-    bool Reported = false;
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

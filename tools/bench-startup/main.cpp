@@ -16,19 +16,16 @@
 #include "platform/process/MemoryMappings.h"
 #include "shell/Application.h"
 #include "shell/Main.h"
+#include "tools/bench-common/FirstPaint.h"
 
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -39,32 +36,6 @@ constexpr double GoalMemoryRatio = 1.1;
 constexpr double GoalMs = 300;
 constexpr double GoalMiB = 60;
 constexpr int MappingsShown = 16;
-
-// Reports once, after the first paint of the window has been handled, and waits for a line
-// on standard input before closing it; as korvex-bare-window does.
-class TFirstPaint : public QObject {
-public:
-    explicit TFirstPaint(QWidget *window) : Window(window) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == Window && event->type() == QEvent::Paint && !Reported) {
-            Reported = true;
-            QTimer::singleShot(0, Window, [this] {
-                std::printf("shown %lld\n", static_cast<long long>(std::clock()) * 1000000 / CLOCKS_PER_SEC);
-                std::fflush(stdout);
-                std::getchar();
-                Window->close();
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget *Window;
-    bool Reported = false;
-};
 
 int RunKorvexChild(int argc, char *argv[])
 {
@@ -99,6 +70,9 @@ bool RunOnce(const QString &program, const QStringList &arguments, const QString
         run.CpuMs = line.mid(6).toDouble() / 1000.0;
         run.MiB = double(PeakResidentKiB(child.processId())) / 1024.0;
         run.Mappings = MemoryMappings(child.processId());
+        for (TMapping &mapping : run.Mappings)   // the two programs' own code, as one row
+            if (mapping.Name == QFileInfo(program).canonicalFilePath())
+                mapping.Name = QStringLiteral("(the program itself)");
     }
     child.write("\n");
     child.closeWriteChannel();
