@@ -113,6 +113,9 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
         return QStringLiteral("the module answered %1, but its reply failed the CRC check; check the line "
                               "speed and that only one device drives the line")
             .arg(step);
+    case TFailureCause::TelnetOnRawLine:
+        return QStringLiteral("the reply to %1 came through Telnet, which a raw line does not speak: %2")
+            .arg(step, failure.Reason);
     case TFailureCause::InvalidFrame:
         return QStringLiteral("%1 does not fit a bootloader frame, so nothing was sent").arg(step);
     case TFailureCause::Interrupted:

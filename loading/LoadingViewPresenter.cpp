@@ -29,6 +29,7 @@ namespace {
 
 const QString WriteError = QStringLiteral("Write error");
 const QString ReadError = QStringLiteral("Read error");
+const QString JournalError = QStringLiteral("Journal error");
 
 // Frames of an application write besides the body: the descriptor (two) and the announcement
 // before it, the descriptor read back after it.
@@ -176,7 +177,11 @@ int TLoadingViewPresenter::PortInUse()
 
 QString TLoadingViewPresenter::Target() { return QStringLiteral("%1 on COM%2").arg(Module(), QString::number(PortInUse())); }
 
-void TLoadingViewPresenter::Tell(const QString &text) { View->SetStatusText(text); }
+void TLoadingViewPresenter::Tell(const QString &text)
+{
+    FStatusText = text;
+    View->SetStatusText(text);
+}
 
 void TLoadingViewPresenter::AsOneAction(const std::function<void()> &action)
 {
@@ -347,14 +352,16 @@ void TLoadingViewPresenter::WriteApplication()
         QElapsedTimer clock;
         clock.start();
         const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()), QStringLiteral("is incomplete")};
-        const bool written = Journaled(WriteOf(QStringLiteral("write-app"), file, &check.Image), [&] {
-            return CallLoader([&] { return Loader->WriteApplication(file); }, WriteError, takeDown, atStake);
+        const auto write = [&] {
+            const bool written = CallLoader([&] { return Loader->WriteApplication(file); }, WriteError, takeDown, atStake);
+            takeDown();
+            return written;
+        };
+        Journaled(WriteOf(QStringLiteral("write-app"), file, &check.Image), write, [&] {
+            return QStringLiteral("%1 written to %2 and read back, %3 frames, %4")
+                .arg(FileNameOf(file), target, QString::number(FFramesAccepted + ApplicationFramesBesideBody),
+                     Duration(clock));
         });
-        takeDown();
-        if (written)
-            Tell(QStringLiteral("%1 written to %2 and read back, %3 frames, %4")
-                     .arg(FileNameOf(file), target, QString::number(FFramesAccepted + ApplicationFramesBesideBody),
-                          Duration(clock)));
     });
 }
 
@@ -393,10 +400,13 @@ void TLoadingViewPresenter::WriteData()
         QElapsedTimer clock;
         clock.start();
         const TAtStake atStake{QStringLiteral("The data segment of %1").arg(Module()), QStringLiteral("is partly written")};
-        if (Journaled(WriteOf(QStringLiteral("write-data"), file),
-                      [&] { return RunWithCountDown([&] { return Loader->WriteData(file); }, WriteError, atStake); }))
-            Tell(QStringLiteral("%1 written to the data segment of %2 and read back, %3 bytes, %4")
-                     .arg(FileNameOf(file), target, QString::number(QFileInfo(file).size()), Duration(clock)));
+        Journaled(
+            WriteOf(QStringLiteral("write-data"), file),
+            [&] { return RunWithCountDown([&] { return Loader->WriteData(file); }, WriteError, atStake); },
+            [&] {
+                return QStringLiteral("%1 written to the data segment of %2 and read back, %3 bytes, %4")
+                    .arg(FileNameOf(file), target, QString::number(QFileInfo(file).size()), Duration(clock));
+            });
     });
 }
 
@@ -458,7 +468,8 @@ TUnfinishedWrite TLoadingViewPresenter::WriteOf(const QString &command, const QS
     return StartingWrite(LineName(PortInUse()), FConnectedIndex, command, file, image);
 }
 
-bool TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation)
+void TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation,
+                                      const std::function<QString()> &doneSentence)
 {
     std::optional<TJournaledWrite> journaled;
     try {
@@ -469,13 +480,21 @@ bool TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::
                                  .arg(Target(), e.message());
         Tell(QStringLiteral("%1: %2").arg(WriteError, told));
         UserDialogs()->ShowMessage(WriteError, told);
-        return false;
+        return;
     }
     FJournaledWrite = &*journaled;
     const auto notUnderWay = qScopeGuard([this] { FJournaledWrite = nullptr; });   // also when it throws
     const bool done = operation();
-    journaled->Ended(done, Loader->LastFailure());
-    return done;
+    const QString problem = journaled->Finish(done, Loader->LastFailure());
+    const QString ended = done ? doneSentence() : FStatusText;
+    if (problem.isEmpty()) {
+        if (done)
+            Tell(ended);
+        return;
+    }
+    const QString told = AsSentence(problem) + QLatin1Char('.');
+    Tell(QStringLiteral("%1%2 %3").arg(ended, ended.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."), told));
+    UserDialogs()->ShowMessage(JournalError, told);
 }
 
 void TLoadingViewPresenter::UpdateView() { View->ApplyStatus(*FStatus); }

@@ -47,9 +47,7 @@ int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPort
                   TCliConsole console)
 {
     SetFailureAudience(TFailureAudience::CommandLine);   // this run opens and connects by itself
-    const int port = options.Ports.first();
-    const int module = options.Modules.first();
-    const TCliTarget target{port, module, TargetFileName(options.FileName, port, module)};
+    const TCliTarget target = CliTargets(options).first();
     // Standard output may be carrying the data segment; sentences must not end up in it.
     const bool outCarriesData = options.Command == TCliCommand::ReadData && IsStandardOutput(target.FileName);
     QTextStream &out = outCarriesData ? console.Err : console.Out;

@@ -49,6 +49,8 @@ void writeTestCase(QXmlStreamWriter &xml, const TCliOptions &options, const TTar
     xml.writeAttribute(QStringLiteral("time"), timeAttribute(outcome.Milliseconds()));
     switch (verdictOf(outcome)) {
     case TVerdict::Passed:
+        if (!outcome.Cause().isEmpty())   // the journal's record of the write stayed
+            xml.writeTextElement(QStringLiteral("system-err"), outcome.Cause());
         break;
     case TVerdict::Failure:
         xml.writeStartElement(QStringLiteral("failure"));

@@ -92,6 +92,7 @@ QJsonObject attemptToWire(const TAttemptOutcome &attempt)
     QJsonObject object{{"class", int(attempt.Class)},
                        {"stage", int(attempt.Stage)},
                        {"problem", attempt.Problem},
+                       {"journal", attempt.JournalProblem},
                        {"bytes", double(attempt.BytesAcknowledged)},
                        {"readBack", attempt.ReadBack},
                        {"incomplete", attempt.Incomplete},
@@ -115,6 +116,7 @@ TAttemptOutcome attemptFromWire(const QJsonObject &object, TWireReader &reader)
     if (object.contains("failure"))
         attempt.Failure = failureFromWire(object.value("failure").toObject(), reader);
     attempt.Problem = object.value("problem").toString();
+    attempt.JournalProblem = object.value("journal").toString();
     attempt.BytesAcknowledged = qint64(object.value("bytes").toDouble());
     attempt.ReadBack = object.value("readBack").toBool();
     attempt.Incomplete = object.value("incomplete").toBool();
@@ -123,7 +125,8 @@ TAttemptOutcome attemptFromWire(const QJsonObject &object, TWireReader &reader)
     attempt.Answer = fromBase64(object.value("answer"));
     attempt.Signal = object.value("signal").toInt();
     attempt.Milliseconds = qint64(object.value("ms").toDouble());
-    attempt.Unfinished = TUnfinishedWrite::FromJson(object.value("unfinished").toObject());
+    if (object.contains("unfinished"))
+        attempt.Unfinished = TUnfinishedWrite::FromJson(object.value("unfinished").toObject());
     return attempt;
 }
 

@@ -50,6 +50,16 @@ QString infoSentences(const TTargetOutcome &outcome, const TAttemptOutcome &atte
     return text;
 }
 
+// What became of a whole write's record, where it could not be cleared.
+QString journalSentence(const TAttemptOutcome &attempt)
+{
+    QString text = attempt.JournalProblem;
+    if (text.isEmpty())
+        return {};
+    text[0] = text[0].toUpper();
+    return text + QStringLiteral(".\n");
+}
+
 QString doneSentence(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
 {
     const QString &file = outcome.Target.FileName;
@@ -126,7 +136,7 @@ TAttemptSentences AttemptSentences(const TTargetOutcome &outcome, const TAttempt
     if (outcome.Command == TCliCommand::Info && attempt.Held)
         return {infoSentences(outcome, attempt), {}};
     if (attempt.Class == TExitClass::Success)
-        return {doneSentence(outcome, attempt) + QLatin1Char('\n'), {}};
+        return {doneSentence(outcome, attempt) + QLatin1Char('\n'), journalSentence(attempt)};
     // Every frame of the write went through; only the read-back found the module otherwise.
     const bool written = attempt.Stage == TTargetStage::Verify && attempt.Class == TExitClass::ModuleFailed;
     return {written ? doneSentence(outcome, attempt) + QLatin1Char('\n') : QString(), failedSentences(outcome, attempt)};

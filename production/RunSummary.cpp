@@ -39,6 +39,8 @@ QString causeColumn(const TTargetOutcome &outcome)
     QString text;
     if (outcome.Succeeded() && outcome.Last().Held)
         text = QStringLiteral("holds %1").arg(outcome.Last().Held->Summary());
+    if (outcome.Succeeded() && !outcome.Cause().isEmpty())
+        text = outcome.Cause();
     if (!outcome.Succeeded()) {
         text = QStringLiteral("%1: %2").arg(outcome.StepName(), outcome.Cause());
         if (outcome.Last().Class == TExitClass::Interrupted && outcome.Last().Incomplete)

@@ -48,6 +48,7 @@ const char *causeKey(TFailureCause cause)
     case TFailureCause::NoReply: return "NoReply";
     case TFailureCause::ShortReply: return "ShortReply";
     case TFailureCause::BadCrc: return "BadCrc";
+    case TFailureCause::TelnetOnRawLine: return "TelnetOnRawLine";
     case TFailureCause::InvalidFrame: return "InvalidFrame";
     case TFailureCause::BadImage: return "BadImage";
     case TFailureCause::FileError: return "FileError";
@@ -89,7 +90,7 @@ QJsonObject attemptToJson(const TAttemptOutcome &attempt, TCliCommand command)
     QJsonObject object{{"result", AttemptResult(attempt, command)},
                        {"exit", ExitStatusOf(attempt)},
                        {"step", failed ? StageName(attempt.Stage, command) : QString()},
-                       {"cause", failed ? attempt.Cause() : QString()},
+                       {"cause", failed ? attempt.Cause() : attempt.JournalProblem},
                        {"bytes", double(attempt.BytesAcknowledged)},
                        {"verified", attempt.ReadBack},
                        {"incomplete", attempt.Incomplete},
@@ -168,11 +169,19 @@ QString TTargetOutcome::StepName() const
     return Tried() && !Succeeded() ? StageName(Last().Stage, Command) : QString();
 }
 
+QString TAttemptOutcome::Cause() const
+{
+    const QString cause = Failure.IsFailure() ? Failure.Text : Problem;
+    if (JournalProblem.isEmpty())
+        return cause;
+    return cause.isEmpty() ? JournalProblem : QStringLiteral("%1; %2").arg(cause, JournalProblem);
+}
+
 QString TTargetOutcome::Cause() const
 {
     if (!Tried())
         return NotTriedBecause;
-    return Succeeded() ? QString() : Last().Cause();
+    return Succeeded() ? Last().JournalProblem : Last().Cause();
 }
 
 qint64 TTargetOutcome::Milliseconds() const

@@ -46,6 +46,9 @@ struct TAttemptOutcome {
     TTargetStage Stage = TTargetStage::Command;   // where it ended; meaningless on success
     TDeviceFailure Failure{};   // the device layer's record, as it is; no cause for a problem no step of it names
     QString Problem{};          // that problem, in one sentence: a local file, the line's worker
+    // A write's record in the journal that could not be cleared or brought up to date, and what
+    // the journal says now (see TJournaledWrite::Finish); told beside the outcome, even a success.
+    QString JournalProblem{};
     qint64 BytesAcknowledged = 0;   // accepted by the module (written), or read from it
     bool ReadBack = false;          // what was written was read back and matched
     bool Incomplete = false;        // the module's application or data segment is now half-written
@@ -57,7 +60,8 @@ struct TAttemptOutcome {
     int Signal = 0;                 // Interrupted: the signal that stopped it
     qint64 Milliseconds = 0;
 
-    QString Cause() const { return Failure.IsFailure() ? Failure.Text : Problem; }
+    // The failure or the problem, and the journal's problem after it.
+    QString Cause() const;
 };
 
 struct TTargetOutcome {
@@ -75,7 +79,7 @@ struct TTargetOutcome {
     // "interrupted", "not tried"
     QString Result() const;
     QString StepName() const;  // the step that failed as the user names it; empty on success or not tried
-    QString Cause() const;     // what went wrong there, or why the target was not tried
+    QString Cause() const;     // what went wrong there (on success, the journal's problem), or why the target was not tried
     qint64 Milliseconds() const;   // of every attempt
 
     // The report's object for the target, for people and their tools: never read back.

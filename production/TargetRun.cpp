@@ -375,14 +375,17 @@ TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TPreparedInput 
     try {
         done = runCommand(command, target.FileName, input, loader);
     } catch (const EInOutError &) {
+        TAttemptOutcome attempt{.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Command,
+                                .Failure = loader.LastFailure()};
         if (journaled)
-            journaled->Ended(false, loader.LastFailure());
-        return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Command, .Failure = loader.LastFailure()};
+            attempt.JournalProblem = journaled->Finish(false, attempt.Failure);
+        return attempt;
     }
     const TDeviceFailure failure = loader.LastFailure();
-    if (journaled)
-        journaled->Ended(done, failure);
-    return CommandOutcome(done, failure, input);
+    const QString journalProblem = journaled ? journaled->Finish(done, failure) : QString();
+    TAttemptOutcome attempt = CommandOutcome(done, failure, input);
+    attempt.JournalProblem = journalProblem;
+    return attempt;
 }
 
 TAttemptOutcome TTargetRun::CommandOutcome(bool done, const TDeviceFailure &failure, TPreparedInput &input) const

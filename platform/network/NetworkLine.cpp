@@ -11,6 +11,9 @@
 namespace {
 
 constexpr qsizetype FirstWordsKept = 80;
+// Qt reads no further ahead than this; the rest waits in the system, which slows a flooding
+// server down instead of holding all it sends.
+constexpr qint64 ReadAhead = 64 * 1024;
 
 } // namespace
 
@@ -58,6 +61,7 @@ bool TNetworkLine::Open(qint32 baudRate)
         return Fail(TPortError::OpenFailed, FSocket->errorString());
     }
     FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    FSocket->setReadBufferSize(ReadAhead);
     if (FAddress.Protocol == TNetworkProtocol::Rfc2217) {
         FTelnet = std::make_unique<TTelnetStream>(TTelnetStream::Role::Client);
         const bool setUp = Send(FTelnet->Opening(), int(deadline.remainingTime()))
@@ -68,30 +72,70 @@ bool TNetworkLine::Open(qint32 baudRate)
         if (!setUp)
             return FSocket->state() == QAbstractSocket::ConnectedState ? false : !TurnedAway(0);
     }
-    return !TurnedAway(qMin<int>(TurnAwayWatchMs, int(deadline.remainingTime())));
+    if (TurnedAway(qMin<int>(TurnAwayWatchMs, int(deadline.remainingTime()))))
+        return false;
+    FSetUp = true;
+    return true;
 }
 
-// The server's answer to the COM-port option; what it says meanwhile is kept, so that a refusal
-// in words is passed on.
+QString TNetworkLine::AddressAs(TNetworkProtocol protocol) const
+{
+    TNetworkAddress address = FAddress;
+    address.Protocol = protocol;
+    return address.Text();
+}
+
+QString TNetworkLine::TelnetServerAdvice() const
+{
+    if (FTelnet || !TTelnetStream::OpensWithNegotiation(FFirstWords))
+        return {};
+    return QStringLiteral("this server speaks Telnet; use %1").arg(AddressAs(TNetworkProtocol::Rfc2217));
+}
+
+// The server's answers to the opening's three requests; what it says meanwhile is kept, so that a
+// refusal in words is passed on. Without binary mode both ways Telnet would change the bytes of
+// a firmware on the way (a carriage return gains a NUL), so a server that refuses it cannot serve.
 bool TNetworkLine::Negotiate(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    while (!FTelnet->ComPortAccepted() && !deadline.hasExpired()) {
+    while (!OpeningSettled() && !deadline.hasExpired()) {
         if (!Receive(int(deadline.remainingTime())) && FSocket->state() != QAbstractSocket::ConnectedState)
             return Fail(TPortError::Busy, QStringLiteral("the server closed the connection at once%1; "
                                                          "another program may hold the line")
                                               .arg(ServerWords()));
     }
+    const QString refusal = OpeningRefusal();
+    return refusal.isEmpty()
+           || Fail(TPortError::OpenFailed, QStringLiteral("%1; if it serves the line raw, use %2")
+                                               .arg(refusal, AddressAs(TNetworkProtocol::RawTcp)));
+}
+
+// Every request answered, or one refused: nothing more to wait for.
+bool TNetworkLine::OpeningSettled() const
+{
+    const std::optional<bool> answers[] = {FTelnet->ComPortAccepted(), FTelnet->BinarySent(), FTelnet->BinaryReceived()};
+    return std::all_of(std::begin(answers), std::end(answers), [](std::optional<bool> taken) { return taken.has_value(); })
+           || std::find(std::begin(answers), std::end(answers), false) != std::end(answers);
+}
+
+QString TNetworkLine::OpeningRefusal() const
+{
+    const std::optional<bool> sent = FTelnet->BinarySent(), received = FTelnet->BinaryReceived();
+    if (FTelnet->ComPortAccepted() == false)
+        return QStringLiteral("the server refuses the COM-port option of RFC 2217, so the line cannot be set up");
+    if (sent == false || received == false) {
+        const QString way = sent == received ? QStringLiteral("both ways")
+                            : sent == false  ? QStringLiteral("for what it is sent")
+                                             : QStringLiteral("for what it sends");
+        return QStringLiteral("the server refuses binary mode (RFC 856) %1, and without it Telnet changes some bytes "
+                              "of a firmware on the way").arg(way);
+    }
     if (!FTelnet->ComPortAccepted())
-        return Fail(TPortError::OpenFailed, QStringLiteral("the server does not answer the COM-port "
-                                                           "option of RFC 2217; if it serves the line raw, use tcp://%1")
-                                                .arg(FAddress.Text().section(QStringLiteral("://"), 1)));
-    if (!*FTelnet->ComPortAccepted())
-        return Fail(TPortError::OpenFailed, QStringLiteral("the server refuses the COM-port option "
-                                                           "of RFC 2217, so the line cannot be set up; if it serves the "
-                                                           "line raw, use tcp://%1")
-                                                .arg(FAddress.Text().section(QStringLiteral("://"), 1)));
-    return true;
+        return QStringLiteral("the server does not answer the COM-port option of RFC 2217");
+    if (!sent || !received)
+        return QStringLiteral("the server does not answer the request for binary mode (RFC 856), without which "
+                              "Telnet changes some bytes of a firmware on the way");
+    return {};
 }
 
 // A server that will not serve this connection closes it right away; told now, that is a line
@@ -119,7 +163,10 @@ bool TNetworkLine::Receive(int timeoutMs)
     const QByteArray data = FTelnet ? FTelnet->Take(bytes) : bytes;
     if (FFirstWords.size() < FirstWordsKept)
         FFirstWords += data.left(FirstWordsKept - FFirstWords.size());
-    FData += data;
+    // Until the line is set up, what the server says is kept only as far as a refusal quotes it:
+    // no frame has gone out, so none of it is a reply.
+    if (FSetUp)
+        FData += data;
     const QByteArray replies = FTelnet ? FTelnet->TakeReplies() : QByteArray();
     if (!replies.isEmpty() && FSocket->state() == QAbstractSocket::ConnectedState)
         FSocket->write(replies);
@@ -155,7 +202,18 @@ bool TNetworkLine::Send(const QByteArray &bytes, int timeoutMs)
         return true;
     if (FSocket->state() != QAbstractSocket::ConnectedState)
         return FailClosed();
-    return Fail(TPortError::WriteFailed, FSocket->errorString());
+    // What did not go out would stay queued and leave ahead of the next frame. The connection
+    // goes instead, and with it the rest; the next open starts on a clean one.
+    const QString reason = FSocket->errorString();
+    FSocket->abort();
+    return Fail(TPortError::Gone, QStringLiteral("the server took no more bytes within %1 ms (%2), so the connection "
+                                                 "was closed rather than send the rest of the frame ahead of the next")
+                                      .arg(QString::number(timeoutMs), reason));
+}
+
+qsizetype TNetworkLine::BytesHeld() const
+{
+    return FData.size() + FFirstWords.size() + (FSocket ? FSocket->bytesAvailable() : 0);
 }
 
 int TNetworkLine::Read(quint8 *buffer, int count, int timeoutMs)

@@ -5,8 +5,10 @@
 // frame each way, and waiting to gather more would only add to every reply's delay.
 //
 // On RFC 2217 the line is set up as the bootloader wants it (see TTelnetStream::LineSettings)
-// right after the server has taken the COM-port option; a server that refuses it, or does not
-// answer, is no RFC 2217 server and the open fails saying so.
+// right after the server has taken the COM-port option and binary mode both ways; a server that
+// refuses any of them, or does not answer, cannot serve the line and the open fails saying so.
+// Whatever the server says before the line is set up is kept only as far as a refusal quotes it,
+// and Qt reads no further ahead than a few frames: a server that floods holds no memory.
 
 #include "platform/serial/PortError.h"
 #include "platform/network/NetworkAddress.h"
@@ -41,6 +43,13 @@ public:
     // when the connection ended (Error() then says so).
     int Read(quint8 *buffer, int count, int timeoutMs);
 
+    // On a raw line whose server opened with Telnet's negotiation, the words that tell the user
+    // to use its rfc2217:// address: a reply there came through Telnet, not as the module sent
+    // it. Empty otherwise.
+    QString TelnetServerAdvice() const;
+    // The bytes received and kept (read ahead, not yet read, quoted): bounded whatever comes.
+    qsizetype BytesHeld() const;
+
     TPortError Error() const { return FError; }
     QString ErrorString() const { return FErrorString; }
     QTcpSocket *Socket() const { return FSocket.get(); }
@@ -48,6 +57,10 @@ public:
 
 private:
     bool Negotiate(int timeoutMs);
+    bool OpeningSettled() const;
+    // Why the server's answers to the opening leave the line unusable; empty when they do not.
+    QString OpeningRefusal() const;
+    QString AddressAs(TNetworkProtocol protocol) const;
     // Puts bytes on the connection as they are (Telnet's own words, or data escaped already).
     bool Send(const QByteArray &bytes, int timeoutMs);
     bool TurnedAway(int timeoutMs);
@@ -63,6 +76,7 @@ private:
     std::unique_ptr<TTelnetStream> FTelnet;   // for RFC 2217 only
     QByteArray FData;                         // data received and not yet read
     QByteArray FFirstWords;                   // the start of what the server said, for a refusal
+    bool FSetUp = false;                      // opened: what comes now may be a reply
     TPortError FError = TPortError::None;
     QString FErrorString;
 };

@@ -171,6 +171,11 @@ QString TCommPortDriver::NetworkAddress() const
     return FNetwork ? FNetwork->Address().Text() : QString();
 }
 
+QString TCommPortDriver::TelnetServerAdvice() const
+{
+    return FNetwork ? FNetwork->TelnetServerAdvice() : QString();
+}
+
 bool TCommPortDriver::OpenLine()
 {
     const TComPortDevice device = ResolveComPort(FPortName);

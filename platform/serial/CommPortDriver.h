@@ -96,6 +96,9 @@ public:
 
     // The address of the network line that is open; empty for a local port or none.
     QString NetworkAddress() const;
+    // On a raw network line whose server speaks Telnet, the words that tell the user to use its
+    // rfc2217:// address: no reply there is the module's as it sent it. Empty otherwise.
+    QString TelnetServerAdvice() const;
 
     TTraceEvent OnTrace;
     TReceiveEvent OnReceive;

@@ -6,9 +6,10 @@
 #include "devicelink/ApplicationImage.h"
 #include "platform/files/FileIo.h"
 #include "platform/network/NetworkAddress.h"
-#include "platform/served/SocketLine.h"
+#include "platform/served/NetworkListener.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
+#include "tests/support/HostileServer.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ProgramRun.h"
 
@@ -27,13 +28,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
-#include <mutex>
-#include <thread>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -95,61 +89,6 @@ struct NetworkModule {
         server.Listen = std::get<TNetworkAddress>(address);
         return server.Start() ? server.DevicePath() : QString();
     }
-};
-
-// A Telnet server that says `answer` to each host and keeps what the host sent: with IAC DONT
-// COM-PORT-OPTION, one without RFC 2217; with IAC DO COM-PORT-OPTION, one that takes the option
-// and then stays silent. One that hangs up closes its side after the answer, as a server that
-// turns a host away.
-class ScriptedServer {
-public:
-    enum class After { Listen, HangUp };
-
-    explicit ScriptedServer(const QByteArray &answer, After after = After::Listen)
-    {
-        FListener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(FListener, reinterpret_cast<sockaddr *>(&address), size);
-        ::listen(FListener, 1);
-        ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &size);
-        Port = ntohs(address.sin_port);
-        FThread = std::thread([this, answer, after] {
-            const int host = ::accept(FListener, nullptr, nullptr);
-            if (host < 0)
-                return;
-            [[maybe_unused]] const ssize_t sent = ::send(host, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
-            if (after == After::HangUp)
-                ::shutdown(host, SHUT_WR);
-            char received[256];
-            for (ssize_t count; (count = ::recv(host, received, sizeof received, 0)) > 0;) {
-                const std::lock_guard lock(FMutex);
-                FReceived.append(received, count);
-            }
-            ::close(host);
-        });
-    }
-    ~ScriptedServer()
-    {
-        ::shutdown(FListener, SHUT_RDWR);
-        FThread.join();
-        ::close(FListener);
-    }
-    quint16 Port = 0;
-
-    QByteArray Received()
-    {
-        const std::lock_guard lock(FMutex);
-        return FReceived;
-    }
-
-private:
-    std::mutex FMutex;
-    QByteArray FReceived;
-    int FListener = -1;
-    std::thread FThread;
 };
 
 } // namespace
@@ -267,7 +206,7 @@ private Q_SLOTS:
 
     void aServerWithoutRfc2217IsTold()
     {
-        ScriptedServer telnet(QByteArray::fromHex("fffe2c"));
+        THostileServer telnet({{.Words = QByteArray::fromHex("fffe2c")}});
         const QString address = "rfc2217://127.0.0.1:" + QString::number(telnet.Port);
         const TProgramRun run = cli({"--port", address, "info"});
         QCOMPARE(run.ExitCode, 2);
@@ -277,12 +216,12 @@ private Q_SLOTS:
     }
 
     // What the host says, worked out by hand: WILL and DO BINARY, WILL COM-PORT-OPTION; once the
-    // server has taken it, the line's settings (19200 = 00 00 4B 00, 8 bits, no parity, 1 stop
+    // server has taken them, the line's settings (19200 = 00 00 4B 00, 8 bits, no parity, 1 stop
     // bit, no flow control, DTR and RTS on); then PURGE-DATA (both buffers) before the Connect
     // frame, whose data bytes follow.
     void hostNegotiatesSetsUpAndPurgesBeforeConnect()
     {
-        ScriptedServer telnet(QByteArray::fromHex("fffd2c"));
+        THostileServer telnet({{.Words = QByteArray::fromHex("fffd00fffb00fffd2c")}});
         const TProgramRun run = cli({"--port", "rfc2217://127.0.0.1:" + QString::number(telnet.Port), "info"});
         QCOMPARE(run.ExitCode, 1);   // the silent module
         QVERIFY2(run.Err.contains("no reply from the module"), qPrintable(run.Err));
@@ -291,10 +230,24 @@ private Q_SLOTS:
                                                         "fffa2c0401fff0" "fffa2c0501fff0" "fffa2c0508fff0"
                                                         "fffa2c050bfff0"
                                                         "fffa2c0c03fff0");
+        QTRY_VERIFY(telnet.HostGone());
         const QByteArray received = telnet.Received();
         QVERIFY2(received.startsWith(expected), received.toHex(' ').constData());
         QVERIFY(received.size() > expected.size());   // the Connect frame came after the purge
         QVERIFY(!received.mid(expected.size()).startsWith(char(0xFF)));
+    }
+
+    // A raw line to a Telnet server (ser2net's first words, then a silent module): told to use
+    // the server's rfc2217:// address, in place of a module that does not answer.
+    void aTelnetServerOnARawLineIsTold()
+    {
+        THostileServer telnet({{.Words = QByteArray::fromHex("fffb03fffd03fffb01fffe01fffd00fffb00fffd2c")}});
+        const QString port = QString::number(telnet.Port);
+        const TProgramRun run = cli({"--port", "tcp://127.0.0.1:" + port, "info"});
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.contains("the reply to the Connect frame came through Telnet, which a raw line does not "
+                                  "speak: this server speaks Telnet; use rfc2217://127.0.0.1:" + port),
+                 qPrintable(run.Err));
     }
 
     // The listener stops answering mid-write (the line cut at the fourth frame, a body frame):
@@ -348,7 +301,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, scheme);
         QFETCH(QByteArray, answer);
-        ScriptedServer server(answer, ScriptedServer::After::HangUp);
+        THostileServer server({{.Words = answer, .HangUp = true}});
         const QString address = scheme + "://127.0.0.1:" + QString::number(server.Port);
         const TProgramRun run = cli({"--port", address, "info"});
         QCOMPARE(run.ExitCode, 2);
@@ -435,19 +388,26 @@ private Q_SLOTS:
         QVERIFY2(again.Err.contains(missing) && !again.Err.contains(good), qPrintable(again.Err));
     }
 
-    // Debian's ser2net in front of the module's pseudo-terminal, both ways it offers a line.
+    // Debian's ser2net in front of the module's pseudo-terminal, both ways it offers a line; and
+    // a raw line to its Telnet accepter, where the Connect frame's reply passes by luck, told at
+    // once (before a write could leave the module half-written).
     void behindSer2net_data()
     {
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("accepter");
-        QTest::newRow("raw") << "tcp" << "tcp";
-        QTest::newRow("RFC 2217") << "rfc2217" << "telnet(rfc2217),tcp";
+        QTest::addColumn<QString>("told");   // empty: every transfer byte for byte
+        QTest::newRow("raw") << "tcp" << "tcp" << QString();
+        QTest::newRow("RFC 2217") << "rfc2217" << "telnet(rfc2217),tcp" << QString();
+        QTest::newRow("raw to Telnet") << "tcp" << "telnet(rfc2217),tcp"
+                                       << "connect: the reply to the Connect frame came through Telnet, which a raw line "
+                                          "does not speak: this server speaks Telnet; use rfc2217://127.0.0.1:%port";
     }
 
     void behindSer2net()
     {
         QFETCH(QString, scheme);
         QFETCH(QString, accepter);
+        QFETCH(QString, told);
         const QString ser2net = QStandardPaths::findExecutable("ser2net", {"/usr/sbin", "/usr/bin"});
         if (ser2net.isEmpty())
             QSKIP("ser2net is not installed (tools/install-deps.sh installs it)");
@@ -474,7 +434,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(HoldsOpen(server.processId(), terminal.DevicePath()), 10000);
         probe.abort();
         QTRY_VERIFY_WITH_TIMEOUT(!HoldsOpen(server.processId(), terminal.DevicePath()), 10000);
-        transfersByteForByte(scheme + "://127.0.0.1:" + port, module);
+        if (told.isEmpty()) {
+            transfersByteForByte(scheme + "://127.0.0.1:" + port, module);
+        } else {
+            const TProgramRun info = cli({"--port", scheme + "://127.0.0.1:" + port, "info"});
+            QCOMPARE(info.ExitCode, 1);
+            QVERIFY2(info.Err.contains(told.replace("%port", port)), qPrintable(info.Err));
+        }
         server.terminate();
         server.waitForFinished(10000);
     }

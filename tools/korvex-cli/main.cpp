@@ -1,5 +1,5 @@
 // korvex-cli: the device operations of Korvex from the command line, for scripted and factory
-// flashing. See --help for usage and exit statuses.
+// flashing. Its manual page, korvex-cli(1), tells the options and exit statuses.
 
 #include "devicelink/ComPortProgrammator.h"
 #include "platform/files/Console.h"
