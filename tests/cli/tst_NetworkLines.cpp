@@ -14,8 +14,10 @@
 #include "tests/support/ProgramRun.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +36,17 @@ quint16 freePort(const QHostAddress &host = QHostAddress::LocalHost)
 {
     QTcpServer probe;
     return probe.listen(host, 0) ? probe.serverPort() : 0;
+}
+
+// Whether the process has the file open: one of its descriptors leads to it (Linux's /proc).
+bool HoldsOpen(qint64 pid, const QString &fileName)
+{
+    const QString file = QFileInfo(fileName).canonicalFilePath();
+    QDirIterator descriptors(QStringLiteral("/proc/%1/fd").arg(pid), QDir::System | QDir::NoDotAndDotDot);
+    while (descriptors.hasNext())
+        if (QFileInfo(descriptors.next()).symLinkTarget() == file)
+            return true;
+    return false;
 }
 
 // 0xFF alone and in pairs, with other bytes between, and the carriage returns and line feeds a
@@ -441,8 +454,10 @@ private Q_SLOTS:
                 QThread::msleep(10);
         }
         QVERIFY2(probe.state() == QAbstractSocket::ConnectedState, qPrintable(server.readAllStandardError()));
+        // ser2net opens the line for the probe and lets it go once the probe has left.
+        QTRY_VERIFY_WITH_TIMEOUT(HoldsOpen(server.processId(), terminal.DevicePath()), 10000);
         probe.abort();
-        QThread::msleep(200);   // ser2net lets the line go after the probe has left
+        QTRY_VERIFY_WITH_TIMEOUT(!HoldsOpen(server.processId(), terminal.DevicePath()), 10000);
         if (told.isEmpty()) {
             transfersByteForByte(scheme + "://127.0.0.1:" + port, module);
         } else {

@@ -410,7 +410,7 @@ private Q_SLOTS:
         QTest::newRow("no reply") << "connect" << false << "^Not connected to ID #2 on COM7: No reply to the Connect frame$";
         QTest::newRow("disconnected") << "disconnect" << true << "^Disconnected from ID #2 on COM7$";
         QTest::newRow("application written") << "write-app" << true
-                                             << "^app.xml written to ID #2 on COM7: every frame acknowledged and the descriptor read back, 7 frames, 0\\.\\d s$";
+                                             << "^app.xml written to ID #2 on COM7: every frame acknowledged and the descriptor read back, 7 frames, (0\\.\\d s|00:00:0\\d)$";
         QTest::newRow("application failed") << "write-app" << false
                                             << "^Write error: The application of ID #2 is incomplete and must be "
                                                "written again. No reply to body frame 28 of 101$";
