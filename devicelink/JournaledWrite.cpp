@@ -3,6 +3,7 @@
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/SegmentDescriptor.h"
 #include "platform/files/IoError.h"
+#include "storage/WritePercent.h"
 
 #include <QFileInfo>
 
@@ -27,7 +28,7 @@ TJournaledWrite::TJournaledWrite(const TWriteJournal &journal, TUnfinishedWrite 
 
 void TJournaledWrite::Reached(qint64 acknowledged)
 {
-    const int tenths = FWrite.Bytes > 0 ? int(acknowledged * 10 / FWrite.Bytes) : 0;
+    const int tenths = WritePercent(acknowledged, FWrite.Bytes) / 10;
     if (tenths <= FTenthsRecorded)
         return;
     FTenthsRecorded = tenths;

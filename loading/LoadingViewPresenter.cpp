@@ -118,7 +118,9 @@ QString TAtStake::Consequence(const TDeviceFailure &failure) const
         return {};
     if (failure.Cause == TFailureCause::ReadBackDiffers)
         return QStringLiteral("%1 does not hold what was written and must be written again.").arg(Memory);
-    return QStringLiteral("%1 was written but could not be read back; write it again to be sure.").arg(Memory);
+    return QStringLiteral("%1 was written, every frame acknowledged, but %2 could not be read back; write it again to "
+                          "be sure.")
+        .arg(Memory, ReadBack);
 }
 
 TLoadingViewPresenter::TLoadingViewPresenter(ILoadingViewInterface *view,
@@ -351,14 +353,17 @@ void TLoadingViewPresenter::WriteApplication()
         FFramesAccepted = 0;
         QElapsedTimer clock;
         clock.start();
-        const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()), QStringLiteral("is incomplete")};
+        const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()), QStringLiteral("is incomplete"),
+                               QStringLiteral("its descriptor")};
         const auto write = [&] {
             const bool written = CallLoader([&] { return Loader->WriteApplication(file); }, WriteError, takeDown, atStake);
             takeDown();
             return written;
         };
+        // The protocol has no read of the program segment: what is checked is every frame's
+        // acknowledgement and the descriptor.
         Journaled(WriteOf(QStringLiteral("write-app"), file, &check.Image), write, [&] {
-            return QStringLiteral("%1 written to %2 and read back, %3 frames, %4")
+            return QStringLiteral("%1 written to %2: every frame acknowledged and the descriptor read back, %3 frames, %4")
                 .arg(FileNameOf(file), target, QString::number(FFramesAccepted + ApplicationFramesBesideBody),
                      Duration(clock));
         });
@@ -399,7 +404,8 @@ void TLoadingViewPresenter::WriteData()
         const QString target = Target();
         QElapsedTimer clock;
         clock.start();
-        const TAtStake atStake{QStringLiteral("The data segment of %1").arg(Module()), QStringLiteral("is partly written")};
+        const TAtStake atStake{QStringLiteral("The data segment of %1").arg(Module()), QStringLiteral("is partly written"),
+                               QStringLiteral("it")};
         Journaled(
             WriteOf(QStringLiteral("write-data"), file),
             [&] { return RunWithCountDown([&] { return Loader->WriteData(file); }, WriteError, atStake); },

@@ -39,6 +39,8 @@ class TSubjectObserver;
 struct TAtStake {
     QString Memory;        // "The application of MAIN"; empty: nothing at stake
     QString HalfWritten;   // what such a failure leaves it: "is incomplete"
+    QString ReadBack;      // what the read-back reads of it: "its descriptor" (an application's body
+                           // cannot be read), "it"
 
     // The sentence for `failure`, empty when it leaves the memory as it was; whether it does is
     // the device layer's word (TDeviceFailure::ModuleIncomplete).

@@ -64,6 +64,10 @@ QString doneSentence(const TTargetOutcome &outcome, const TAttemptOutcome &attem
 {
     const QString &file = outcome.Target.FileName;
     const QString readBack = attempt.ReadBack ? QStringLiteral(" and read back") : QString();
+    // The protocol has no read of the program segment: a write-app is checked by every frame's
+    // acknowledgement and, with the read-back, by the descriptor.
+    const QString appChecked = attempt.ReadBack ? QStringLiteral(": every frame acknowledged, the descriptor read back")
+                                                : QStringLiteral(": every frame acknowledged");
     if (attempt.AlreadyThere)
         return QStringLiteral("%1 is already on %2 (%3): nothing was written.")
             .arg(file, where(outcome.Target), attempt.Held->Summary());
@@ -72,7 +76,7 @@ QString doneSentence(const TTargetOutcome &outcome, const TAttemptOutcome &attem
     case TRunCommand::Forget:
         return {};
     case TRunCommand::WriteApplication:
-        return QStringLiteral("Application %1 written%2.").arg(file, readBack);
+        return QStringLiteral("Application %1 written%2.").arg(file, appChecked);
     case TRunCommand::ReadData:
         return QStringLiteral("Data segment read into %1 (%2 bytes).")
             .arg(IsStandardOutput(file) ? QStringLiteral("standard output") : file,

@@ -11,6 +11,7 @@
 #include "platform/signals/SignalNames.h"
 #include "platform/signals/TerminationSignals.h"
 #include "storage/KorvexFileConverter.h"
+#include "storage/WritePercent.h"
 #include "firmware/FirmwareInput.h"
 #include "firmware/FirmwareText.h"
 #include "devicelink/ApplicationImage.h"
@@ -64,19 +65,20 @@ void traceTraffic(TCommPortDriver &port, ITargetWatcher &watcher)
     };
 }
 
-enum class TReach { Connected, PortRefused, ConnectRefused };
+// How far a try to connect to a target's module got.
+enum class TConnectOutcome { Connected, PortRefused, ConnectRefused };
 
 // Opens the port, where the session keeps it, waits the edition's pause as its window does
 // before a connect, and connects to the module the edition's way. Where Connect opens the
 // port, a port that would not open shows in the failure.
-TReach connectToModule(const TEditionLink &link, const TRunTarget &target, TLoader &loader)
+TConnectOutcome connectToModule(const TEditionLink &link, const TRunTarget &target, TLoader &loader)
 {
     if (link.SessionKeepsPort() && !loader.OpenPort(target.Port))
-        return TReach::PortRefused;
+        return TConnectOutcome::PortRefused;
     QThread::msleep(link.ConnectPauseMs);
     if (link.ConnectToModule(loader, target.Port, target.Module))
-        return TReach::Connected;
-    return loader.LastFailure().Step == TFailureStep::OpenPort ? TReach::PortRefused : TReach::ConnectRefused;
+        return TConnectOutcome::Connected;
+    return loader.LastFailure().Step == TFailureStep::OpenPort ? TConnectOutcome::PortRefused : TConnectOutcome::ConnectRefused;
 }
 
 // Where the programmer keeps the port, it closes the port when it disconnects, and a port it
@@ -87,9 +89,8 @@ void closePort(const TEditionLink &link, TLoader &loader)
         loader.ClosePort();
 }
 
-// Follows the command while it runs: its percentage for the watcher, in whole percent rounded
-// down from the bytes the module acknowledged, so that 100 % means every byte has moved; and
-// the write's record in the journal.
+// Follows the command while it runs: its percentage for the watcher, of the bytes the module
+// acknowledged (WritePercent), and the write's record in the journal.
 class TCommandWatch {
 public:
     TCommandWatch(TLoader &loader, TComPortProgrammator &programmator, ITargetWatcher &watcher, qint64 total,
@@ -100,14 +101,13 @@ public:
             const qint64 done = Programmator.BytesAcknowledged();
             if (journaled)
                 journaled->Reached(done);
-            Show(total > 0 ? int(done * 100 / total) : 100);
+            Show(WritePercent(done, total));
         };
         loader.Observer().Attach(&Subscriber);
         programmator.OnTransfer = [this, journaled](TProgrammator *, qint64 done, qint64 all) {
             if (journaled)
                 journaled->Reached(done);
-            if (all > 0)
-                Show(int(done * 100 / all));
+            Show(WritePercent(done, all));
         };
     }
     ~TCommandWatch() { Programmator.OnTransfer = nullptr; }
@@ -328,14 +328,14 @@ TAttemptOutcome TTargetRun::AttemptOnTheLine(const TRunTarget &target, TPrepared
         traceTraffic(*Programmator.PortDriver, Watcher);
     TAttemptOutcome attempt;
     switch (connectToModule(Link, target, loader)) {
-    case TReach::PortRefused:
+    case TConnectOutcome::PortRefused:
         attempt = {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Open, .Failure = loader.LastFailure()};
         break;
-    case TReach::ConnectRefused:
+    case TConnectOutcome::ConnectRefused:
         attempt = {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Connect, .Failure = loader.LastFailure()};
         closePort(Link, loader);
         break;
-    case TReach::Connected:
+    case TConnectOutcome::Connected:
         attempt = RunCommand(target, input, loader);
         loader.Disconnect();
         closePort(Link, loader);

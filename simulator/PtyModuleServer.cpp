@@ -66,6 +66,11 @@ QString TPtyModuleServer::DevicePath() const
     return FTerminal ? FDevicePath : QString();
 }
 
+bool TPtyModuleServer::Inject(const QByteArray &bytes)
+{
+    return FTerminal && FTerminal->Write(bytes);
+}
+
 void TPtyModuleServer::Serve()
 {
     while (!StopRequested()) {

@@ -42,6 +42,11 @@ public:
     QString DevicePath() const;   // the device the host opens, the one served, or the address
     QString ErrorString() const { return FErrorString; }
 
+    // Puts `bytes` on the line at once, past the module and its pace, from any thread: noise, or
+    // a reply once more, at a moment the caller chooses (between the host's read and its next
+    // frame). False when no host is on the line.
+    bool Inject(const QByteArray &bytes);
+
     // An existing terminal to serve instead of a pseudo-terminal of the server's own. Set
     // before Start().
     QString ServedDevice;

@@ -5,6 +5,7 @@
 #include "storage/WriteJournal.h"
 
 #include "platform/files/FileIo.h"
+#include "storage/WritePercent.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -130,7 +131,7 @@ std::optional<int> TUnfinishedWrite::Percent() const
 {
     if (Acknowledged < 0)
         return std::nullopt;
-    return Bytes > 0 ? int(Acknowledged * 100 / Bytes) : 0;
+    return WritePercent(Acknowledged, Bytes);
 }
 
 QString TUnfinishedWrite::Summary() const

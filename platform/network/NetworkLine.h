@@ -2,7 +2,11 @@
 // The host's end of a line on the network: a TCP connection to a serial server, raw (the bytes
 // as they are) or Telnet with the COM-port option (RFC 2217), used without an event loop as the
 // serial port component uses a local device. Nagle's algorithm is off: each exchange is one small
-// frame each way, and waiting to gather more would only add to every reply's delay.
+// frame each way, and waiting to gather more would only add to every reply's delay. For the same
+// reason what comes in is acknowledged at once where the system allows it (Linux: TCP_QUICKACK,
+// which the system drops again by itself, so it is set anew after every read and write): a
+// server that keeps Nagle's algorithm on holds the rest of a reply back until its first bytes
+// are acknowledged, and a delayed acknowledgement would make it wait up to 40 ms every frame.
 //
 // On RFC 2217 the line is set up as the bootloader wants it (see TTelnetStream::LineSettings)
 // right after the server has taken the COM-port option and binary mode both ways; a server that
@@ -27,6 +31,8 @@ public:
     // How long the open watches a fresh connection for a server that turns it away at once
     // (ser2net closes a second connection to a line in use, after a word on why).
     static constexpr int TurnAwayWatchMs = 100;
+    // Longest a discard of waiting input goes on taking in more: a flood cannot hold a frame back.
+    static constexpr int DiscardLimitMs = 100;
 
     explicit TNetworkLine(const TNetworkAddress &address);
     ~TNetworkLine();
@@ -35,9 +41,13 @@ public:
 
     // False with Error() and ErrorString() saying why; the caller names the line.
     bool Open(qint32 baudRate);
-    // Asks an RFC 2217 server to empty its buffers, then drops what has come in.
+    // Asks an RFC 2217 server to empty its buffers; a raw line has no way to ask.
     void Purge();
-    void DiscardInput();
+    // Drops every byte of data that has come in and was not read, whether this end, Qt or the
+    // system holds it, without waiting for more (see TCommPortDriver::DiscardLineInput).
+    void DiscardWaitingInput();
+    // Sends a frame's bytes. What the server says from the first frame on is the module's, no
+    // longer the server's own words (see ServerWords).
     bool Write(const QByteArray &data, int timeoutMs);
     // Waits up to timeoutMs for data and stores what came, at most `count`; 0 on silence or
     // when the connection ended (Error() then says so).
@@ -63,12 +73,15 @@ private:
     QString AddressAs(TNetworkProtocol protocol) const;
     // Puts bytes on the connection as they are (Telnet's own words, or data escaped already).
     bool Send(const QByteArray &bytes, int timeoutMs);
-    bool TurnedAway(int timeoutMs);
+    // Takes in what the server sends for up to timeoutMs; true when it closed the connection
+    // meanwhile (Error() then says so). A server that will not serve a connection closes it so.
+    bool WatchForClose(int timeoutMs);
     // Waits up to timeoutMs for bytes off the connection and takes them in; false on silence
     // or a closed connection.
     bool Receive(int timeoutMs);
     bool Fail(TPortError error, const QString &sentence);
     bool FailClosed();
+    bool FailClosedAtOnce();
     QString ServerWords() const;
 
     TNetworkAddress FAddress;
@@ -77,6 +90,7 @@ private:
     QByteArray FData;                         // data received and not yet read
     QByteArray FFirstWords;                   // the start of what the server said, for a refusal
     bool FSetUp = false;                      // opened: what comes now may be a reply
+    bool FFrameSent = false;                  // from now on the data is the module's
     TPortError FError = TPortError::None;
     QString FErrorString;
 };

@@ -128,6 +128,7 @@ void TCommPortDriver::DiscardInput()
     if (FNetwork)
         FNetwork->Purge();
     DiscardLineInput();
+    // What is still on its way (the rest of a late reply) comes in while the line settles.
     QElapsedTimer clock;
     clock.start();
     const int limit = FInputTimeout;
@@ -147,8 +148,9 @@ bool TCommPortDriver::ReportError(TPortError error, const QString &text)
 }
 
 // Anything that arrived since the last read is stale by now (junk after a reply, an answer
-// nobody waited for): drop it before the frame goes out, so the reply read next is only the
-// reply to this frame.
+// nobody waited for, a reply that came twice): drop it before the frame goes out, so the reply
+// read next is only the reply to this frame. This is the one place the rule is kept for every
+// kind of line; DiscardLineInput only knows where each kind holds its input.
 bool TCommPortDriver::FlushPendingOutput()
 {
     if (FPendingOutput.isEmpty())
@@ -294,7 +296,7 @@ void TCommPortDriver::CloseLine()
 void TCommPortDriver::DiscardLineInput()
 {
     if (FNetwork)
-        return FNetwork->DiscardInput();
+        return FNetwork->DiscardWaitingInput();
     FPort->clear(QSerialPort::Input);
     FPort->readAll();
     FPort->clearError();

@@ -116,7 +116,10 @@ protected:
     // failures with ReportError.
     virtual bool OpenLine();                            // false after ReportError
     virtual void CloseLine();
-    virtual void DiscardLineInput();                    // both the port's buffer and the OS queue
+    // Drops every byte received and not read, without waiting: the port's (or the program's)
+    // buffer and the operating system's queue alike; a byte that has come in before a frame
+    // leaves must never be read as its reply.
+    virtual void DiscardLineInput();
     virtual bool WriteLine(const QByteArray &bytes);    // waits at most OutputTimeout
     // Waits up to InputTimeout ms for bytes and stores those that came, at most `count`.
     // 0 when the line stayed silent, or failed (after ReportError).

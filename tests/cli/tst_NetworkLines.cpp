@@ -14,8 +14,10 @@
 #include "tests/support/ProgramRun.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +36,17 @@ quint16 freePort(const QHostAddress &host = QHostAddress::LocalHost)
 {
     QTcpServer probe;
     return probe.listen(host, 0) ? probe.serverPort() : 0;
+}
+
+// Whether the process has the file open: one of its descriptors leads to it (Linux's /proc).
+bool HoldsOpen(qint64 pid, const QString &fileName)
+{
+    const QString file = QFileInfo(fileName).canonicalFilePath();
+    QDirIterator descriptors(QStringLiteral("/proc/%1/fd").arg(pid), QDir::System | QDir::NoDotAndDotDot);
+    while (descriptors.hasNext())
+        if (QFileInfo(descriptors.next()).symLinkTarget() == file)
+            return true;
+    return false;
 }
 
 // 0xFF alone and in pairs, with other bytes between, and the carriage returns and line feeds a
@@ -210,8 +223,11 @@ private Q_SLOTS:
     {
         THostileServer telnet({{.Words = QByteArray::fromHex("fffd00fffb00fffd2c")}});
         const TProgramRun run = cli({"--port", "rfc2217://127.0.0.1:" + QString::number(telnet.Port), "info"});
-        QCOMPARE(run.ExitCode, 1);   // the silent module
-        QVERIFY2(run.Err.contains("no reply from the module"), qPrintable(run.Err));
+        QCOMPARE(run.ExitCode, 1);   // the silent module, behind a server that may be at fault as well
+        QVERIFY2(run.Err.contains("no reply from the module within 1 s to the Connect frame; check that the serial "
+                                  "server at rfc2217://127.0.0.1:" + QString::number(telnet.Port) + " serves the module's line")
+                     && run.Err.contains("wired to that server's port"),
+                 qPrintable(run.Err));
         const QByteArray expected = QByteArray::fromHex("fffb00fffd00fffb2c"
                                                         "fffa2c0100004b00fff0" "fffa2c0208fff0" "fffa2c0301fff0"
                                                         "fffa2c0401fff0" "fffa2c0501fff0" "fffa2c0508fff0"
@@ -249,11 +265,26 @@ private Q_SLOTS:
         WriteSampleImageFile(file("app.xml"), 400, 0x0100);
         const TProgramRun run = cli({"--port", address, "write-app", file("app.xml")});
         QCOMPARE(run.ExitCode, 1);
-        QVERIFY2(run.Err.contains("the connection to " + address + " ended during body frame")
+        QVERIFY2(run.Err.contains("the server closed the connection to " + address + " during body frame")
                      && run.Err.contains("The application of module 0 on " + address
                                          + " is incomplete and must be written again."),
                  qPrintable(run.Err));
         QVERIFY(network.module.Memory(0).Application.size() < 400);
+    }
+
+    // What the module sent (here the start of a Connect reply) is never quoted as the server's
+    // words, however readable it is: a server that closes the connection during a run is told
+    // so, by where and by its address.
+    void aCloseDuringARunQuotesNoReplyBytes()
+    {
+        THostileServer server({{.After = 1, .Words = "KVX-SIM", .HangUp = true}});
+        const QString address = "tcp://127.0.0.1:" + QString::number(server.Port);
+        const TProgramRun run = cli({"--port", address, "info"});
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.contains("the server closed the connection to " + address + " during the Connect frame; "
+                                  "check that the serial server still runs")
+                     && !run.Err.contains("said"),
+                 qPrintable(run.Err));
     }
 
     // A second program on a line in use is turned away, and told so.
@@ -267,33 +298,39 @@ private Q_SLOTS:
         QVERIFY(first.waitForConnected(5000));
         const TProgramRun second = cli({"--port", address, "info"});
         QCOMPARE(second.ExitCode, 2);
-        QVERIFY2(second.Err.contains("the server closed the connection at once (it said \"Port already in use\"); "
-                                     "another program may hold the line"),
+        QVERIFY2(second.Err.contains("the server closed the connection at once (it said \"Port already in use\")\n"),
                  qPrintable(second.Err));
     }
 
     // A server that turns the host away is quoted, also on Telnet, where ser2net takes the
-    // options before it says why (the bytes as ser2net 4.3 sends them to a second program).
+    // options before it says why (the bytes as ser2net 4.3 sends them to a second program). One
+    // that says nothing is told as what it did, with no guess at why.
     void aServerThatTurnsTheHostAwayIsQuoted_data()
     {
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("said");
         const QByteArray words = "Port already in use\r\n";
-        QTest::newRow("raw") << "tcp" << words;
-        QTest::newRow("RFC 2217, as ser2net") << "rfc2217"
-                                              << QByteArray::fromHex("fffb03fffd03fffb01fffe01fffd00fffb00fffd2c") + words;
+        const QByteArray ser2netOptions = QByteArray::fromHex("fffb03fffd03fffb01fffe01fffd00fffb00fffd2c");
+        const QString quoted = "the server closed the connection at once (it said \"Port already in use\")\n";
+        const QString wordless = "the server took the connection and closed it at once, without a word; its own "
+                                 "log says why\n";
+        QTest::newRow("raw") << "tcp" << words << quoted;
+        QTest::newRow("RFC 2217, as ser2net") << "rfc2217" << ser2netOptions + words << quoted;
+        QTest::newRow("raw, without a word") << "tcp" << QByteArray() << wordless;
+        QTest::newRow("RFC 2217, without a word") << "rfc2217" << ser2netOptions << wordless;
     }
 
     void aServerThatTurnsTheHostAwayIsQuoted()
     {
         QFETCH(QString, scheme);
         QFETCH(QByteArray, answer);
+        QFETCH(QString, said);
         THostileServer server({{.Words = answer, .HangUp = true}});
         const QString address = scheme + "://127.0.0.1:" + QString::number(server.Port);
         const TProgramRun run = cli({"--port", address, "info"});
         QCOMPARE(run.ExitCode, 2);
-        QVERIFY2(run.Err.contains(address + " cannot be opened: the server closed the connection at once (it said "
-                                            "\"Port already in use\"); another program may hold the line"),
+        QVERIFY2(run.Err.contains(address + " cannot be opened: " + said) && !run.Err.contains("another program"),
                  qPrintable(run.Err));
     }
 
@@ -417,8 +454,10 @@ private Q_SLOTS:
                 QThread::msleep(10);
         }
         QVERIFY2(probe.state() == QAbstractSocket::ConnectedState, qPrintable(server.readAllStandardError()));
+        // ser2net opens the line for the probe and lets it go once the probe has left.
+        QTRY_VERIFY_WITH_TIMEOUT(HoldsOpen(server.processId(), terminal.DevicePath()), 10000);
         probe.abort();
-        QThread::msleep(200);   // ser2net lets the line go after the probe has left
+        QTRY_VERIFY_WITH_TIMEOUT(!HoldsOpen(server.processId(), terminal.DevicePath()), 10000);
         if (told.isEmpty()) {
             transfersByteForByte(scheme + "://127.0.0.1:" + port, module);
         } else {

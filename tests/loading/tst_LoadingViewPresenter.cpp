@@ -410,7 +410,7 @@ private Q_SLOTS:
         QTest::newRow("no reply") << "connect" << false << "^Not connected to ID #2 on COM7: No reply to the Connect frame$";
         QTest::newRow("disconnected") << "disconnect" << true << "^Disconnected from ID #2 on COM7$";
         QTest::newRow("application written") << "write-app" << true
-                                             << "^app.xml written to ID #2 on COM7 and read back, 7 frames, 0\\.\\d s$";
+                                             << "^app.xml written to ID #2 on COM7: every frame acknowledged and the descriptor read back, 7 frames, (0\\.\\d s|00:00:0\\d)$";
         QTest::newRow("application failed") << "write-app" << false
                                             << "^Write error: The application of ID #2 is incomplete and must be "
                                                "written again. No reply to body frame 28 of 101$";
@@ -460,7 +460,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("told");
-        QTest::newRow("application written") << "write-app" << "fw%1%2.xml written to ID #2 on COM7 and read back, ";
+        QTest::newRow("application written") << "write-app" << "fw%1%2.xml written to ID #2 on COM7: every frame acknowledged and the descriptor read back, ";
         QTest::newRow("data read") << "read" << "Data segment of ID #2 on COM7 read into seg%2.bin, ";
         QTest::newRow("data written") << "write-data" << "seg%2.bin written to the data segment of ID #2 on COM7 ";
     }
@@ -577,7 +577,8 @@ private Q_SLOTS:
             << "The application of ID #2 does not hold what was written and must be written again.";
         QTest::newRow("descriptor unread")
             << "write-app" << TFailureCause::NoReply << "no reply from the module within 1 s to the read-back"
-            << "The application of ID #2 was written but could not be read back; write it again to be sure.";
+            << "The application of ID #2 was written, every frame acknowledged, but its descriptor could not be read back; "
+               "write it again to be sure.";
         QTest::newRow("data differs") << "write-data" << TFailureCause::ReadBackDiffers
                                       << "data byte 37 reads 5A, written 00"
                                       << "The data segment of ID #2 does not hold what was written and must be "

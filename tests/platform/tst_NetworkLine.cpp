@@ -52,8 +52,8 @@ private Q_SLOTS:
         THostileServer server(script);
         TNetworkLine line(loopback(telnet, server.Port));
         QVERIFY(!line.Open(19200));
-        QCOMPARE(line.Error(), TPortError::Busy);
-        QVERIFY2(line.ErrorString().startsWith("the server closed the connection at once"), qPrintable(line.ErrorString()));
+        QCOMPARE(line.Error(), TPortError::OpenFailed);
+        QVERIFY2(line.ErrorString().startsWith("the server took the connection and closed it at once"), qPrintable(line.ErrorString()));
     }
 
     void binaryModeRefusedFailsTheOpen_data()

@@ -133,6 +133,15 @@ struct Floor {
     }
 };
 
+// What a running program has written to its standard error so far, left for the end's reading.
+QString errorSoFar(QProcess &process)
+{
+    process.setReadChannel(QProcess::StandardError);
+    const QString text = QString::fromLocal8Bit(process.peek(process.bytesAvailable()));
+    process.setReadChannel(QProcess::StandardOutput);
+    return text;
+}
+
 // The summary's rows as "COM51 0 verified [step: cause]", in the order printed.
 QStringList summaryRows(const QString &out)
 {
@@ -534,7 +543,7 @@ void ProductionRunTest::fiveModulesOfOneLine()
         QCOMPARE(memory.Descriptor, headerWords(images[module].Header));
     }
     // In a log, each line of each target, prefixed with where it ran.
-    QVERIFY2(run.Err.contains("COM51 module 3: Application firmware-3.xml written and read back.\n"), qPrintable(run.Err));
+    QVERIFY2(run.Err.contains("COM51 module 3: Application firmware-3.xml written: every frame acknowledged, the descriptor read back.\n"), qPrintable(run.Err));
     QVERIFY(run.Err.contains("COM51 module 4: verified\n"));
 }
 
@@ -1088,7 +1097,10 @@ void ProductionRunTest::signalsEndTheRunWithItsRecord()
     QVERIFY(cli > 0);
     QCOMPARE(::kill(cli, signalNumber), 0);
     if (twice) {
-        QTest::qWait(300);   // the first is passed on; the worker waits out the silence
+        // The second once korvex-cli has taken the first and passed it on; the worker still waits
+        // out the silence.
+        QTRY_VERIFY_WITH_TIMEOUT(errorSoFar(process).contains(QStringLiteral("%1: no further module starts").arg(name)),
+                                 30000);
         QCOMPARE(::kill(cli, signalNumber), 0);
     }
     const TProgramRun run = Floor::result(process);

@@ -182,7 +182,7 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QCOMPARE(module.Memory(2).Application, image.StoredBody);
     QVERIFY(module.Memory(0).Application.isEmpty());
     // 14 body frames, the descriptor and the announcement, the descriptor read back.
-    QVERIFY2(QRegularExpression("^app.xml written to ID #2 on COM42 and read back, 18 frames, (0\\.\\d s|00:00:\\d\\d)$")
+    QVERIFY2(QRegularExpression("^app.xml written to ID #2 on COM42: every frame acknowledged and the descriptor read back, 18 frames, (0\\.\\d s|00:00:\\d\\d)$")
                  .match(load->lbStatus->text())
                  .hasMatch(),
              qPrintable(load->lbStatus->text()));
@@ -398,7 +398,7 @@ void ProgramOverPseudoTerminalTest::aRecordThatStaysIsTold_data()
     QTest::addColumn<bool>("stopped");   // the module falls silent after the journal is gone
     QTest::addColumn<QString>("told");   // the status line, as a pattern
     QTest::newRow("not cleared") << false
-        << "^app.xml written to ID #2 on COM42 and read back, .*\\. The write journal's record of this write could not be "
+        << "^app.xml written to ID #2 on COM42: every frame acknowledged and the descriptor read back, .*\\. The write journal's record of this write could not be "
            "cleared \\(.*\\), so it still says that the write did not finish\\.$";
     QTest::newRow("not brought up to where it stopped") << true
         << "^Write error: The application of ID #2 is incomplete.*\\. The write journal's record of this write could not "
