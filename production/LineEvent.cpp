@@ -1,6 +1,5 @@
 #include "production/LineEvent.h"
 
-#include "platform/network/NetworkAddress.h"
 #include "production/FirmwareTextsJson.h"
 
 #include <QJsonArray>
@@ -169,7 +168,7 @@ TTargetOutcome outcomeFromWire(const QJsonObject &object, TRunCommand command, T
 std::optional<TLineModules> lineFromWire(const QJsonObject &object)
 {
     const int port = ReportedPort(object.value("port"));
-    if (port < 1 || (port > 255 && !NetworkLineAt(port)))
+    if (port == 0)
         return std::nullopt;
     TLineModules line{port, {}};
     for (const QJsonValue &module : object.value("modules").toArray()) {

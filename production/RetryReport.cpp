@@ -1,7 +1,6 @@
 #include "production/RetryReport.h"
 
 #include "platform/files/FileIo.h"
-#include "platform/network/NetworkAddress.h"
 #include "production/FirmwareTextsJson.h"
 #include "production/RunTargets.h"
 #include "production/TargetOutcome.h"
@@ -128,7 +127,7 @@ QString malformedTarget(const TRunPlan &plan, const QJsonObject &reported)
     const bool readsFile = plan.Command != TRunCommand::ReadData && !plan.FileName.isEmpty();
     const QJsonValue hash = reported.value("sha256");
     const int port = ReportedPort(reported.value("port"));
-    if (port < 1 || (port > 255 && !NetworkLineAt(port)))
+    if (port == 0)
         return QStringLiteral("\"port\" (a COM number from 1 to 255, or a line's network address)");
     if (!wholeNumber(reported.value("module"), 0, 4))
         return QStringLiteral("\"module\" (a number from 0 to 4)");

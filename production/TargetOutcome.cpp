@@ -201,8 +201,10 @@ QJsonValue PortToJson(int port)
 
 int ReportedPort(const QJsonValue &value)
 {
-    if (!value.isString())
-        return value.toInt();
+    if (!value.isString()) {
+        const int number = value.toInt();
+        return number >= 1 && number <= 255 ? number : 0;   // a network line travels as its address
+    }
     const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(value.toString());
     return std::holds_alternative<TNetworkAddress>(address) ? NetworkLineNumber(std::get<TNetworkAddress>(address)) : 0;
 }
