@@ -4,6 +4,7 @@
 #include "editions/Korvex2013/Link2013.h"
 #include "platform/serial/ComPortNames.h"
 #include "platform/network/NetworkAddress.h"
+#include "releases/ConfigFolders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -36,6 +37,9 @@ const char *const Description =
     "                    module holds exactly that image (the same length, CRC-16 and word 2);\n"
     "                    a module whose last write from this computer did not finish\n"
     "                    is said so instead (exit status 3)\n"
+    "  keys              list the keys trusted to sign releases, from the machine's\n"
+    "                    folder (%2/trusted-keys) and yours\n"
+    "                    ($XDG_CONFIG_HOME/korvex/trusted-keys), and who requires signatures\n"
     "  forget            clear this computer's record of the module's unfinished write\n"
     "                    (kept in $XDG_STATE_HOME/korvex, or ~/.local/state/korvex), for\n"
     "                    a module known to be whole; a complete write clears it too\n"
@@ -59,6 +63,11 @@ const char *const Description =
     "--report writes the same targets as JSON and --junit as JUnit XML, also when\n"
     "targets fail, and --retry-failed runs again exactly the targets an earlier report\n"
     "shows failed. One target alone prints what it always did, without a summary.\n"
+    "\n"
+    "write-app checks FILE.minisig, a minisign signature, against the trusted keys\n"
+    "before any port opens: a signature that does not verify is always refused; with\n"
+    "--require-signed, or require-signed = yes in policy.conf of either folder, so is\n"
+    "a file without a valid signature by a trusted key.\n"
     "\n"
     "Exit status: 0 success; 1 the module did not answer, refused or did not read back\n"
     "what was written (with several targets: any target failed, including a port that\n"
@@ -112,7 +121,7 @@ const QString ModulesUsage =
 std::optional<TCliCommand> parseCommand(const QString &name)
 {
     for (TCliCommand c : {TCliCommand::WriteApplication, TCliCommand::ReadData, TCliCommand::WriteData, TCliCommand::Info,
-                          TCliCommand::Forget})
+                          TCliCommand::Forget, TCliCommand::Keys})
         if (CliCommandName(c) == name)
             return c;
     return std::nullopt;
@@ -242,6 +251,7 @@ QString CliCommandName(TCliCommand command)
     case TCliCommand::WriteData: return QStringLiteral("write-data");
     case TCliCommand::Info: return QStringLiteral("info");
     case TCliCommand::Forget: return QStringLiteral("forget");
+    case TCliCommand::Keys: return QStringLiteral("keys");
     }
     return {};
 }
@@ -258,6 +268,8 @@ QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &
         arguments << QStringLiteral("--force");
     if (options.SkipSame)
         arguments << QStringLiteral("--skip-same");
+    if (options.RequireSigned)
+        arguments << QStringLiteral("--require-signed");
     arguments << options.FirmwareTexts.Arguments();
     if (options.Trace)
         arguments << QStringLiteral("--trace");
@@ -288,6 +300,7 @@ struct TCliOptionSet {
     const QCommandLineOption Fill{"fill", "Firmware: the byte that fills the gaps between the data (default 0xFF).", "BYTE"};
     const QCommandLineOption Format{"format", "Take FILE as hex, srec, elf or bin firmware (default: an image, or firmware told from its content).", "FORMAT"};
     const TFirmwareSelectionOptions Selection;
+    const QCommandLineOption RequireSigned{"require-signed", "write-app: refuse a file without a valid signature (FILE.minisig) by a trusted key."};
     const QCommandLineOption SkipSame{"skip-same", "write-app: read the module's descriptor first and leave a module that already holds the image as it is (the match is on the body's length and CRC-16 and word 2, all the descriptor tells)."};
     const QCommandLineOption Attempts{"attempts", "Try a target that fails at the module up to N times in all, each time from its start (default 1). A local problem (a file, a port that will not open) is not tried again.", "N"};
     const QCommandLineOption Jobs{"jobs", "Run at most N lines at once, the others waiting their turn (default: every line, up to 16).", "N"};
@@ -303,11 +316,11 @@ struct TCliOptionSet {
     {
         LineWorker.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.setApplicationDescription(
-            QString::fromLatin1(Description).arg(CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile));
+            QString::fromLatin1(Description).arg(CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile, MachineConfigFolder()));
         parser.addOptions({Help, Version, Port, Module, Target, Edition, Force, Trace, Verify, NoVerify, Word2, Base, Fill,
-                           Format, SkipSame, Attempts, Jobs, Report, JUnit, RetryFailed, LineWorker});
+                           Format, SkipSame, RequireSigned, Attempts, Jobs, Report, JUnit, RetryFailed, LineWorker});
         parser.addOptions(Selection.All());
-        parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data, info or forget.");
+        parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data, info, keys or forget.");
         parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
     }
 };
@@ -343,7 +356,9 @@ QString readCommandAndFile(const QCommandLineParser &parser, const TCliOptionSet
     const bool fileOptional = options.Command == TCliCommand::Info;
     if (options.Command == TCliCommand::Forget && positional.size() > 1)
         return QStringLiteral("forget takes no file, only the targets (--port, --module, --target).");
-    if (options.Command != TCliCommand::Forget && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
+    if (options.Command == TCliCommand::Keys && positional.size() > 1)
+        return QStringLiteral("keys takes no file: it lists the trusted keys of this computer.");
+    if (options.Command != TCliCommand::Forget && options.Command != TCliCommand::Keys && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
         return fileOptional ? QStringLiteral("info takes at most one file, the image to compare with.")
                             : QStringLiteral("Expected a command and a file.");
     options.FileName = positional.value(1);
@@ -405,6 +420,7 @@ QString readRunShape(const QCommandLineParser &parser, const TCliOptionSet &set,
 QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &set, TCliOptions &options)
 {
     options.SkipSame = parser.isSet(set.SkipSame);
+    options.RequireSigned = parser.isSet(set.RequireSigned);
     const auto valueOf = [&parser](const QCommandLineOption &option) {
         return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
     };
@@ -426,6 +442,8 @@ QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &
         return QStringLiteral("--word2, --base, --fill, --format, --section, --remove-section and --range make firmware into an image: they go with write-app and info.");
     if (options.SkipSame && options.Command != TCliCommand::WriteApplication)
         return QStringLiteral("--skip-same goes with write-app.");
+    if (options.RequireSigned && options.Command != TCliCommand::WriteApplication)
+        return QStringLiteral("--require-signed goes with write-app.");
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "platform/files/FileIdentity.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/CliTargets.h"
+#include "production/KeysListing.h"
 #include "production/OutcomeSentences.h"
 #include "production/ProgressReport.h"
 #include "production/TargetRun.h"
@@ -58,9 +59,16 @@ int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPort
         console.Err << problem << '\n';
         return ExitLocalProblem;
     }
+    TRunInputs inputs(options);
+    TellSigningRuleProblems(inputs.SigningRules(), console.Err);
+    const TPreparedInput &input = inputs.Of(target.FileName);
+    if (input.Facts.Signature && input.Problem.isEmpty()) {
+        out << input.Facts.Signature->Sentence(target.FileName) << '\n';   // who made it, before a frame goes out
+        out.flush();
+    }
     TConsoleWatcher watcher(console.Err, console.ErrIsTerminal, options.Attempts);
     const TTargetOutcome outcome =
-        TTargetRun(options, link, programmator, watcher, console.OutIsTerminal).Run(target);
+        TTargetRun(options, link, programmator, watcher, console.OutIsTerminal).Run(target, input);
     if (!outcome.Tried()) {
         console.Err << outcome.Cause() << '\n';
         return ExitStatusAfterSignal(FirstTerminationSignal());

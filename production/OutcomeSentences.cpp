@@ -60,6 +60,7 @@ QString doneSentence(const TTargetOutcome &outcome, const TAttemptOutcome &attem
     switch (outcome.Command) {
     case TCliCommand::Info:
     case TCliCommand::Forget:
+    case TCliCommand::Keys:
         return {};
     case TCliCommand::WriteApplication:
         return QStringLiteral("Application %1 written%2.").arg(file, readBack);

@@ -2,10 +2,12 @@
 
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileIo.h"
+#include "platform/network/NetworkAddress.h"
 #include "platform/signals/SignalNames.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/CliTargets.h"
 #include "production/JUnitReport.h"
+#include "production/KeysListing.h"
 #include "production/LineDisplay.h"
 #include "production/LineEvent.h"
 #include "production/RetryReport.h"
@@ -363,6 +365,7 @@ int RunProductionRun(const TCliOptions &given, const QString &program, TCliConso
     if (!settled)
         return ExitLocalProblem;
     const TCliOptions &options = *settled;
+    TellSigningRuleProblems(inputs->SigningRules(), console.Err);
     if (!options.RetryReport.isEmpty() && options.Lines.isEmpty()) {
         console.Err << QStringLiteral("Every target of %1 succeeded; there is nothing to run again.").arg(options.RetryReport)
                     << '\n';

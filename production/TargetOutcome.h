@@ -8,6 +8,7 @@
 #include "devicelink/SegmentDescriptor.h"
 #include "production/CliOptions.h"
 #include "production/CliTargets.h"
+#include "releases/ReleaseSignature.h"
 #include "storage/WriteJournal.h"
 
 #include <QJsonObject>
@@ -39,7 +40,13 @@ struct TTargetInput {
     QString Sha256;   // of the content, in hex; empty when there is none (yet)
     QString Format{};  // write-app, info: "application image", or the firmware's format ("Intel HEX")
     std::optional<TSegmentDescriptor> Image;   // write-app: what the image leaves in the module
+    std::optional<TReleaseSignature> Signature{};   // write-app: who signed the file, checked over its bytes
 };
+
+// A signature as the reports and a line worker's events carry it; the key's file is this
+// computer's, and stays out.
+QJsonObject SignatureToJson(const TReleaseSignature &signature);
+std::optional<TReleaseSignature> SignatureFromJson(const QJsonValue &value);
 
 struct TAttemptOutcome {
     TExitClass Class = TExitClass::Success;

@@ -15,7 +15,7 @@
 struct TMinisignKeyPair {
     QString PublicFile;
     QString SecretFile;
-    QString KeyId;   // as minisign writes it in the public key's comment
+    QString KeyId;   // as minisign writes it in the public key's comment, padded to 16 digits
 };
 
 // Runs minisign in `home`; true when it succeeded.
@@ -49,7 +49,7 @@ inline std::optional<TMinisignKeyPair> MakeMinisignKeys(const QString &home, con
     QList<QByteArray> lines = file.readAll().split('\n');
     file.close();
     TMinisignKeyPair made = keys;
-    made.KeyId = QString::fromLatin1(lines[0].split(' ').last());
+    made.KeyId = QString::fromLatin1(lines[0].split(' ').last()).rightJustified(16, '0');
     if (!comment.isEmpty()) {
         lines[0] = "untrusted comment: " + comment.toUtf8();
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(lines.join('\n')) < 0)
