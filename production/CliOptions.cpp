@@ -36,7 +36,9 @@ const char *const Description =
     "                    what answered the Connect frame; with FILE, also whether the\n"
     "                    module holds exactly that image (the same length, CRC-16 and word 2);\n"
     "                    a module whose last write from this computer did not finish\n"
-    "                    is said so instead (exit status 3)\n"
+    "                    is said so instead (exit status 3); otherwise the release it\n"
+    "                    holds is named from the signed images in --releases DIR\n"
+    "                    (default $XDG_DATA_HOME/korvex/releases)\n"
     "  keys              list the keys trusted to sign releases, from the machine's\n"
     "                    folder (%2/trusted-keys) and yours\n"
     "                    ($XDG_CONFIG_HOME/korvex/trusted-keys), and who requires signatures\n"
@@ -301,6 +303,7 @@ struct TCliOptionSet {
     const QCommandLineOption Format{"format", "Take FILE as hex, srec, elf or bin firmware (default: an image, or firmware told from its content).", "FORMAT"};
     const TFirmwareSelectionOptions Selection;
     const QCommandLineOption RequireSigned{"require-signed", "write-app: refuse a file without a valid signature (FILE.minisig) by a trusted key."};
+    const QCommandLineOption Releases{"releases", "info: name the release a module holds from the signed images in DIR (default: $XDG_DATA_HOME/korvex/releases, where it exists).", "DIR"};
     const QCommandLineOption SkipSame{"skip-same", "write-app: read the module's descriptor first and leave a module that already holds the image as it is (the match is on the body's length and CRC-16 and word 2, all the descriptor tells)."};
     const QCommandLineOption Attempts{"attempts", "Try a target that fails at the module up to N times in all, each time from its start (default 1). A local problem (a file, a port that will not open) is not tried again.", "N"};
     const QCommandLineOption Jobs{"jobs", "Run at most N lines at once, the others waiting their turn (default: every line, up to 16).", "N"};
@@ -318,7 +321,7 @@ struct TCliOptionSet {
         parser.setApplicationDescription(
             QString::fromLatin1(Description).arg(CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile, MachineConfigFolder()));
         parser.addOptions({Help, Version, Port, Module, Target, Edition, Force, Trace, Verify, NoVerify, Word2, Base, Fill,
-                           Format, SkipSame, RequireSigned, Attempts, Jobs, Report, JUnit, RetryFailed, LineWorker});
+                           Format, SkipSame, RequireSigned, Releases, Attempts, Jobs, Report, JUnit, RetryFailed, LineWorker});
         parser.addOptions(Selection.All());
         parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data, info, keys or forget.");
         parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
@@ -421,6 +424,7 @@ QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &
 {
     options.SkipSame = parser.isSet(set.SkipSame);
     options.RequireSigned = parser.isSet(set.RequireSigned);
+    options.ReleasesFolder = parser.value(set.Releases);
     const auto valueOf = [&parser](const QCommandLineOption &option) {
         return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
     };
@@ -444,6 +448,8 @@ QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &
         return QStringLiteral("--skip-same goes with write-app.");
     if (options.RequireSigned && options.Command != TCliCommand::WriteApplication)
         return QStringLiteral("--require-signed goes with write-app.");
+    if (parser.isSet(set.Releases) && (options.Command != TCliCommand::Info || options.ReleasesFolder.isEmpty()))
+        return QStringLiteral("--releases goes with info, and takes a folder.");
     return {};
 }
 

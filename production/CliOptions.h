@@ -40,6 +40,7 @@ struct TCliOptions {
     bool Verify = true;              // read every write back
     bool SkipSame = false;           // write-app leaves a module that holds the image already
     bool RequireSigned = false;      // write-app: only a file signed by a trusted key
+    QString ReleasesFolder{};        // info: the releases to name what a module holds; empty: the user's
     TFirmwareArgumentTexts FirmwareTexts{};   // the firmware options as given
     std::optional<quint16> Word2{};           // ... and their values, for firmware that is no image
     TFirmwareOptions Firmware{};

@@ -8,6 +8,7 @@
 #include "production/OutcomeSentences.h"
 #include "production/ProgressReport.h"
 #include "production/TargetRun.h"
+#include "releases/ReleaseFolder.h"
 
 namespace {
 
@@ -41,6 +42,24 @@ private:
     TProgressReport Bar;
     const int Attempts;
 };
+
+// Which release of the releases folder the module holds, where there is a folder; each file there
+// that is not counted as a release is named.
+void tellHeldRelease(const TCliOptions &options, const TSigningRules &rules, const TSegmentDescriptor &held,
+                     QTextStream &out, QTextStream &err)
+{
+    const bool named = !options.ReleasesFolder.isEmpty();
+    const TReleaseFolder folder =
+        TReleaseFolder::Read(named ? options.ReleasesFolder : DefaultReleasesFolder(), rules.Keys);
+    if (!folder.Exists) {
+        if (named)
+            err << QStringLiteral("korvex-cli: --releases: %1 is not a folder.").arg(folder.Path) << '\n';
+        return;
+    }
+    for (const QString &problem : folder.Problems)
+        err << "korvex-cli: " << problem << '\n';
+    out << QStringLiteral("It %1.").arg(folder.HeldText(held)) << '\n';
+}
 
 } // namespace
 
@@ -77,6 +96,8 @@ int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPort
     if (options.Command == TCliCommand::Info && !told.Done.isEmpty())
         out << TargetText(target) << ": ";   // which port and module the module's account is of
     out << told.Done;
+    if (options.Command == TCliCommand::Info && outcome.Last().Held && !outcome.Last().Unfinished)
+        tellHeldRelease(options, inputs.SigningRules(), *outcome.Last().Held, out, console.Err);
     console.Err << told.Failed;
     out.flush();
     console.Err.flush();

@@ -88,7 +88,8 @@ TReleaseSignature CheckReleaseSignature(const QString &fileName, const QByteArra
 QString TReleaseSignature::Summary() const
 {
     switch (Status) {
-    case TSignatureStatus::Unsigned: return QStringLiteral("not signed (there is no %1)").arg(SignatureFile);
+    case TSignatureStatus::Unsigned:   // the signature file is always beside the file: its name says where
+        return QStringLiteral("not signed (there is no %1)").arg(QFileInfo(SignatureFile).fileName());
     case TSignatureStatus::Malformed:
         return QStringLiteral("%1 is not a minisign signature: %2").arg(SignatureFile, Reason);
     case TSignatureStatus::UnknownKey:

@@ -907,7 +907,7 @@ void CliTest::oneTargetTriesAgain()
                               "The application of module 0 on COM1 is incomplete and must be written again.\n"
                               "Trying again from the start (attempt 2 of 2).\n"),
              qPrintable(cli.err));
-    QCOMPARE(cli.out, QStringLiteral("%1: not signed (there is no %1.minisig)\nApplication %1 written and read back.\n")
+    QCOMPARE(cli.out, QStringLiteral("%1: not signed (there is no app.xml.minisig)\nApplication %1 written and read back.\n")
                           .arg(cli.file("app.xml")));
     QCOMPARE(codesOf(cli.module.Frames()),
              QList<char>({'C', 'F', 'W', 'F', 'W', 'Q', 'C', 'F', 'W', 'F', 'W', 'W', 'W', 'P', 'Q'}));
@@ -1000,7 +1000,7 @@ void CliTest::skipSameLeavesAModuleAsItIs()
     first.out.clear();
     first.run({"--skip-same", "write-app", image});
     QCOMPARE(first.exitCode, int(ExitSuccess));
-    QCOMPARE(first.out, QStringLiteral("%1: not signed (there is no %1.minisig)\n"
+    QCOMPARE(first.out, QStringLiteral("%1: not signed (there is no app.xml.minisig)\n"
                                        "%1 is already on module 0 on COM1 (an application of 120 bytes, CRC %2): nothing "
                                        "was written.\n")
                             .arg(image, HexDigits(written.Descriptor[1], 4)));
@@ -1041,7 +1041,7 @@ void CliTest::firmwareStraightToTheModule()
     ReplaceFileContent(fromHex.file("fw.hex"), HandWrittenHex);
     fromHex.run({"--word2", "512", "write-app", fromHex.file("fw.hex")});
     QCOMPARE(fromHex.exitCode, int(ExitSuccess));
-    QCOMPARE(fromHex.out, QStringLiteral("%1: not signed (there is no %1.minisig)\nApplication %1 written and read back.\n")
+    QCOMPARE(fromHex.out, QStringLiteral("%1: not signed (there is no fw.hex.minisig)\nApplication %1 written and read back.\n")
                               .arg(fromHex.file("fw.hex")));
     const TApplicationImage image = BuildApplicationImage(handWrittenBody(), 512);
     QCOMPARE(fromHex.module.Memory(0).Application, image.StoredBody);

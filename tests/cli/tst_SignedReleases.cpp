@@ -8,7 +8,9 @@
 #include "production/CliSession.h"
 #include "production/KeysListing.h"
 #include "releases/ConfigFolders.h"
+#include "devicelink/JournaledWrite.h"
 #include "simulator/SimulatedModule.h"
+#include "storage/WriteJournal.h"
 #include "simulator/SimulatedPortDriver.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/ImageFiles.h"
@@ -30,6 +32,28 @@ void writeFile(const QString &fileName, const QByteArray &content)
 }
 
 const QString Comment = QStringLiteral("release 1.4.2 for the blink board");
+
+struct TCliResult {
+    int Status = -1;
+    QString Out, Err;
+};
+
+// korvex-cli in-process on `module` as COM1; `openFailure`: the port would not open.
+TCliResult runCli(TSimulatedModule &module, const QStringList &arguments, TPortError openFailure = TPortError::None)
+{
+    const TCliParse parsed = ParseCliArguments(QStringList{"korvex-cli", "--port", "1"} + arguments);
+    if (!parsed.Options)
+        return {-1, {}, parsed.Output};
+    TSimulatedPortDriver *port = nullptr;
+    const auto programmator = ProgrammerOver<TComPortProgrammator>(module, port);
+    port->OpenFailure = openFailure;
+    TEditionLink link = CliEditionLink(TCliEdition::Korvex);
+    link.ConnectPauseMs = 0;
+    TCliResult result;
+    QTextStream outStream(&result.Out), errStream(&result.Err);
+    result.Status = RunCliSession(*parsed.Options, link, *programmator, {outStream, errStream, false, false});
+    return result;
+}
 
 } // namespace
 
@@ -109,22 +133,12 @@ private Q_SLOTS:
         if (signing == "changed")
             WriteSampleImageFile("app.xml", 101, 0x0100);
 
-        QStringList arguments{"korvex-cli", "--port", "1", "write-app", "app.xml"};
+        QStringList arguments{"write-app", "app.xml"};
         if (policy == "option")
-            arguments.insert(1, "--require-signed");
-        const TCliParse parsed = ParseCliArguments(arguments);
-        QVERIFY(parsed.Options);
+            arguments.prepend("--require-signed");
         TSimulatedModule module;
-        TSimulatedPortDriver *port = nullptr;
-        const auto programmator = ProgrammerOver<TComPortProgrammator>(module, port);
         // A port opened before the refusal would say so in place of the refusal.
-        if (exit != 0)
-            port->OpenFailure = TPortError::Missing;
-        TEditionLink link = CliEditionLink(TCliEdition::Korvex);
-        link.ConnectPauseMs = 0;
-        QString out, err;
-        QTextStream outStream(&out), errStream(&err);
-        const int status = RunCliSession(*parsed.Options, link, *programmator, {outStream, errStream, false, false});
+        const auto [status, out, err] = runCli(module, arguments, exit != 0 ? TPortError::Missing : TPortError::None);
 
         told.replace("%1", Maker.KeyId).replace("%2", Stranger.KeyId).replace("%3", MachineConfigFolder() + "/policy.conf");
         QCOMPARE(status, exit);
@@ -137,6 +151,58 @@ private Q_SLOTS:
             QVERIFY(out.isEmpty());
             QVERIFY(module.Frames().empty());
         }
+    }
+
+    // info names the release a module holds from the signed images of the releases folder, all
+    // that match; a file that is not a release is named and never matched; a module whose last
+    // write did not finish is said so, and named as holding nothing.
+    void infoNamesTheReleaseAModuleHolds_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("told");   // the line after the module's account
+
+        QTest::newRow("one match") << "one" << "It holds blink-1.4.2.xml, signed by key %1 (Blink board releases): \"release 1.4.2\".";
+        QTest::newRow("two matches") << "two" << "It holds blink-1.4.2.xml, signed by key %1 (Blink board releases): "
+                                                 "\"release 1.4.2\"; and blink-copy.xml, signed by key %1 (Blink board "
+                                                 "releases): \"the same image\".";
+        QTest::newRow("none") << "none" << "It matches no release in releases.";
+        QTest::newRow("a standing journal record") << "journal" << "";
+    }
+
+    void infoNamesTheReleaseAModuleHolds()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, told);
+        QVERIFY(QDir().mkpath(UserConfigFolder() + "/trusted-keys"));
+        QVERIFY(QFile::copy(Maker.PublicFile, UserConfigFolder() + "/trusted-keys/maker.pub"));
+        TSimulatedModule module;
+        WriteSampleImageFile("app.xml", 100, 0x0100);
+        QCOMPARE(runCli(module, {"write-app", "app.xml"}).Status, 0);
+        QVERIFY(QDir().mkpath("releases"));
+        WriteSampleImageFile("releases/blink-1.4.2.xml", folder == "none" ? 102 : 100, 0x0100);
+        WriteSampleImageFile("releases/blink-1.4.3.xml", 101, 0x0100);
+        QVERIFY(MinisignFile(Keys.path(), Maker, Home->filePath("releases/blink-1.4.2.xml"), "release 1.4.2"));
+        QVERIFY(MinisignFile(Keys.path(), Maker, Home->filePath("releases/blink-1.4.3.xml"), "release 1.4.3"));
+        if (folder == "two") {
+            QVERIFY(QFile::copy("app.xml", "releases/blink-copy.xml"));
+            QVERIFY(MinisignFile(Keys.path(), Maker, Home->filePath("releases/blink-copy.xml"), "the same image"));
+        }
+        QVERIFY(QFile::copy("app.xml", "releases/unsigned.xml"));   // the very image, but nobody signed it
+        if (folder == "journal")
+            TWriteJournal().Record(StartingWrite("COM1", 0, "write-app", "other.xml", nullptr));
+
+        const TCliResult info = runCli(module, {"--releases", "releases", "info"});
+        const QStringList lines = info.Out.split('\n');
+        QCOMPARE(info.Status, folder == "journal" ? 3 : 0);
+        QVERIFY2(lines.value(0).startsWith("COM1 module 0: the bootloader answered"), qPrintable(info.Out));
+        if (folder == "journal") {
+            QVERIFY2(!info.Out.contains("release"), qPrintable(info.Out));
+            QVERIFY2(lines.value(1).startsWith("Its last write from this computer did not finish"), qPrintable(info.Out));
+            return;
+        }
+        QCOMPARE(lines.value(1), told.replace("%1", Maker.KeyId));
+        QCOMPARE(info.Err, QStringLiteral("korvex-cli: releases/unsigned.xml is not counted as a release: not signed "
+                                          "(there is no unsigned.xml.minisig).\n"));
     }
 
     void keysListsEachFolderAndNamesWhatHoldsNoKey()
