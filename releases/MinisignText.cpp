@@ -11,8 +11,9 @@ std::variant<QList<QByteArray>, QString> MinisignLines(const QByteArray &text, i
         if (line.endsWith('\r'))
             line.chop(1);
     if (lines.size() < count)
-        return QStringLiteral("it has %1 lines, and needs %2 (is it cut short?)")
-            .arg(QString::number(lines.size()), QString::number(count));
+        return QStringLiteral("it has %1, and needs %2 lines (is it cut short?)")
+            .arg(lines.size() == 1 ? QStringLiteral("one line") : QStringLiteral("%1 lines").arg(lines.size()),
+                 QString::number(count));
     if (lines.size() > count)
         return QStringLiteral("it has %1 lines, more than the %2 it should have")
             .arg(QString::number(lines.size()), QString::number(count));

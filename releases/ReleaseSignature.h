@@ -35,8 +35,6 @@ struct TReleaseSignature {
     // Why `label` may not be written under `policy`; empty when it may. A signature that does
     // not verify, or that is no signature, is refused under any policy.
     QString Refusal(const QString &label, const TSigningPolicy &policy) const;
-
-    friend bool operator==(const TReleaseSignature &, const TReleaseSignature &) = default;
 };
 
 // Checks the signature beside `fileName` over `content`, the file's bytes as they were read for

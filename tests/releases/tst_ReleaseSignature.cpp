@@ -73,7 +73,7 @@ private Q_SLOTS:
         row("a signature of another file", "other file", TSignatureStatus::DoesNotVerify, "the file is not the one that was signed");
         row("by a key nobody trusts", "other key", TSignatureStatus::UnknownKey);
         row("no signature file", "missing", TSignatureStatus::Unsigned);
-        row("cut short after two lines", "truncated", TSignatureStatus::Malformed, "it has 2 lines, and needs 4");
+        row("cut short after two lines", "truncated", TSignatureStatus::Malformed, "it has 2 lines, and needs 4 lines");
         row("the signature line cut short", "short line", TSignatureStatus::Malformed, "line 2 holds 50 bytes, and should hold 74");
         row("the signature line not base64", "bad base64", TSignatureStatus::Malformed, "line 2 is not base64 text");
         row("the global signature not base64", "bad global", TSignatureStatus::Malformed, "line 4 is not base64 text");

@@ -49,7 +49,7 @@ private Q_SLOTS:
         QCOMPARE(keys.Find("12345678"), nullptr);
 
         const QStringList expected{
-            user + "/cut.pub is not a minisign public key: it has 1 lines, and needs 2 (is it cut short?).",
+            user + "/cut.pub is not a minisign public key: it has one line, and needs 2 lines (is it cut short?).",
             user + "/notes.txt is not a minisign public key: line 1 does not begin with \"untrusted comment: \".",
             user + "/old holds no trusted key: ",
             user + "/signature.pub is not a minisign public key: line 2 holds 74 bytes, and should hold 42.",
