@@ -1,6 +1,7 @@
 // The Load panel's presenter against a view and a programmer that only record, behind the
 // model's real loader, with scripted dialogs and the real overlays under the offscreen platform.
 
+#include "devicelink/ApplicationImageFile.h"
 #include "devicelink/Loader.h"
 #include "devicelink/Programmator.h"
 #include "loading/CountDown.h"
@@ -12,6 +13,7 @@
 #include "releases/ConfigFolders.h"
 #include "shell/ModelU.h"
 #include "storage/ConfigurationU.h"
+#include "storage/KorvexFileConverter.h"
 #include "tests/support/InstalledOverlays.h"
 #include "tests/support/Minisign.h"
 #include "tests/support/RecordingProgrammator.h"
@@ -546,6 +548,37 @@ private Q_SLOTS:
         presenter->OpenApplicationFile();
         QVERIFY2(view.calls.filter("SetAppFileSummary ").value(0).startsWith("SetAppFileSummary " + summary),
                  qPrintable(view.calls.join("\n")));
+    }
+
+    // After the Connect frame the status names the release of the releases folder the module
+    // holds, with its signer.
+    void connectNamesTheReleaseItHolds()
+    {
+        QTemporaryDir keys;
+        const auto maker = MakeMinisignKeys(keys.path(), "maker", "Blink board releases");
+        QVERIFY(maker);
+        qputenv("XDG_CONFIG_HOME", file("config").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", file("data").toLocal8Bit());
+        const auto cleanUp = qScopeGuard([this] {
+            QDir(file("config")).removeRecursively();
+            QDir(file("data")).removeRecursively();
+        });
+        QVERIFY(QDir().mkpath(UserConfigFolder() + "/trusted-keys"));
+        QVERIFY(QFile::copy(maker->PublicFile, UserConfigFolder() + "/trusted-keys/maker.pub"));
+        const QString releases = file("data/korvex/releases");
+        QVERIFY(QDir().mkpath(releases));
+        QVERIFY(QFile::copy(fixture("ordinary.xml"), releases + "/blink-1.4.2.xml"));
+        QVERIFY(MinisignFile(keys.path(), *maker, releases + "/blink-1.4.2.xml", "release 1.4.2"));
+        TKorvexFileConverter converter;
+        const TImageFileCheck image = CheckApplicationImageFile(converter, fixture("ordinary.xml"));
+        QVERIFY(image.IsValid());
+        programmator->held = DescriptorOfImage(ImageBytes(image.Image.Header));
+
+        QVERIFY(presenter->OpenPort());
+        presenter->Connect();
+        QCOMPARE(view.statusText, QStringLiteral("Connected to ID #2 on COM1: it holds an application of 7 bytes, CRC "
+                                                 "BABC; it holds blink-1.4.2.xml, signed by key %1 (Blink board "
+                                                 "releases): \"release 1.4.2\"").arg(maker->KeyId));
     }
 
     // The summary of the chosen file names who signed it, or says it is not signed; Write checks
