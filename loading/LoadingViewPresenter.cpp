@@ -102,7 +102,7 @@ QString NotSoundImageSentence(const QString &path, const TImageFileCheck &check)
 // that what is checked is what is written.
 struct TApplicationRead {
     TImageFileCheck Check;
-    TReleaseSignature Signature;
+    std::optional<TReleaseSignature> Signature;   // empty: the file could not be read
 };
 
 TApplicationRead ReadApplicationFile(const QString &path, const TTrustedKeys &keys)
@@ -112,7 +112,7 @@ TApplicationRead ReadApplicationFile(const QString &path, const TTrustedKeys &ke
     try {
         content = ReadWholeFile(path, FirmwareInputReadLimit);
     } catch (const EInOutError &) {
-        return {CheckApplicationImageFile(converter, path), {}};   // which says why it cannot be read
+        return {CheckApplicationImageFile(converter, path), std::nullopt};   // which says why it cannot be read
     }
     return {CheckApplicationImageContent(converter, path, content), CheckReleaseSignature(path, content, keys)};
 }
@@ -122,10 +122,10 @@ TApplicationRead ReadApplicationFile(const QString &path, const TTrustedKeys &ke
 QString ApplicationFileSummary(const QString &path)
 {
     const TApplicationRead read = ReadApplicationFile(path, TTrustedKeys::OfThisComputer());
-    if (!read.Check.IsValid())
+    if (!read.Check.IsValid() || !read.Signature)
         return NotSoundImageSentence(path, read.Check);
     return QStringLiteral("%1 %2").arg(WithFullStop(AsSentence(DescriptorOfImage(ImageBytes(read.Check.Image.Header)).ImageSummary())),
-                                       WithFullStop(AsSentence(read.Signature.Summary())));
+                                       WithFullStop(AsSentence(read.Signature->Summary())));
 }
 
 // Which release of the releases folder the module holds, where there is a folder: "; it holds
@@ -364,7 +364,8 @@ void TLoadingViewPresenter::WriteApplication()
         const TApplicationRead read = ReadApplicationFile(file, rules.Keys);
         // Nothing is sent of a file that claims an origin falsely, nor under the policy of one
         // that is not signed by a trusted key.
-        if (const QString refused = read.Signature.Refusal(FileNameOf(file), rules.Policy); !refused.isEmpty()) {
+        const QString refused = read.Signature ? read.Signature->Refusal(FileNameOf(file), rules.Policy) : QString();
+        if (!refused.isEmpty()) {
             Tell(QStringLiteral("%1: %2").arg(WriteError, refused));
             return;
         }
