@@ -135,7 +135,7 @@ QString HeldReleaseText(const TSegmentDescriptor &held)
     const TReleaseFolder folder = TReleaseFolder::Read(DefaultReleasesFolder(), TTrustedKeys::OfThisComputer());
     if (!folder.Exists)
         return {};
-    return QStringLiteral("; it %1").arg(folder.HeldText(held));
+    return QStringLiteral("; it %1").arg(folder.Match(held).Text());
 }
 
 } // namespace

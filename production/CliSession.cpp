@@ -4,11 +4,11 @@
 #include "platform/files/FileIdentity.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/CliTargets.h"
+#include "production/HeldReleases.h"
 #include "production/KeysListing.h"
 #include "production/OutcomeSentences.h"
 #include "production/ProgressReport.h"
 #include "production/TargetRun.h"
-#include "releases/ReleaseFolder.h"
 
 namespace {
 
@@ -43,24 +43,6 @@ private:
     const int Attempts;
 };
 
-// Which release of the releases folder the module holds, where there is a folder; each file there
-// that is not counted as a release is named.
-void tellHeldRelease(const TCliOptions &options, const TSigningRules &rules, const TSegmentDescriptor &held,
-                     QTextStream &out, QTextStream &err)
-{
-    const bool named = !options.ReleasesFolder.isEmpty();
-    const TReleaseFolder folder =
-        TReleaseFolder::Read(named ? options.ReleasesFolder : DefaultReleasesFolder(), rules.Keys);
-    if (!folder.Exists) {
-        if (named)
-            err << QStringLiteral("korvex-cli: --releases: %1 is not a folder.").arg(folder.Path) << '\n';
-        return;
-    }
-    for (const QString &problem : folder.Problems)
-        err << "korvex-cli: " << problem << '\n';
-    out << QStringLiteral("It %1.").arg(folder.HeldText(held)) << '\n';
-}
-
 } // namespace
 
 int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
@@ -86,18 +68,17 @@ int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPort
         out.flush();
     }
     TConsoleWatcher watcher(console.Err, console.ErrIsTerminal, options.Attempts);
-    const TTargetOutcome outcome =
-        TTargetRun(options, link, programmator, watcher, console.OutIsTerminal).Run(target, input);
+    TTargetOutcome outcome = TTargetRun(options, link, programmator, watcher, console.OutIsTerminal).Run(target, input);
     if (!outcome.Tried()) {
         console.Err << outcome.Cause() << '\n';
         return ExitStatusAfterSignal(FirstTerminationSignal());
     }
+    if (const auto releases = ReadRunReleases(options, inputs.SigningRules().Keys, console.Err))
+        NameHeldRelease(outcome, *releases);
     const TAttemptSentences told = AttemptSentences(outcome, outcome.Last());
     if (options.Command == TCliCommand::Info && !told.Done.isEmpty())
         out << TargetText(target) << ": ";   // which port and module the module's account is of
     out << told.Done;
-    if (options.Command == TCliCommand::Info && outcome.Last().Held && !outcome.Last().Unfinished)
-        tellHeldRelease(options, inputs.SigningRules(), *outcome.Last().Held, out, console.Err);
     console.Err << told.Failed;
     out.flush();
     console.Err.flush();

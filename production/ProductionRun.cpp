@@ -6,6 +6,7 @@
 #include "platform/signals/SignalNames.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/CliTargets.h"
+#include "production/HeldReleases.h"
 #include "production/JUnitReport.h"
 #include "production/KeysListing.h"
 #include "production/LineDisplay.h"
@@ -388,8 +389,11 @@ int RunProductionRun(const TCliOptions &given, const QString &program, TCliConso
     TRunRecord run = TRunRecord::Begin(options.Arguments);
     TLineDisplay display(console.Err, console.ErrIsTerminal, options.TargetLines(), options.Command);
     TLineRunner runner(options, targets, *inputs, display);
-    const QList<TTargetOutcome> outcomes = runner.Run(program);
+    QList<TTargetOutcome> outcomes = runner.Run(program);
     display.End();
+    if (const auto releases = ReadRunReleases(options, inputs->SigningRules().Keys, console.Err))
+        for (TTargetOutcome &outcome : outcomes)
+            NameHeldRelease(outcome, *releases);
     run.Signal = runner.Signal;
     run.End();
     out << SummaryTable(outcomes);

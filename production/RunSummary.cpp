@@ -47,6 +47,8 @@ QString causeColumn(const TTargetOutcome &outcome)
     const auto add = [&text](const QString &more) { text = text.isEmpty() ? more : QStringLiteral("%1; %2").arg(text, more); };
     if (outcome.Succeeded() && outcome.Last().Held)
         add(QStringLiteral("holds %1").arg(outcome.Last().Held->Summary()));
+    if (outcome.HeldRelease)
+        add(outcome.HeldRelease->Text());
     if (!outcome.Succeeded()) {
         const bool leftIncomplete = outcome.Last().Class == TExitClass::Interrupted && outcome.Last().Incomplete;
         add(QStringLiteral("%1: %2%3").arg(outcome.StepName(), outcome.Cause(),

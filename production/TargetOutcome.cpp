@@ -225,6 +225,12 @@ QJsonObject TTargetOutcome::ToJson() const
         object.insert("format", Input.Format);
     if (Input.Signature)
         object.insert("signature", SignatureToJson(*Input.Signature));
+    if (HeldRelease) {
+        QJsonArray releases;
+        for (const TRelease &release : HeldRelease->Releases)
+            releases.append(QJsonObject{{"file", release.FileName}, {"signature", SignatureToJson(release.Signature)}});
+        object.insert("releases", QJsonObject{{"folder", HeldRelease->Folder}, {"holds", releases}});
+    }
     if (!Tried())
         object.insert("notTried", NotTriedBecause);
     return object;

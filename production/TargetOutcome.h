@@ -8,6 +8,7 @@
 #include "devicelink/SegmentDescriptor.h"
 #include "production/CliOptions.h"
 #include "production/CliTargets.h"
+#include "releases/ReleaseFolder.h"
 #include "releases/ReleaseSignature.h"
 #include "storage/WriteJournal.h"
 
@@ -73,6 +74,9 @@ struct TTargetOutcome {
     TTargetInput Input{};
     QList<TAttemptOutcome> Attempts{};   // first to last; empty: the target was not tried
     QString NotTriedBecause{};         // "interrupted", "the line's worker ended ...", when not tried
+    // info: which release of the releases folder the module holds, where there is a folder and
+    // no standing journal record; named by the run from what the module's descriptor says
+    std::optional<TReleaseMatch> HeldRelease{};
 
     bool Tried() const { return !Attempts.isEmpty(); }
     const TAttemptOutcome &Last() const { return Attempts.last(); }   // Tried() only

@@ -51,21 +51,21 @@ TReleaseFolder TReleaseFolder::Read(const QString &path, const TTrustedKeys &key
     return folder;
 }
 
-QList<TRelease> TReleaseFolder::Matching(const TSegmentDescriptor &held) const
+TReleaseMatch TReleaseFolder::Match(const TSegmentDescriptor &held) const
 {
-    QList<TRelease> matches;
+    TReleaseMatch match{Path};
     for (const TRelease &release : Releases)
         if (held.Holds(release.Descriptor))
-            matches << release;
-    return matches;
+            match.Releases << release;
+    return match;
 }
 
-QString TReleaseFolder::HeldText(const TSegmentDescriptor &held) const
+QString TReleaseMatch::Text() const
 {
     QStringList named;
-    for (const TRelease &release : Matching(held))
+    for (const TRelease &release : Releases)
         named << QStringLiteral("%1, %2").arg(release.FileName, release.Signature.Summary());
     if (named.isEmpty())
-        return QStringLiteral("matches no release in %1").arg(Path);
+        return QStringLiteral("matches no release in %1").arg(Folder);
     return QStringLiteral("holds %1").arg(named.join(QStringLiteral("; and ")));
 }

@@ -17,6 +17,16 @@ struct TRelease {
     TSegmentDescriptor Descriptor;  // what the image leaves in a module
 };
 
+// The releases of a folder that a module's descriptor matches: each one, or none.
+struct TReleaseMatch {
+    QString Folder;
+    QList<TRelease> Releases{};
+
+    // "holds blink-1.4.2.xml, signed by key ... (...): "release 1.4.2"" (each match, joined by
+    // "; and "), or "matches no release in DIR".
+    QString Text() const;
+};
+
 // $XDG_DATA_HOME/korvex/releases, or ~/.local/share/korvex/releases.
 QString DefaultReleasesFolder();
 
@@ -25,10 +35,7 @@ public:
     // Reads every file of `path` but the signature files beside them.
     static TReleaseFolder Read(const QString &path, const TTrustedKeys &keys);
 
-    QList<TRelease> Matching(const TSegmentDescriptor &held) const;
-    // "holds blink-1.4.2.xml, signed by key ... (...): "release 1.4.2"" (each match, joined by
-    // "; and "), or "matches no release in DIR".
-    QString HeldText(const TSegmentDescriptor &held) const;
+    TReleaseMatch Match(const TSegmentDescriptor &held) const;
 
     QString Path;
     bool Exists = false;

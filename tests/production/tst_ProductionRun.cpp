@@ -209,6 +209,7 @@ private Q_SLOTS:
     void placeholdersNameEachTargetsFile();
     void mixedJobAndItsRetry();
     void signerInEveryRecordAndItsRetry();
+    void infoNamesTheReleaseOfEachModule();
     void retryComparesTheImage_data();
     void retryComparesTheImage();
     void retryAloneKeepsTheRunsSelection();
@@ -691,6 +692,38 @@ void ProductionRunTest::signerInEveryRecordAndItsRetry()
     QVERIFY2(retry.Err.contains(QStringLiteral("The signature of %1 has changed since run.json was written (%2 then, ")
                                     .arg(floor.file("firmware-0.xml"), signer)),
              qPrintable(retry.Err));
+}
+
+// info over two lines names, on each row and in the report, the release of the releases folder
+// each module holds, or that it matches none.
+void ProductionRunTest::infoNamesTheReleaseOfEachModule()
+{
+    Floor floor;
+    QVERIFY(floor.start(2));
+    const auto maker = MakeMinisignKeys(floor.home.path(), "maker", "Blink board releases");
+    QVERIFY(maker);
+    QVERIFY(QDir().mkpath(floor.file("korvex/trusted-keys")));
+    QVERIFY(QFile::copy(maker->PublicFile, floor.file("korvex/trusted-keys/maker.pub")));
+    floor.writeFirmware(100);
+    QCOMPARE(floor.cli({"--port", "51", "write-app", "firmware-0.xml"}).ExitCode, 0);
+    QCOMPARE(floor.cli({"--port", "52", "write-app", "firmware-1.xml"}).ExitCode, 0);
+    QVERIFY(QDir().mkpath(floor.file("releases")));
+    QVERIFY(QFile::copy(floor.file("firmware-0.xml"), floor.file("releases/blink-1.4.2.xml")));
+    QVERIFY(MinisignFile(floor.home.path(), *maker, floor.file("releases/blink-1.4.2.xml"), "release 1.4.2"));
+
+    const TProgramRun info = floor.cli({"--port", "51,52", "--releases", "releases", "--report", "info.json", "info"});
+    QCOMPARE(info.ExitCode, 0);
+    const QStringList rows = summaryRows(info.Out);
+    QCOMPARE(rows.size(), 2);
+    const QString release = QStringLiteral("; holds blink-1.4.2.xml, signed by key %1 (Blink board releases): "
+                                           "\"release 1.4.2\"").arg(maker->KeyId);
+    QVERIFY2(rows[0].startsWith("COM51 0 answered holds ") && rows[0].endsWith(release), qPrintable(rows[0]));
+    QVERIFY2(rows[1].endsWith("; matches no release in releases"), qPrintable(rows[1]));
+    const QJsonArray targets = reportIn(floor.file("info.json")).value("targets").toArray();
+    const QJsonObject held = targets.at(0).toObject().value("releases").toObject();
+    QCOMPARE(held.value("folder").toString(), QStringLiteral("releases"));
+    QCOMPARE(held.value("holds").toArray().at(0).toObject().value("file").toString(), QStringLiteral("blink-1.4.2.xml"));
+    QVERIFY(targets.at(1).toObject().value("releases").toObject().value("holds").toArray().isEmpty());
 }
 
 // "Modules 0-2 on COM51, module 4 on COM52" in one run, where module 1 fails once; then exactly
