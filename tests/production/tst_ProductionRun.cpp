@@ -112,6 +112,16 @@ struct Floor {
         return result(process);
     }
 
+    // A maker's key pair, made by minisign, its public key in the user's trusted-keys folder.
+    std::optional<TMinisignKeyPair> trustedMaker() const
+    {
+        const auto maker = MakeMinisignKeys(home.path(), "maker", "Blink board releases");
+        if (!maker || !QDir().mkpath(file("korvex/trusted-keys"))
+            || !QFile::copy(maker->PublicFile, file("korvex/trusted-keys/maker.pub")))
+            return std::nullopt;
+        return maker;
+    }
+
     // firmware-0.xml ... firmware-4.xml, each with its own body; returns the images.
     QList<TApplicationImage> writeFirmware(int bodySize) const
     {
@@ -661,10 +671,8 @@ void ProductionRunTest::signerInEveryRecordAndItsRetry()
 {
     Floor floor;
     QVERIFY(floor.start(2));
-    const auto maker = MakeMinisignKeys(floor.home.path(), "maker", "Blink board releases");
+    const auto maker = floor.trustedMaker();
     QVERIFY(maker);
-    QVERIFY(QDir().mkpath(floor.file("korvex/trusted-keys")));
-    QVERIFY(QFile::copy(maker->PublicFile, floor.file("korvex/trusted-keys/maker.pub")));
     floor.writeFirmware(100);
     QVERIFY(MinisignFile(floor.home.path(), *maker, floor.file("firmware-0.xml"), "release 1.4.2"));
     floor.lines[1]->module.SetFaults({.CorruptReplyTo = 4});   // its first body frame
@@ -700,10 +708,8 @@ void ProductionRunTest::infoNamesTheReleaseOfEachModule()
 {
     Floor floor;
     QVERIFY(floor.start(2));
-    const auto maker = MakeMinisignKeys(floor.home.path(), "maker", "Blink board releases");
+    const auto maker = floor.trustedMaker();
     QVERIFY(maker);
-    QVERIFY(QDir().mkpath(floor.file("korvex/trusted-keys")));
-    QVERIFY(QFile::copy(maker->PublicFile, floor.file("korvex/trusted-keys/maker.pub")));
     floor.writeFirmware(100);
     QCOMPARE(floor.cli({"--port", "51", "write-app", "firmware-0.xml"}).ExitCode, 0);
     QCOMPARE(floor.cli({"--port", "52", "write-app", "firmware-1.xml"}).ExitCode, 0);
