@@ -80,8 +80,13 @@ TPreparedInput PrepareTargetInput(const TCliOptions &options, const TSigningRule
 // so that the checks, the records and the frames all speak of one content.
 class TRunInputs {
 public:
+    // The signing rules are read for the commands that look at signatures (write-app, and info
+    // for its releases folder); the others have none.
     explicit TRunInputs(const TCliOptions &options)
-        : Options(options), Rules(SigningRulesOfThisComputer(options.RequireSigned)) {}
+        : Options(options),
+          Rules(options.Command == TCliCommand::WriteApplication || options.Command == TCliCommand::Info
+                    ? SigningRulesOfThisComputer(options.RequireSigned)
+                    : TSigningRules{}) {}
     const TPreparedInput &Of(const QString &fileName);   // read when first asked for
     // `fileName` as it was read already, elsewhere: it is not read again.
     void Take(const QString &fileName, const TPreparedInput &input) { Inputs.insert(fileName, input); }
