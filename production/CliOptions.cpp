@@ -4,6 +4,7 @@
 #include "editions/Korvex2013/Link2013.h"
 #include "platform/serial/ComPortNames.h"
 #include "platform/network/NetworkAddress.h"
+#include "releases/ConfigFolders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ const char *const Description =
     "  read-data FILE    read the data segment into FILE (.bin; - is standard output)\n"
     "  write-data FILE   write FILE (.bin) into the data segment\n"
     "  info [FILE]       say what the module holds, and whether it is FILE\n"
+    "  keys              list the keys trusted to sign releases, and who requires them\n"
     "  forget            clear this computer's record of an unfinished write\n"
     "\n"
     "On a line of the earlier edition use --edition 2013: its modules answer a\n"
@@ -33,6 +35,9 @@ const char *const Description =
     "Exit status: 0 success; 1 the module failed or did not read back what was\n"
     "written; 2 usage or local problem; 3 info: the module holds something else, or\n"
     "its last write did not finish; 129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM.\n"
+    "\n"
+    "write-app checks FILE.minisig, a minisign signature, against the trusted keys\n"
+    "(%1/trusted-keys and $XDG_CONFIG_HOME/korvex/trusted-keys) before any port opens.\n"
     "\n"
     "See korvex-cli(1) for the commands, production runs, every option, the exit\n"
     "statuses and the files (man korvex-cli).";
@@ -77,7 +82,7 @@ const QString ModulesUsage =
 std::optional<TCliCommand> parseCommand(const QString &name)
 {
     for (TCliCommand c : {TCliCommand::WriteApplication, TCliCommand::ReadData, TCliCommand::WriteData, TCliCommand::Info,
-                          TCliCommand::Forget})
+                          TCliCommand::Forget, TCliCommand::Keys})
         if (CliCommandName(c) == name)
             return c;
     return std::nullopt;
@@ -207,6 +212,7 @@ QString CliCommandName(TCliCommand command)
     case TCliCommand::WriteData: return QStringLiteral("write-data");
     case TCliCommand::Info: return QStringLiteral("info");
     case TCliCommand::Forget: return QStringLiteral("forget");
+    case TCliCommand::Keys: return QStringLiteral("keys");
     }
     return {};
 }
@@ -223,6 +229,8 @@ QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &
         arguments << QStringLiteral("--force");
     if (options.SkipSame)
         arguments << QStringLiteral("--skip-same");
+    if (options.RequireSigned)
+        arguments << QStringLiteral("--require-signed");
     arguments << options.FirmwareTexts.Arguments();
     if (options.Trace)
         arguments << QStringLiteral("--trace");
@@ -257,6 +265,8 @@ struct TCliOptionSet {
     const QCommandLineOption Report{"report", "Write the run's targets as JSON to FILE (- for standard output).", "FILE"};
     const QCommandLineOption JUnit{"junit", "Write the run's targets as JUnit XML to FILE.", "FILE"};
     const QCommandLineOption RetryFailed{"retry-failed", "Run again the targets that did not succeed in REPORT, an earlier --report.", "REPORT"};
+    const QCommandLineOption RequireSigned{"require-signed", "write-app: refuse a file without a valid signature (FILE.minisig) by a trusted key."};
+    const QCommandLineOption Releases{"releases", "info: name the release a module holds from the signed images in DIR.", "DIR"};
     QCommandLineOption LineWorker{LineWorkerOption};
     const QCommandLineOption Force{"force", "Let read-data replace an existing file."};
     const QCommandLineOption Trace{"trace", "Print every frame sent and reply received, in hex, on stderr."};
@@ -265,11 +275,11 @@ struct TCliOptionSet {
     void AddTo(QCommandLineParser &parser)
     {
         LineWorker.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.setApplicationDescription(QString::fromLatin1(Description));
+        parser.setApplicationDescription(QString::fromLatin1(Description).arg(MachineConfigFolder()));
         parser.addOptions({Help, Version, Port, Module, Target, Edition, Force, Trace, Verify, NoVerify, Word2, Base, Fill,
-                           Format, SkipSame, Attempts, Jobs, Report, JUnit, RetryFailed, LineWorker});
+                           Format, SkipSame, RequireSigned, Releases, Attempts, Jobs, Report, JUnit, RetryFailed, LineWorker});
         parser.addOptions(Selection.All());
-        parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data, info or forget.");
+        parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data, info, keys or forget.");
         parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
     }
 };
@@ -305,7 +315,9 @@ QString readCommandAndFile(const QCommandLineParser &parser, const TCliOptionSet
     const bool fileOptional = options.Command == TCliCommand::Info;
     if (options.Command == TCliCommand::Forget && positional.size() > 1)
         return QStringLiteral("forget takes no file, only the targets (--port, --module, --target).");
-    if (options.Command != TCliCommand::Forget && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
+    if (options.Command == TCliCommand::Keys && positional.size() > 1)
+        return QStringLiteral("keys takes no file: it lists the trusted keys of this computer.");
+    if (options.Command != TCliCommand::Forget && options.Command != TCliCommand::Keys && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
         return fileOptional ? QStringLiteral("info takes at most one file, the image to compare with.")
                             : QStringLiteral("Expected a command and a file.");
     options.FileName = positional.value(1);
@@ -367,6 +379,8 @@ QString readRunShape(const QCommandLineParser &parser, const TCliOptionSet &set,
 QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &set, TCliOptions &options)
 {
     options.SkipSame = parser.isSet(set.SkipSame);
+    options.RequireSigned = parser.isSet(set.RequireSigned);
+    options.ReleasesFolder = parser.value(set.Releases);
     const auto valueOf = [&parser](const QCommandLineOption &option) {
         return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
     };
@@ -388,6 +402,10 @@ QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &
         return QStringLiteral("--word2, --base, --fill, --format, --section, --remove-section and --range make firmware into an image: they go with write-app and info.");
     if (options.SkipSame && options.Command != TCliCommand::WriteApplication)
         return QStringLiteral("--skip-same goes with write-app.");
+    if (options.RequireSigned && options.Command != TCliCommand::WriteApplication)
+        return QStringLiteral("--require-signed goes with write-app.");
+    if (parser.isSet(set.Releases) && (options.Command != TCliCommand::Info || options.ReleasesFolder.isEmpty()))
+        return QStringLiteral("--releases goes with info, and takes a folder.");
     return {};
 }
 

@@ -4,6 +4,8 @@
 #include "platform/files/FileIdentity.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/CliTargets.h"
+#include "production/HeldReleases.h"
+#include "production/KeysListing.h"
 #include "production/OutcomeSentences.h"
 #include "production/ProgressReport.h"
 #include "production/TargetRun.h"
@@ -56,13 +58,21 @@ int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPort
         console.Err << problem << '\n';
         return ExitLocalProblem;
     }
+    TRunInputs inputs(options);
+    TellSigningRuleProblems(inputs.SigningRules(), console.Err);
+    const TPreparedInput &input = inputs.Of(target.FileName);
+    if (input.Facts.Signature && input.Problem.isEmpty()) {
+        out << input.Facts.Signature->Sentence(target.FileName) << '\n';   // who made it, before a frame goes out
+        out.flush();
+    }
     TConsoleWatcher watcher(console.Err, console.ErrIsTerminal, options.Attempts);
-    const TTargetOutcome outcome =
-        TTargetRun(options, link, programmator, watcher, console.OutIsTerminal).Run(target);
+    TTargetOutcome outcome = TTargetRun(options, link, programmator, watcher, console.OutIsTerminal).Run(target, input);
     if (!outcome.Tried()) {
         console.Err << outcome.Cause() << '\n';
         return ExitStatusAfterSignal(FirstTerminationSignal());
     }
+    if (const auto releases = ReadRunReleases(options, inputs.SigningRules().Keys, console.Err))
+        NameHeldRelease(outcome, *releases);
     const TAttemptSentences told = AttemptSentences(outcome, outcome.Last());
     if (options.Command == TCliCommand::Info && !told.Done.isEmpty())
         out << TargetText(target) << ": ";   // which port and module the module's account is of

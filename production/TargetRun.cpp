@@ -132,6 +132,7 @@ bool runCommand(TCliCommand command, const QString &fileName, const TPreparedInp
     switch (command) {
     case TCliCommand::Info: return true;   // the descriptor, read before, is all it asks
     case TCliCommand::Forget: return true;   // never reaches a module
+    case TCliCommand::Keys: return true;
     case TCliCommand::WriteApplication: return loader.WriteApplicationImage(*input.Image, fileName);
     case TCliCommand::ReadData: return loader.ReadData(fileName);
     case TCliCommand::WriteData:
@@ -173,10 +174,10 @@ QString imageOptionsProblem(const TCliOptions &options, const QString &fileName,
     return {};
 }
 
-void readImageFile(const TCliOptions &options, const QString &fileName, TPreparedInput &input)
+void readImageFile(const TCliOptions &options, const QString &fileName, const QByteArray &content, TPreparedInput &input)
 {
     TKorvexFileConverter converter;
-    const TImageFileCheck image = CheckApplicationImageFile(converter, fileName);
+    const TImageFileCheck image = CheckApplicationImageContent(converter, fileName, content);
     if (!image.IsValid()) {
         input.Problem = image.Problem;
         return;
@@ -210,7 +211,7 @@ void readFirmware(const TCliOptions &options, const QString &fileName, const QBy
 void readApplication(const TCliOptions &options, const QString &fileName, const QByteArray &content, TPreparedInput &input)
 {
     if (!options.Firmware.Format && LooksLikeImageFile(content))
-        readImageFile(options, fileName, input);
+        readImageFile(options, fileName, content, input);
     else
         readFirmware(options, fileName, content, input);
     if (input.Image)
@@ -219,7 +220,7 @@ void readApplication(const TCliOptions &options, const QString &fileName, const 
 
 } // namespace
 
-TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fileName)
+TPreparedInput PrepareTargetInput(const TCliOptions &options, const TSigningRules &rules, const QString &fileName)
 {
     TPreparedInput input;
     input.Facts.Path = fileName == QLatin1String(StandardOutputName) ? fileName : QFileInfo(fileName).absoluteFilePath();
@@ -234,6 +235,12 @@ TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fil
         return input;
     }
     input.Facts.Sha256 = sha256(content);
+    if (options.Command == TCliCommand::WriteApplication) {
+        input.Facts.Signature = CheckReleaseSignature(fileName, content, rules.Keys);
+        input.Problem = input.Facts.Signature->Refusal(fileName, rules.Policy);
+        if (!input.Problem.isEmpty())
+            return input;
+    }
     if (application)
         readApplication(options, fileName, content, input);
     else
@@ -245,7 +252,7 @@ const TPreparedInput &TRunInputs::Of(const QString &fileName)
 {
     auto input = Inputs.constFind(fileName);
     if (input == Inputs.constEnd())
-        input = Inputs.insert(fileName, PrepareTargetInput(Options, fileName));
+        input = Inputs.insert(fileName, PrepareTargetInput(Options, Rules, fileName));
     return *input;
 }
 
@@ -260,11 +267,6 @@ TTargetRun::TTargetRun(const TCliOptions &options, const TEditionLink &link, TCo
                        ITargetWatcher &watcher, bool outIsTerminal)
     : Options(options), Link(link), Programmator(programmator), Watcher(watcher), OutIsTerminal(outIsTerminal)
 {
-}
-
-TTargetOutcome TTargetRun::Run(const TCliTarget &target)
-{
-    return Run(target, PrepareTargetInput(Options, target.FileName));
 }
 
 TTargetOutcome TTargetRun::Run(const TCliTarget &target, TPreparedInput input)
