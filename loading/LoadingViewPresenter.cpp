@@ -13,6 +13,9 @@
 #include "platform/files/FileIo.h"
 #include "platform/network/NetworkAddress.h"
 #include "platform/widgets/UserDialogs.h"
+#include "releases/ReleaseFolder.h"
+#include "releases/ReleaseSignature.h"
+#include "releases/SigningRules.h"
 #include "shell/ModelU.h"
 #include "storage/ConfigurationU.h"
 #include "storage/KorvexFileConverter.h"
@@ -96,14 +99,44 @@ QString NotSoundImageSentence(const QString &path, const TImageFileCheck &check)
     return QStringLiteral("%1; %2.").arg(NotAnImageText(name, DetectFirmwareFormat(content)), MakeImageHintText(name));
 }
 
-// What the chosen file holds, or why it is no sound image; the file is read again at the write.
-QString ApplicationFileSummary(const QString &path)
+// An application file read once: who signed those bytes, and the image decoded from them, so
+// that what is checked is what is written.
+struct TApplicationRead {
+    TImageFileCheck Check;
+    std::optional<TReleaseSignature> Signature;   // empty: the file could not be read
+};
+
+TApplicationRead ReadApplicationFile(const QString &path, const TTrustedKeys &keys)
 {
     TKorvexFileConverter converter;
-    const TImageFileCheck check = CheckApplicationImageFile(converter, path);
-    if (!check.IsValid())
-        return NotSoundImageSentence(path, check);
-    return WithFullStop(AsSentence(DescriptorOfImage(ImageBytes(check.Image.Header)).ImageSummary()));
+    QByteArray content;
+    try {
+        content = ReadWholeFile(path, FirmwareInputReadLimit);
+    } catch (const EInOutError &) {
+        return {CheckApplicationImageFile(converter, path), std::nullopt};   // which says why it cannot be read
+    }
+    return {CheckApplicationImageContent(converter, path, content), CheckReleaseSignature(path, content, keys)};
+}
+
+// What the chosen file holds and who signed it, or why it is no sound image; the file is read
+// and checked again at the write.
+QString ApplicationFileSummary(const QString &path)
+{
+    const TApplicationRead read = ReadApplicationFile(path, TTrustedKeys::OfThisComputer());
+    if (!read.Check.IsValid() || !read.Signature)
+        return NotSoundImageSentence(path, read.Check);
+    return QStringLiteral("%1 %2").arg(WithFullStop(AsSentence(DescriptorOfImage(ImageBytes(read.Check.Image.Header)).ImageSummary())),
+                                       WithFullStop(AsSentence(read.Signature->Summary())));
+}
+
+// Which release of the releases folder the module holds, where there is a folder: "; it holds
+// blink-1.4.2.xml, signed by ..." or "; it matches no release in DIR".
+QString HeldReleaseText(const TSegmentDescriptor &held)
+{
+    const TReleaseFolder folder = TReleaseFolder::Read(DefaultReleasesFolder(), TTrustedKeys::OfThisComputer());
+    if (!folder.Exists)
+        return {};
+    return QStringLiteral("; it %1").arg(folder.Match(held).Text());
 }
 
 } // namespace
@@ -283,7 +316,7 @@ void TLoadingViewPresenter::Connect()
         if (const auto unfinished = FJournal.Find(LineName(port), SelectedIndex))
             Tell(QStringLiteral("Connected to %1: %2.").arg(target, UnfinishedWriteSentence(*unfinished)));
         else if (held)
-            Tell(QStringLiteral("Connected to %1: it holds %2").arg(target, held->Summary()));
+            Tell(QStringLiteral("Connected to %1: it holds %2%3").arg(target, held->Summary(), HeldReleaseText(*held)));
         else
             Tell(QStringLiteral("Connected to %1, but what it holds could not be read: %2")
                      .arg(target, AsSentence(failure.Text)));
@@ -334,9 +367,17 @@ void TLoadingViewPresenter::WriteApplication()
     AsOneAction([this] {
         const QString file = FStatus->AppFileName;
         const QString target = Target();
+        const TSigningRules rules = SigningRulesOfThisComputer(false);
+        const TApplicationRead read = ReadApplicationFile(file, rules.Keys);
+        // Nothing is sent of a file that claims an origin falsely, nor under the policy of one
+        // that is not signed by a trusted key.
+        const QString refused = read.Signature ? read.Signature->Refusal(FileNameOf(file), rules.Policy) : QString();
+        if (!refused.isEmpty()) {
+            Tell(QStringLiteral("%1: %2").arg(WriteError, refused));
+            return;
+        }
         // A file that is no image has nothing to show progress of: its sentence stands alone.
-        TKorvexFileConverter converter;
-        const TImageFileCheck check = CheckApplicationImageFile(converter, file);
+        const TImageFileCheck &check = read.Check;
         if (!check.IsValid()) {
             const QString told = NotSoundImageSentence(file, check);
             Tell(QStringLiteral("%1: %2").arg(WriteError, told));
@@ -356,7 +397,7 @@ void TLoadingViewPresenter::WriteApplication()
         const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()), QStringLiteral("is incomplete"),
                                QStringLiteral("its descriptor")};
         const auto write = [&] {
-            const bool written = CallLoader([&] { return Loader->WriteApplication(file); }, WriteError, takeDown, atStake);
+            const bool written = CallLoader([&] { return Loader->WriteApplicationImage(check.Image, file); }, WriteError, takeDown, atStake);
             takeDown();
             return written;
         };

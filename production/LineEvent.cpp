@@ -132,6 +132,11 @@ TAttemptOutcome attemptFromWire(const QJsonObject &object, TWireReader &reader)
     return attempt;
 }
 
+QJsonValue signatureToWire(const std::optional<TReleaseSignature> &signature)
+{
+    return signature ? QJsonValue(SignatureToJson(*signature)) : QJsonValue();
+}
+
 QJsonObject outcomeToWire(const TTargetOutcome &outcome)
 {
     QJsonArray attempts;
@@ -144,6 +149,7 @@ QJsonObject outcomeToWire(const TTargetOutcome &outcome)
             {"sha256", outcome.Input.Sha256},
             {"format", outcome.Input.Format},
             {"image", wordsToWire(outcome.Input.Image)},
+            {"signature", signatureToWire(outcome.Input.Signature)},
             {"attempts", attempts},
             {"notTried", outcome.NotTriedBecause}};
 }
@@ -157,6 +163,7 @@ TTargetOutcome outcomeFromWire(const QJsonObject &object, TRunCommand command, T
     outcome.Input.Sha256 = object.value("sha256").toString();
     outcome.Input.Format = object.value("format").toString();
     outcome.Input.Image = reader.Words(object.value("image"));
+    outcome.Input.Signature = SignatureFromJson(object.value("signature"));
     for (const QJsonValue &attempt : object.value("attempts").toArray())
         outcome.Attempts << attemptFromWire(attempt.toObject(), reader);
     outcome.NotTriedBecause = object.value("notTried").toString();
@@ -212,6 +219,7 @@ QByteArray EncodeLinePlan(const TRunPlan &plan, const TLineModules &line)
                              {"trace", plan.Trace},
                              {"verify", plan.Verify},
                              {"skipSame", plan.SkipSame},
+                             {"requireSigned", plan.RequireSigned},
                              {"firmware", FirmwareTextsToJson(plan.FirmwareTexts)},
                              {"attempts", plan.Attempts}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -235,6 +243,7 @@ std::optional<TRunPlan> DecodeLinePlan(const QByteArray &line)
                   .Trace = object.value("trace").toBool(),
                   .Verify = object.value("verify").toBool(true),
                   .SkipSame = object.value("skipSame").toBool(),
+                  .RequireSigned = object.value("requireSigned").toBool(),
                   .Attempts = attempts};
     if (!firmwareFromWire(object.value("firmware"), plan))
         return std::nullopt;
@@ -245,7 +254,8 @@ QByteArray EncodeLineInput(const QString &fileName, const TPreparedInput &input)
 {
     QJsonObject object{{"input", fileName},         {"path", input.Facts.Path},
                        {"sha256", input.Facts.Sha256}, {"format", input.Facts.Format},
-                       {"image", wordsToWire(input.Facts.Image)}, {"problem", input.Problem}};
+                       {"image", wordsToWire(input.Facts.Image)}, {"problem", input.Problem},
+                       {"signature", signatureToWire(input.Facts.Signature)}};
     if (input.Image) {
         object.insert("header", base64(input.Image->Header));
         object.insert("body", base64(input.Image->StoredBody));
@@ -264,7 +274,8 @@ std::optional<std::pair<QString, TPreparedInput>> DecodeLineInput(const QByteArr
     TPreparedInput input{.Facts = {.Path = object.value("path").toString(),
                                    .Sha256 = object.value("sha256").toString(),
                                    .Format = object.value("format").toString(),
-                                   .Image = reader.Words(object.value("image"))},
+                                   .Image = reader.Words(object.value("image")),
+                                   .Signature = SignatureFromJson(object.value("signature"))},
                          .Image = std::nullopt,
                          .Data = std::nullopt,
                          .Problem = object.value("problem").toString()};

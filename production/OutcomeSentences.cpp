@@ -47,6 +47,8 @@ QString infoSentences(const TTargetOutcome &outcome, const TAttemptOutcome &atte
         text += QStringLiteral("%1 is what it holds: the same length, CRC-16 and word 2.\n").arg(file);
     else if (attempt.Class == TExitClass::Differs)
         text += QStringLiteral("%1 is not what it holds: %1 is %2.\n").arg(file, outcome.Input.Image->ImageSummary());
+    if (outcome.HeldRelease)
+        text += QStringLiteral("It %1.\n").arg(outcome.HeldRelease->Text());
     return text;
 }
 
@@ -74,6 +76,7 @@ QString doneSentence(const TTargetOutcome &outcome, const TAttemptOutcome &attem
     switch (outcome.Command) {
     case TRunCommand::Info:
     case TRunCommand::Forget:
+    case TRunCommand::Keys:
         return {};
     case TRunCommand::WriteApplication:
         return QStringLiteral("Application %1 written%2.").arg(file, appChecked);

@@ -6,7 +6,9 @@
 #include "platform/signals/SignalNames.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/RunTargets.h"
+#include "production/HeldReleases.h"
 #include "production/JUnitReport.h"
+#include "production/KeysListing.h"
 #include "production/LineEvent.h"
 #include "production/LineWorker.h"
 #include "production/RetryReport.h"
@@ -352,6 +354,7 @@ int RunProductionRun(const TRunPlan &given, const QString &program, IRunWatcher 
     if (!settled)
         return ExitLocalProblem;
     const TRunPlan &plan = *settled;
+    TellSigningRuleProblems(inputs.SigningRules(), err);
     if (plan.Retry && plan.Lines.isEmpty()) {
         err << QStringLiteral("Every target of %1 succeeded; there is nothing to run again.").arg(plan.Retry->File) << '\n';
         return ExitSuccess;
@@ -373,8 +376,11 @@ int RunProductionRun(const TRunPlan &given, const QString &program, IRunWatcher 
     TRunRecord run = TRunRecord::Begin(plan.Arguments);
     watcher.RunStarting(plan.Lines, plan.Command);
     TLineRunner runner(plan, targets, inputs, watcher);
-    const QList<TTargetOutcome> outcomes = runner.Run(program);
+    QList<TTargetOutcome> outcomes = runner.Run(program);
     watcher.RunEnded();
+    if (const auto releases = ReadRunReleases(plan, inputs.SigningRules().Keys, err))
+        for (TTargetOutcome &outcome : outcomes)
+            NameHeldRelease(outcome, *releases);
     run.Signal = runner.Signal;
     run.End();
     summary << SummaryTable(outcomes);

@@ -30,6 +30,7 @@ QString RunCommandName(TRunCommand command)
     case TRunCommand::WriteData: return QStringLiteral("write-data");
     case TRunCommand::Info: return QStringLiteral("info");
     case TRunCommand::Forget: return QStringLiteral("forget");
+    case TRunCommand::Keys: return QStringLiteral("keys");
     }
     return {};
 }
@@ -37,7 +38,7 @@ QString RunCommandName(TRunCommand command)
 std::optional<TRunCommand> RunCommandNamed(const QString &name)
 {
     for (TRunCommand c : {TRunCommand::WriteApplication, TRunCommand::ReadData, TRunCommand::WriteData, TRunCommand::Info,
-                          TRunCommand::Forget})
+                          TRunCommand::Forget, TRunCommand::Keys})
         if (RunCommandName(c) == name)
             return c;
     return std::nullopt;

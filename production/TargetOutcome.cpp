@@ -234,7 +234,37 @@ QJsonObject TTargetOutcome::ToJson() const
         object.insert("application", descriptorToJson(*Input.Image));
     if (!Input.Format.isEmpty())
         object.insert("format", Input.Format);
+    if (Input.Signature)
+        object.insert("signature", SignatureToJson(*Input.Signature));
+    if (HeldRelease) {
+        QJsonArray releases;
+        for (const TRelease &release : HeldRelease->Releases)
+            releases.append(QJsonObject{{"file", release.FileName}, {"signature", SignatureToJson(release.Signature)}});
+        object.insert("releases", QJsonObject{{"folder", HeldRelease->Folder}, {"holds", releases}});
+    }
     if (!Tried())
         object.insert("notTried", NotTriedBecause);
     return object;
+}
+
+QJsonObject SignatureToJson(const TReleaseSignature &signature)
+{
+    return {{"status", SignatureStatusName(signature.Status)}, {"signatureFile", signature.SignatureFile},
+            {"keyId", signature.KeyId},                        {"keyComment", signature.KeyComment},
+            {"trustedComment", signature.TrustedComment},      {"reason", signature.Reason}};
+}
+
+std::optional<TReleaseSignature> SignatureFromJson(const QJsonValue &value)
+{
+    const QJsonObject object = value.toObject();
+    for (const TSignatureStatus status : {TSignatureStatus::Unsigned, TSignatureStatus::Malformed, TSignatureStatus::UnknownKey,
+                                          TSignatureStatus::DoesNotVerify, TSignatureStatus::Trusted})
+        if (object.value("status").toString() == SignatureStatusName(status))
+            return TReleaseSignature{.Status = status,
+                                     .SignatureFile = object.value("signatureFile").toString(),
+                                     .KeyId = object.value("keyId").toString(),
+                                     .KeyComment = object.value("keyComment").toString(),
+                                     .TrustedComment = object.value("trustedComment").toString(),
+                                     .Reason = object.value("reason").toString()};
+    return std::nullopt;
 }

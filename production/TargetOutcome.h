@@ -8,6 +8,8 @@
 #include "devicelink/SegmentDescriptor.h"
 #include "production/RunPlan.h"
 #include "production/RunTargets.h"
+#include "releases/ReleaseFolder.h"
+#include "releases/ReleaseSignature.h"
 #include "storage/WriteJournal.h"
 
 #include <QJsonObject>
@@ -40,7 +42,13 @@ struct TTargetInput {
     QString Sha256;   // of the content, in hex; empty when there is none (yet)
     QString Format{};  // write-app, info: "application image", or the firmware's format ("Intel HEX")
     std::optional<TSegmentDescriptor> Image;   // write-app: what the image leaves in the module
+    std::optional<TReleaseSignature> Signature{};   // write-app: who signed the file, checked over its bytes
 };
+
+// A signature as the reports and a line worker's events carry it; the key's file is this
+// computer's, and stays out.
+QJsonObject SignatureToJson(const TReleaseSignature &signature);
+std::optional<TReleaseSignature> SignatureFromJson(const QJsonValue &value);
 
 struct TAttemptOutcome {
     TExitClass Class = TExitClass::Success;
@@ -71,6 +79,9 @@ struct TTargetOutcome {
     TTargetInput Input{};
     QList<TAttemptOutcome> Attempts{};   // first to last; empty: the target was not tried
     QString NotTriedBecause{};         // "interrupted", "the line's worker ended ...", when not tried
+    // info: which release of the releases folder the module holds, where there is a folder and
+    // no standing journal record; named by the run from what the module's descriptor says
+    std::optional<TReleaseMatch> HeldRelease{};
 
     bool Tried() const { return !Attempts.isEmpty(); }
     const TAttemptOutcome &Last() const { return Attempts.last(); }   // Tried() only

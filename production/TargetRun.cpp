@@ -132,6 +132,7 @@ bool runCommand(TRunCommand command, const QString &fileName, const TPreparedInp
     switch (command) {
     case TRunCommand::Info: return true;   // the descriptor, read before, is all it asks
     case TRunCommand::Forget: return true;   // never reaches a module
+    case TRunCommand::Keys: return true;
     case TRunCommand::WriteApplication: return loader.WriteApplicationImage(*input.Image, fileName);
     case TRunCommand::ReadData: return loader.ReadData(fileName);
     case TRunCommand::WriteData:
@@ -173,10 +174,10 @@ QString imageOptionsProblem(const TRunPlan &plan, const QString &fileName, const
     return {};
 }
 
-void readImageFile(const TRunPlan &plan, const QString &fileName, TPreparedInput &input)
+void readImageFile(const TRunPlan &plan, const QString &fileName, const QByteArray &content, TPreparedInput &input)
 {
     TKorvexFileConverter converter;
-    const TImageFileCheck image = CheckApplicationImageFile(converter, fileName);
+    const TImageFileCheck image = CheckApplicationImageContent(converter, fileName, content);
     if (!image.IsValid()) {
         input.Problem = image.Problem;
         return;
@@ -210,7 +211,7 @@ void readFirmware(const TRunPlan &plan, const QString &fileName, const QByteArra
 void readApplication(const TRunPlan &plan, const QString &fileName, const QByteArray &content, TPreparedInput &input)
 {
     if (!plan.Firmware.Format && LooksLikeImageFile(content))
-        readImageFile(plan, fileName, input);
+        readImageFile(plan, fileName, content, input);
     else
         readFirmware(plan, fileName, content, input);
     if (input.Image)
@@ -219,7 +220,7 @@ void readApplication(const TRunPlan &plan, const QString &fileName, const QByteA
 
 } // namespace
 
-TPreparedInput PrepareTargetInput(const TRunPlan &plan, const QString &fileName)
+TPreparedInput PrepareTargetInput(const TRunPlan &plan, const TSigningRules &rules, const QString &fileName)
 {
     TPreparedInput input;
     input.Facts.Path = fileName == QLatin1String(StandardOutputName) ? fileName : QFileInfo(fileName).absoluteFilePath();
@@ -234,6 +235,12 @@ TPreparedInput PrepareTargetInput(const TRunPlan &plan, const QString &fileName)
         return input;
     }
     input.Facts.Sha256 = sha256(content);
+    if (plan.Command == TRunCommand::WriteApplication) {
+        input.Facts.Signature = CheckReleaseSignature(fileName, content, rules.Keys);
+        input.Problem = input.Facts.Signature->Refusal(fileName, rules.Policy);
+        if (!input.Problem.isEmpty())
+            return input;
+    }
     if (application)
         readApplication(plan, fileName, content, input);
     else
@@ -245,7 +252,7 @@ const TPreparedInput &TRunInputs::Of(const QString &fileName)
 {
     auto input = Inputs.constFind(fileName);
     if (input == Inputs.constEnd())
-        input = Inputs.insert(fileName, PrepareTargetInput(Plan, fileName));
+        input = Inputs.insert(fileName, PrepareTargetInput(Plan, Rules, fileName));
     return *input;
 }
 
@@ -260,11 +267,6 @@ TTargetRun::TTargetRun(const TRunPlan &plan, const TEditionLink &link, TComPortP
                        ITargetWatcher &watcher, bool outIsTerminal)
     : Plan(plan), Link(link), Programmator(programmator), Watcher(watcher), OutIsTerminal(outIsTerminal)
 {
-}
-
-TTargetOutcome TTargetRun::Run(const TRunTarget &target)
-{
-    return Run(target, PrepareTargetInput(Plan, target.FileName));
 }
 
 TTargetOutcome TTargetRun::Run(const TRunTarget &target, TPreparedInput input)

@@ -9,6 +9,7 @@
 #include "production/TargetOutcome.h"
 
 #include "devicelink/ApplicationImage.h"
+#include "releases/SigningRules.h"
 #include "storage/WriteJournal.h"
 
 #include <QHash>
@@ -44,8 +45,7 @@ public:
     TTargetRun(const TRunPlan &plan, const TEditionLink &link, TComPortProgrammator &programmator,
                ITargetWatcher &watcher, bool outIsTerminal = false);
 
-    TTargetOutcome Run(const TRunTarget &target);
-    // With the target's file as the run read it already.
+    // With the target's file as the run read it (TRunInputs).
     TTargetOutcome Run(const TRunTarget &target, TPreparedInput input);
 
 private:
@@ -72,20 +72,29 @@ private:
 void StopTheRunningTarget();
 
 // Reads the target's file, for a command that reads one: its absolute path, the SHA-256 of its
-// content and, for write-app, the image, checked.
-TPreparedInput PrepareTargetInput(const TRunPlan &plan, const QString &fileName);
+// content and, for write-app, its signature by `rules` and the image, checked. A file the rules
+// refuse has that refusal for its problem.
+TPreparedInput PrepareTargetInput(const TRunPlan &plan, const TSigningRules &rules, const QString &fileName);
 
 // The files of one run, each read and hashed once however many targets and checks ask for it,
 // so that the checks, the records and the frames all speak of one content.
 class TRunInputs {
 public:
-    explicit TRunInputs(const TRunPlan &plan) : Plan(plan) {}
+    // The signing rules are read for the commands that look at signatures (write-app, and info
+    // for its releases folder); the others have none.
+    explicit TRunInputs(const TRunPlan &plan)
+        : Plan(plan),
+          Rules(plan.Command == TRunCommand::WriteApplication || plan.Command == TRunCommand::Info
+                    ? SigningRulesOfThisComputer(plan.RequireSigned)
+                    : TSigningRules{}) {}
     const TPreparedInput &Of(const QString &fileName);   // read when first asked for
     // `fileName` as it was read already, elsewhere: it is not read again.
     void Take(const QString &fileName, const TPreparedInput &input) { Inputs.insert(fileName, input); }
+    const TSigningRules &SigningRules() const { return Rules; }
 
 private:
     const TRunPlan Plan;
+    const TSigningRules Rules;
     QHash<QString, TPreparedInput> Inputs;
 };
 

@@ -906,7 +906,7 @@ void CliTest::oneTargetNamedByTarget_data()
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<QString>("told");   // standard output, as a pattern
     QTest::newRow("info") << QStringList{"info"} << "^COM42 module 1: the bootloader answered \"KVX-SIM\"; ";
-    QTest::newRow("write-app") << QStringList{"write-app", "app.xml"} << "^Application app.xml written";
+    QTest::newRow("write-app") << QStringList{"write-app", "app.xml"} << "^app.xml: not signed \\(there is no app.xml.minisig\\)\nApplication app.xml written";
     QTest::newRow("write-data") << QStringList{"write-data", "seg.bin"} << "^Data segment written from seg.bin";
     QTest::newRow("read-data") << QStringList{"read-data", "read.bin"} << "^Data segment read into read.bin \\(512 bytes\\)";
     QTest::newRow("forget") << QStringList{"forget"} << "^COM42 module 1: no unfinished write is recorded.\n$";
@@ -946,7 +946,8 @@ void CliTest::oneTargetTriesAgain()
                               "The application of module 0 on COM1 is incomplete and must be written again.\n"
                               "Trying again from the start (attempt 2 of 2).\n"),
              qPrintable(cli.err));
-    QCOMPARE(cli.out, QStringLiteral("Application %1 written: every frame acknowledged, the descriptor read back.\n").arg(cli.file("app.xml")));
+    QCOMPARE(cli.out, QStringLiteral("%1: not signed (there is no app.xml.minisig)\nApplication %1 written: every frame acknowledged, the descriptor read back.\n")
+                          .arg(cli.file("app.xml")));
     QCOMPARE(codesOf(cli.module.Frames()),
              QList<char>({'C', 'F', 'W', 'F', 'W', 'Q', 'C', 'F', 'W', 'F', 'W', 'W', 'W', 'P', 'Q'}));
     QCOMPARE(cli.module.Memory(0).Application, image.StoredBody);
@@ -1038,7 +1039,8 @@ void CliTest::skipSameLeavesAModuleAsItIs()
     first.out.clear();
     first.run({"--skip-same", "write-app", image});
     QCOMPARE(first.exitCode, int(ExitSuccess));
-    QCOMPARE(first.out, QStringLiteral("%1 is already on module 0 on COM1 (an application of 120 bytes, CRC %2): nothing "
+    QCOMPARE(first.out, QStringLiteral("%1: not signed (there is no app.xml.minisig)\n"
+                                       "%1 is already on module 0 on COM1 (an application of 120 bytes, CRC %2): nothing "
                                        "was written.\n")
                             .arg(image, HexDigits(written.Descriptor[1], 4)));
     QCOMPARE(codesOf(first.module.Frames()), QList<char>({'C', 'P', 'Q'}));
@@ -1078,7 +1080,8 @@ void CliTest::firmwareStraightToTheModule()
     ReplaceFileContent(fromHex.file("fw.hex"), HandWrittenHex);
     fromHex.run({"--word2", "512", "write-app", fromHex.file("fw.hex")});
     QCOMPARE(fromHex.exitCode, int(ExitSuccess));
-    QCOMPARE(fromHex.out, QStringLiteral("Application %1 written: every frame acknowledged, the descriptor read back.\n").arg(fromHex.file("fw.hex")));
+    QCOMPARE(fromHex.out, QStringLiteral("%1: not signed (there is no fw.hex.minisig)\nApplication %1 written: every frame acknowledged, the descriptor read back.\n")
+                              .arg(fromHex.file("fw.hex")));
     const TApplicationImage image = BuildApplicationImage(handWrittenBody(), 512);
     QCOMPARE(fromHex.module.Memory(0).Application, image.StoredBody);
     QCOMPARE(fromHex.module.Memory(0).Descriptor, DescriptorOfImage(ImageBytes(image.Header)).Words);

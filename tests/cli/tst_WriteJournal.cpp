@@ -138,7 +138,8 @@ void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite()
     bench.server.LineSpeed = 0;
     const TProgramRun again = bench.cli(onModule1({"--skip-same", "write-app", "app.xml"}));
     QCOMPARE(again.ExitCode, 0);
-    QCOMPARE(again.Out, QStringLiteral("Application app.xml written: every frame acknowledged, the descriptor read back.\n"));
+    QCOMPARE(again.Out, QStringLiteral("app.xml: not signed (there is no app.xml.minisig)\n"
+                                       "Application app.xml written: every frame acknowledged, the descriptor read back.\n"));
     QCOMPARE(bench.module.Memory(1).Application.size(), 3000);
     QVERIFY(!bench.journal().Find("COM42", 1));
     const TProgramRun whole = bench.cli(onModule1({"info", "app.xml"}));

@@ -167,7 +167,7 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QCOMPARE(load->edtAppFileName->text(), line.folder.filePath("app.xml"));
     const QString summary = load->lbAppSummary->text();   // word 2 is 0100
     QVERIFY2(summary.startsWith("An application of 700 bytes, CRC ")
-                 && summary.endsWith(", for a data segment of 256 bytes (word 2)."),
+                 && summary.endsWith(", for a data segment of 256 bytes (word 2). Not signed (there is no app.xml.minisig)."),
              qPrintable(summary));
     QVERIFY(load->btnWriteApp->isEnabled());
     QList<int> progress;

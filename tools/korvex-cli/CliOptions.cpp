@@ -5,6 +5,7 @@
 #include "platform/serial/ComPortNames.h"
 #include "platform/network/NetworkAddress.h"
 #include "production/RetryReport.h"
+#include "releases/ConfigFolders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ const char *const Description =
     "  read-data FILE    read the data segment into FILE (.bin; - is standard output)\n"
     "  write-data FILE   write FILE (.bin) into the data segment\n"
     "  info [FILE]       say what the module holds, and whether it is FILE\n"
+    "  keys              list the keys trusted to sign releases, and who requires them\n"
     "  forget            clear this computer's record of an unfinished write\n"
     "\n"
     "On a line of the earlier edition use --edition 2013: its modules answer a\n"
@@ -34,6 +36,9 @@ const char *const Description =
     "Exit status: 0 success; 1 the module failed or did not read back what was\n"
     "written; 2 usage or local problem; 3 info: the module holds something else, or\n"
     "its last write did not finish; 129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM.\n"
+    "\n"
+    "write-app checks FILE.minisig, a minisign signature, against the trusted keys\n"
+    "(%1/trusted-keys and $XDG_CONFIG_HOME/korvex/trusted-keys) before any port opens.\n"
     "\n"
     "See korvex-cli(1) for the commands, production runs, every option, the exit\n"
     "statuses and the files (man korvex-cli).";
@@ -186,17 +191,19 @@ struct TCliOptionSet {
     const QCommandLineOption Report{"report", "Write the run's targets as JSON to FILE (- for standard output).", "FILE"};
     const QCommandLineOption JUnit{"junit", "Write the run's targets as JUnit XML to FILE.", "FILE"};
     const QCommandLineOption RetryFailed{"retry-failed", "Run again the targets that did not succeed in REPORT, an earlier --report.", "REPORT"};
+    const QCommandLineOption RequireSigned{"require-signed", "write-app: refuse a file without a valid signature (FILE.minisig) by a trusted key."};
+    const QCommandLineOption Releases{"releases", "info: name the release a module holds from the signed images in DIR.", "DIR"};
     const QCommandLineOption Force{"force", "Let read-data replace an existing file."};
     const QCommandLineOption Trace{"trace", "Print every frame sent and reply received, in hex, on stderr."};
     const QCommandLineOption Edition{"edition", "Connect as edition 2022 (Korvex, the default) or 2013 (Korvex2013) does.", "E"};
 
     void AddTo(QCommandLineParser &parser)
     {
-        parser.setApplicationDescription(QString::fromLatin1(Description));
+        parser.setApplicationDescription(QString::fromLatin1(Description).arg(MachineConfigFolder()));
         parser.addOptions({Help, Version, Port, Module, Target, Edition, Force, Trace, Verify, NoVerify, Word2, Base, Fill,
-                           Format, SkipSame, Attempts, Jobs, Report, JUnit, RetryFailed});
+                           Format, SkipSame, RequireSigned, Releases, Attempts, Jobs, Report, JUnit, RetryFailed});
         parser.addOptions(Selection.All());
-        parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data, info or forget.");
+        parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data, info, keys or forget.");
         parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
     }
 };
@@ -232,7 +239,10 @@ QString readCommandAndFile(const QCommandLineParser &parser, const TCliOptionSet
     const bool fileOptional = options.Run.Command == TRunCommand::Info;
     if (options.Run.Command == TRunCommand::Forget && positional.size() > 1)
         return QStringLiteral("forget takes no file, only the targets (--port, --module, --target).");
-    if (options.Run.Command != TRunCommand::Forget && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
+    if (options.Run.Command == TRunCommand::Keys && positional.size() > 1)
+        return QStringLiteral("keys takes no file: it lists the trusted keys of this computer.");
+    if (options.Run.Command != TRunCommand::Forget && options.Run.Command != TRunCommand::Keys
+        && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
         return fileOptional ? QStringLiteral("info takes at most one file, the image to compare with.")
                             : QStringLiteral("Expected a command and a file.");
     options.Run.FileName = positional.value(1);
@@ -294,6 +304,8 @@ QString readRunShape(const QCommandLineParser &parser, const TCliOptionSet &set,
 QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &set, TCliOptions &options)
 {
     options.Run.SkipSame = parser.isSet(set.SkipSame);
+    options.Run.RequireSigned = parser.isSet(set.RequireSigned);
+    options.Run.ReleasesFolder = parser.value(set.Releases);
     const auto valueOf = [&parser](const QCommandLineOption &option) {
         return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
     };
@@ -315,6 +327,10 @@ QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &
         return QStringLiteral("--word2, --base, --fill, --format, --section, --remove-section and --range make firmware into an image: they go with write-app and info.");
     if (options.Run.SkipSame && options.Run.Command != TRunCommand::WriteApplication)
         return QStringLiteral("--skip-same goes with write-app.");
+    if (options.Run.RequireSigned && options.Run.Command != TRunCommand::WriteApplication)
+        return QStringLiteral("--require-signed goes with write-app.");
+    if (parser.isSet(set.Releases) && (options.Run.Command != TRunCommand::Info || options.Run.ReleasesFolder.isEmpty()))
+        return QStringLiteral("--releases goes with info, and takes a folder.");
     return {};
 }
 

@@ -4,6 +4,8 @@
 #include "platform/files/FileIdentity.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/RunTargets.h"
+#include "production/HeldReleases.h"
+#include "production/KeysListing.h"
 #include "tools/korvex-cli/LineDisplay.h"
 #include "production/OutcomeSentences.h"
 #include "production/ProductionRun.h"
@@ -58,13 +60,21 @@ int RunCliSession(const TRunPlan &plan, const TEditionLink &link, TComPortProgra
         console.Err << problem << '\n';
         return ExitLocalProblem;
     }
+    TRunInputs inputs(plan);
+    TellSigningRuleProblems(inputs.SigningRules(), console.Err);
+    const TPreparedInput &input = inputs.Of(target.FileName);
+    if (input.Facts.Signature && input.Problem.isEmpty()) {
+        out << input.Facts.Signature->Sentence(target.FileName) << '\n';   // who made it, before a frame goes out
+        out.flush();
+    }
     TConsoleWatcher watcher(console.Err, console.ErrIsTerminal, plan.Attempts);
-    const TTargetOutcome outcome =
-        TTargetRun(plan, link, programmator, watcher, console.OutIsTerminal).Run(target);
+    TTargetOutcome outcome = TTargetRun(plan, link, programmator, watcher, console.OutIsTerminal).Run(target, input);
     if (!outcome.Tried()) {
         console.Err << outcome.Cause() << '\n';
         return ExitStatusAfterSignal(FirstTerminationSignal());
     }
+    if (const auto releases = ReadRunReleases(plan, inputs.SigningRules().Keys, console.Err))
+        NameHeldRelease(outcome, *releases);
     const TAttemptSentences told = AttemptSentences(outcome, outcome.Last());
     if (plan.Command == TRunCommand::Info && !told.Done.isEmpty())
         out << TargetText(target) << ": ";   // which port and module the module's account is of

@@ -7,6 +7,7 @@
 #include "platform/signals/TerminationSignals.h"
 #include "storage/ConfigurationU.h"
 #include "production/ForgetRun.h"
+#include "production/KeysListing.h"
 #include "production/LineWorker.h"
 #include "production/TargetRun.h"
 #include "tools/korvex-cli/CliOptions.h"
@@ -93,6 +94,8 @@ int main(int argc, char *argv[])
     }
     TCliOptions options = *parsed.Options;
     takeSignals(options.IsProductionRun());
+    if (options.Run.Command == TRunCommand::Keys)
+        return ListTrustedKeys(SigningRulesOfThisComputer(false), out, err);
     if (options.Ports.isEmpty() && options.Run.Lines.isEmpty() && options.Run.RetryReport.isEmpty()) {
         const std::optional<int> stored = storedPortNumber(options.Run.Edition, err);
         if (!stored)
