@@ -51,6 +51,8 @@ void CliFrontTest::targetLists_data()
     QTest::newRow("device namespace") << QStringList({"--target", "\\\\.\\COM9:all"}) << "9:0,1,2,3,4" << true << 1;
     QTest::newRow("attempts") << QStringList({"--port", "7", "--attempts", "3"}) << "7:0" << true << 3;
     QTest::newRow("jobs") << QStringList({"--port", "7,8", "--jobs", "1"}) << "7:0 8:0" << true << 1;
+    QTest::newRow("checks") << QStringList({"--port", "7", "--require-signed", "--skip-same", "--trace", "--force", "--edition", "2013"})
+                            << "7:0" << true << 1;
     QTest::newRow("firmware options") << QStringList({"--port", "7", "--word2", "512", "--remove-section", ".eeprom",
                                                       "--remove-section", ".fuse", "--range", "0-0x7FFF"})
                                       << "7:0" << true << 1;
@@ -109,6 +111,11 @@ void CliFrontTest::targetLists()
     QCOMPARE(worker->Command, TRunCommand::WriteApplication);
     QCOMPARE(worker->FirmwareTexts.Arguments(), options.Run.FirmwareTexts.Arguments());
     QCOMPARE(worker->Word2, options.Run.Word2);
+    QCOMPARE(worker->Edition, options.Run.Edition);
+    QCOMPARE(worker->RequireSigned, options.Run.RequireSigned);
+    QCOMPARE(worker->SkipSame, options.Run.SkipSame);
+    QCOMPARE(worker->Trace, options.Run.Trace);
+    QCOMPARE(worker->Force, options.Run.Force);
 }
 
 // On a terminal every line keeps one row, redrawn in place: the lines already drawn are
