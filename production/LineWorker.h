@@ -9,8 +9,9 @@
 
 // The one argument a line worker is started with; all else it is handed on its standard input.
 inline constexpr char LineWorkerOption[] = "--line-worker";
-// Set in every line worker's environment by the run that starts it: a worker that took its
-// command line for a run of many targets would start workers of its own, without end.
+// Set in every line worker's environment by the run that starts it: under it no run of many
+// targets starts, so that no worker ever starts workers of its own, and without it no line
+// worker runs.
 inline constexpr char LineWorkerMark[] = "KORVEX_LINE_WORKER";
 
 // Its part of the plan comes first on standard input, then the files as the parent read them

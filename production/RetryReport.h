@@ -1,7 +1,7 @@
 #pragma once
 // --retry-failed: the targets an earlier report shows did not succeed, to run again with the
 // same command, edition, files and firmware options, or why that report cannot be taken for
-// this command line. The report is read here and nowhere else: for everything but a retry it is
+// this run's plan. The report is read here and nowhere else: for everything but a retry it is
 // output only.
 
 #include "production/RunPlan.h"
