@@ -2,9 +2,9 @@
 
 #include "devicelink/ComPortProgrammator.h"
 #include "platform/signals/TerminationSignals.h"
+#include "production/LineEvent.h"
 #include "production/RunExit.h"
 #include "production/RunTargets.h"
-#include "production/LineEvent.h"
 #include "production/TargetRun.h"
 
 #include <QElapsedTimer>

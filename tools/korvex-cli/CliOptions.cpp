@@ -2,8 +2,8 @@
 
 #include "editions/Korvex/KorvexLink.h"
 #include "editions/Korvex2013/Link2013.h"
-#include "platform/serial/ComPortNames.h"
 #include "platform/network/NetworkAddress.h"
+#include "platform/serial/ComPortNames.h"
 #include "production/RetryReport.h"
 #include "releases/ConfigFolders.h"
 

@@ -3,14 +3,14 @@
 #include "devicelink/DeviceFailure.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/signals/TerminationSignals.h"
-#include "production/RunTargets.h"
 #include "production/HeldReleases.h"
 #include "production/KeysListing.h"
-#include "tools/korvex-cli/LineDisplay.h"
 #include "production/OutcomeSentences.h"
 #include "production/ProductionRun.h"
-#include "tools/korvex-cli/ProgressReport.h"
+#include "production/RunTargets.h"
 #include "production/TargetRun.h"
+#include "tools/korvex-cli/LineDisplay.h"
+#include "tools/korvex-cli/ProgressReport.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // their lines. Everything it says goes to the two streams, so the same code serves the program
 // and its tests.
 
-#include "tools/korvex-cli/CliOptions.h"
 #include "production/RunExit.h"
+#include "tools/korvex-cli/CliOptions.h"
 
 #include <QTextStream>
 

@@ -5,11 +5,11 @@
 #include "platform/files/Console.h"
 #include "platform/files/FileIo.h"
 #include "platform/signals/TerminationSignals.h"
-#include "storage/ConfigurationU.h"
 #include "production/ForgetRun.h"
 #include "production/KeysListing.h"
 #include "production/LineWorker.h"
 #include "production/TargetRun.h"
+#include "storage/ConfigurationU.h"
 #include "tools/korvex-cli/CliOptions.h"
 #include "tools/korvex-cli/CliSession.h"
 
