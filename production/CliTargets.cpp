@@ -3,6 +3,7 @@
 #include "platform/serial/ComPortNames.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/network/NetworkAddress.h"
+#include "platform/network/NetworkLine.h"
 #include "platform/files/FileIo.h"
 #include "production/TargetRun.h"
 
@@ -25,12 +26,15 @@ QString portText(int port)
                                        QString::number(address->Port));
 }
 
-// The placeholder that would tell apart the targets that share a file.
-QString missingPlaceholder(const QList<TCliTarget> &targets, const QString &name)
+// What to put in the file name so that the targets no longer share files: the placeholders that
+// the name lacks and that fill in differently from target to target; or, where none does (two
+// schemes on one address fill {port} alike), that none does.
+QString placeholderAdvice(const QList<TCliTarget> &targets, const TCliTarget &clashing, const QString &name)
 {
-    QSet<int> ports, modules;
+    QSet<QString> ports;
+    QSet<int> modules;
     for (const TCliTarget &target : targets) {
-        ports << target.Port;
+        ports << portText(target.Port);
         modules << target.Module;
     }
     QStringList needed;
@@ -38,7 +42,10 @@ QString missingPlaceholder(const QList<TCliTarget> &targets, const QString &name
         needed << PortPlaceholder;
     if (modules.size() > 1 && !name.contains(ModulePlaceholder))
         needed << ModulePlaceholder;
-    return needed.join(QStringLiteral(" and "));
+    if (!needed.isEmpty())
+        return QStringLiteral("put %1 in the name, e.g. segment-COM{port}-{module}.bin.").arg(needed.join(QStringLiteral(" and ")));
+    return QStringLiteral("no placeholder tells them apart (%1 is %2 for both); read them in runs of their own.")
+        .arg(PortPlaceholder, portText(clashing.Port));
 }
 
 QString dataClashProblem(const TCliOptions &options, const QList<TCliTarget> &targets)
@@ -53,10 +60,9 @@ QString dataClashProblem(const TCliOptions &options, const QList<TCliTarget> &ta
     for (const TCliTarget &target : targets) {
         const QString key = FileIdentityKey(target.FileName);
         if (const auto first = writers.constFind(key); first != writers.constEnd() && !key.isEmpty())
-            return QStringLiteral("read-data would write %1 and %2 into one file, %3; put %4 in the name, "
-                                  "e.g. segment-COM{port}-{module}.bin.")
+            return QStringLiteral("read-data would write %1 and %2 into one file, %3; %4")
                 .arg(TargetText(*first), TargetText(target), target.FileName,
-                     missingPlaceholder(targets, options.FileName));
+                     placeholderAdvice(targets, target, options.FileName));
         writers.insert(key, target);
     }
     return {};
@@ -97,9 +103,9 @@ QList<TRunFile> portDevices(const TCliOptions &options)
 {
     QList<TRunFile> devices;
     for (const TLineModules &line : options.TargetLines()) {
-        const QString device = ResolveComPort(QStringLiteral("COM%1").arg(line.Port)).Path;
+        const QString device = ResolveComPort(LineName(line.Port)).Path;
         if (!device.isEmpty())
-            devices << TRunFile{FileIdentityKey(device), QStringLiteral("%1, the device of COM%2 in this run").arg(device, QString::number(line.Port))};
+            devices << TRunFile{FileIdentityKey(device), QStringLiteral("%1, the device of %2 in this run").arg(device, LineName(line.Port))};
     }
     return devices;
 }
@@ -159,6 +165,16 @@ QString TargetText(const TCliTarget &target)
 QString LineName(const TCliTarget &target)
 {
     return LineName(target.Port);
+}
+
+TLineResolution ResolveTargetLine(int port)
+{
+    return ResolveLineIdentity(LineName(port), QDeadlineTimer(TNetworkLine::OpenTimeoutMs));
+}
+
+TLineIdentity TargetLineIdentity(int port)
+{
+    return ResolveTargetLine(port).Identity.value_or(TLineIdentity{LineName(port)});
 }
 
 QList<TCliTarget> CliTargets(const TCliOptions &options)

@@ -2,6 +2,7 @@
 // The targets of a run: each line's modules, each with its own file once {port} and {module} in
 // the file name are filled in. Checked as a whole before any port is opened.
 
+#include "platform/serial/LineIdentity.h"
 #include "production/CliOptions.h"
 
 #include <QList>
@@ -20,8 +21,15 @@ QString TargetFileName(const QString &name, int port, int module);
 
 // "COM7 module 2", as the run's messages name a target.
 QString TargetText(const TCliTarget &target);
-// "COM7": the target's line as the user names it, and as the write journal keeps it.
+// "COM7": the target's line as the user names it.
 QString LineName(const TCliTarget &target);
+
+// What the line `port` names is, resolved now (a host name within the time an open has), for the
+// checks that need no open port; empty, with why, where it names no line.
+TLineResolution ResolveTargetLine(int port);
+// The same, or where it names no line now, the line known by its name: the line a record of the
+// journal may still be filed under.
+TLineIdentity TargetLineIdentity(int port);
 
 // Line by line, each line's modules in order: the order the lines run them in. The options'
 // lines must be known (TCliOptions::TargetLines).

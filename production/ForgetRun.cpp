@@ -1,5 +1,6 @@
 #include "production/ForgetRun.h"
 
+#include "devicelink/JournaledWrite.h"
 #include "production/CliSession.h"
 #include "production/CliTargets.h"
 #include "storage/WriteJournal.h"
@@ -13,8 +14,9 @@ int RunForget(const TCliOptions &options, QTextStream &out, QTextStream &err)
     for (const TCliTarget &target : CliTargets(options)) {
         try {
             const QString line = LineName(target);
-            if (const std::optional<TUnfinishedWrite> record = journal.Find(line, target.Module)) {
-                journal.Clear(line, target.Module);
+            const TLineIdentity identity = TargetLineIdentity(target.Port);
+            if (const std::optional<TUnfinishedWrite> record = FindUnfinishedWrite(journal, identity, line, target.Module)) {
+                ClearUnfinishedWrite(journal, identity, line, target.Module);
                 out << QStringLiteral("%1: the record of its unfinished write (%2) is cleared.")
                            .arg(TargetText(target), record->Summary())
                     << '\n';

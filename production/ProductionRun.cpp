@@ -1,5 +1,6 @@
 #include "production/ProductionRun.h"
 
+#include "devicelink/JournaledWrite.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileIo.h"
 #include "platform/signals/SignalNames.h"
@@ -202,7 +203,8 @@ private:
             TAttemptOutcome attempt;
             attempt.Stage = TTargetStage::Line;
             // The worker's write, if it had started one, left its record in the journal.
-            attempt.Incomplete = TWriteJournal().Find(LineName(port), line.Current).has_value();
+            attempt.Incomplete =
+                FindUnfinishedWrite(TWriteJournal(), TargetLineIdentity(port), LineName(port), line.Current).has_value();
             if (EndedAtOnce) {
                 attempt.Class = TExitClass::Interrupted;
                 attempt.Signal = Signal;

@@ -357,8 +357,9 @@ TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TPreparedInput 
     std::optional<TJournaledWrite> journaled;
     qint64 total = 0;
     if (command != TCliCommand::ReadData) {
-        const TUnfinishedWrite write = StartingWrite(LineName(target), target.Module, CliCommandName(command),
-                                                     target.FileName, input.Image ? &*input.Image : nullptr);
+        const TUnfinishedWrite write = StartingWrite(OpenLine(target), LineName(target), target.Module,
+                                                     CliCommandName(command), target.FileName,
+                                                     input.Image ? &*input.Image : nullptr);
         total = write.Bytes;
         try {
             journaled.emplace(Journal, write);
@@ -405,6 +406,11 @@ TAttemptOutcome TTargetRun::CommandOutcome(bool done, const TDeviceFailure &fail
     return {.BytesAcknowledged = acknowledged, .ReadBack = Options.Verify};
 }
 
+TLineIdentity TTargetRun::OpenLine(const TCliTarget &target) const
+{
+    return Programmator.OpenLine().value_or(TargetLineIdentity(target.Port));
+}
+
 TAttemptOutcome TTargetRun::AskWhatItHolds(const TCliTarget &target, const TPreparedInput &input, TLoader &loader)
 {
     const std::optional<TSegmentDescriptor> held = loader.ReadSegmentDescriptor();
@@ -412,7 +418,7 @@ TAttemptOutcome TTargetRun::AskWhatItHolds(const TCliTarget &target, const TPrep
         return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Command, .Failure = loader.LastFailure()};
     TAttemptOutcome attempt{.Held = held, .Answer = connectAnswer(Programmator)};
     // Its descriptor may promise a whole image whose body was cut short: only the journal knows.
-    if ((attempt.Unfinished = Journal.Find(LineName(target), target.Module))) {
+    if ((attempt.Unfinished = FindUnfinishedWrite(Journal, OpenLine(target), LineName(target), target.Module))) {
         if (Options.Command == TCliCommand::Info) {
             attempt.Class = TExitClass::Differs;
             attempt.Incomplete = true;

@@ -12,13 +12,22 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
 constexpr char RecordSuffix[] = ".json";
 
-// A line's name as part of a file name: a network address ("10.0.0.5:4001") has characters
-// some systems refuse there.
+// A line's key as part of a file name, percent-encoded: every key gets a name of its own, and
+// the characters of a device path or an address that some systems refuse there are spelled out.
+QString KeyFileNamePart(const QString &lineKey)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(lineKey));
+}
+
+// A line's name as part of a file name, as records were filed before lines had keys: a network
+// address ("10.0.0.5:4001") has characters some systems refuse there. Never holds a '%', so a
+// name never reads as a key.
 QString FileNamePart(const QString &line)
 {
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
@@ -64,6 +73,7 @@ QJsonObject TUnfinishedWrite::ToJson() const
     for (quint16 word : Descriptor)
         words.append(int(word));
     return {{"line", Line},
+            {"lineKey", LineKey},
             {"module", Module},
             {"command", Command},
             {"file", FileName},
@@ -81,6 +91,7 @@ std::optional<TUnfinishedWrite> TUnfinishedWrite::FromJson(const QJsonObject &ob
         return std::nullopt;
     TUnfinishedWrite write;
     write.Line = object.value("line").toString();
+    write.LineKey = object.value("lineKey").toString();
     write.Module = object.value("module").toInt();
     write.Command = object.value("command").toString();
     write.FileName = object.value("file").toString();
@@ -106,15 +117,25 @@ QString TWriteJournal::DefaultFolder()
     return base + QStringLiteral("/korvex");
 }
 
-QString TWriteJournal::FileOf(const QString &line, int module) const
+QString TWriteJournal::FileOf(const QString &lineKey, int module) const
+{
+    return QStringLiteral("%1/%2-module%3%4")
+        .arg(FFolder, KeyFileNamePart(lineKey), QString::number(module), QLatin1String(RecordSuffix));
+}
+
+QString TWriteJournal::FileUnderName(const QString &line, int module) const
 {
     return QStringLiteral("%1/%2-module%3%4")
         .arg(FFolder, FileNamePart(line), QString::number(module), QLatin1String(RecordSuffix));
 }
 
-std::optional<TUnfinishedWrite> TWriteJournal::Find(const QString &line, int module) const
+QString TWriteJournal::FileOfRecord(const TUnfinishedWrite &write) const
 {
-    const QString file = FileOf(line, module);
+    return write.LineKey.isEmpty() ? FileUnderName(write.Line, write.Module) : FileOf(write.LineKey, write.Module);
+}
+
+std::optional<TUnfinishedWrite> TWriteJournal::Read(const QString &file, const TUnfinishedWrite &unreadable) const
+{
     if (!QFile::exists(file))
         return std::nullopt;
     QByteArray content;
@@ -122,27 +143,62 @@ std::optional<TUnfinishedWrite> TWriteJournal::Find(const QString &line, int mod
         content = ReadWholeFile(file);
     } catch (const EInOutError &) {
         // A record that cannot be read still says that a write did not finish.
-        return TUnfinishedWrite{.Line = line, .Module = module};
+        return unreadable;
     }
     const std::optional<TUnfinishedWrite> write = TUnfinishedWrite::FromJson(QJsonDocument::fromJson(content).object());
-    return write ? write : TUnfinishedWrite{.Line = line, .Module = module};
+    return write ? write : unreadable;
+}
+
+std::optional<TUnfinishedWrite> TWriteJournal::Find(const QString &lineKey, int module) const
+{
+    return Read(FileOf(lineKey, module), {.LineKey = lineKey, .Module = module});
+}
+
+std::optional<TUnfinishedWrite> TWriteJournal::FindUnderName(const QString &line, int module) const
+{
+    return Read(FileUnderName(line, module), {.Line = line, .Module = module});
+}
+
+QList<TUnfinishedWrite> TWriteJournal::RecordsUnderNames(int module) const
+{
+    const QString suffix = QStringLiteral("-module%1%2").arg(QString::number(module), QLatin1String(RecordSuffix));
+    QList<TUnfinishedWrite> records;
+    for (const QString &name : QDir(FFolder).entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::System)) {
+        if (name.contains(QLatin1Char('%')))
+            continue;   // filed under a key
+        const std::optional<TUnfinishedWrite> write = Read(FFolder + QLatin1Char('/') + name, {});
+        if (write && !write->Line.isEmpty() && write->LineKey.isEmpty() && write->Module == module
+            && FileUnderName(write->Line, module) == FFolder + QLatin1Char('/') + name)
+            records << *write;
+    }
+    return records;
 }
 
 void TWriteJournal::Record(const TUnfinishedWrite &write) const
 {
     if (!QDir().mkpath(FFolder))
         throw EInOutError(FFolder, QStringLiteral("the folder could not be created"));
-    ReplaceFileContent(FileOf(write.Line, write.Module), QJsonDocument(write.ToJson()).toJson());
+    ReplaceFileContent(FileOfRecord(write), QJsonDocument(write.ToJson()).toJson());
     SyncFolder(FFolder);
 }
 
-bool TWriteJournal::Clear(const QString &line, int module) const
+bool TWriteJournal::Remove(const QString &path) const
 {
-    QFile file(FileOf(line, module));
+    QFile file(path);
     if (!file.exists())
         return false;
     if (!file.remove())
         throw EInOutError(file.fileName(), file.errorString(), int(file.error()));
     SyncFolder(FFolder);
     return true;
+}
+
+bool TWriteJournal::Clear(const QString &lineKey, int module) const
+{
+    return Remove(FileOf(lineKey, module));
+}
+
+bool TWriteJournal::ClearUnderName(const QString &line, int module) const
+{
+    return Remove(FileUnderName(line, module));
 }

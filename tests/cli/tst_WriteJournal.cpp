@@ -9,6 +9,7 @@
 #include "simulator/SimulatedModule.h"
 #include "storage/WriteJournal.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/JournalRecords.h"
 #include "tests/support/ProgramRun.h"
 
 #include <QJsonArray>
@@ -34,6 +35,10 @@ struct Bench {
 
     QString file(const QString &name) const { return home.filePath(name); }
     TWriteJournal journal() const { return TWriteJournal(file("state/korvex")); }
+    std::optional<TUnfinishedWrite> record(const QString &line, int module) const
+    {
+        return RecordOfModule(journal(), line, module);
+    }
 
     bool start()
     {
@@ -106,14 +111,14 @@ void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite()
     }
     const TProgramRun stopped = FinishedRun(process);
     QCOMPARE(stopped.ExitCode, exitCode);
-    const std::optional<TUnfinishedWrite> record = bench.journal().Find("COM42", 1);
+    const std::optional<TUnfinishedWrite> record = bench.record("COM42", 1);
     QVERIFY(record);
     QCOMPARE(record->FileName, QStringLiteral("app.xml"));
     QCOMPARE(record->Descriptor.size(), 4);
     QVERIFY2(record->Percent().value_or(0) > 0 && record->Percent().value_or(100) < 100, qPrintable(record->Summary()));
     if (stop == "silent")
         QCOMPARE(record->Frame, 17);
-    QVERIFY(!bench.journal().Find("COM42", 0));
+    QVERIFY(!bench.record("COM42", 0));
 
     bench.module.SetFaults({});
     const TProgramRun info = bench.cli(onModule1({"info", "app.xml"}));
@@ -130,7 +135,7 @@ void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite()
     QCOMPARE(again.ExitCode, 0);
     QCOMPARE(again.Out, QStringLiteral("Application app.xml written and read back.\n"));
     QCOMPARE(bench.module.Memory(1).Application.size(), 3000);
-    QVERIFY(!bench.journal().Find("COM42", 1));
+    QVERIFY(!bench.record("COM42", 1));
     const TProgramRun whole = bench.cli(onModule1({"info", "app.xml"}));
     QCOMPARE(whole.ExitCode, 0);
     QVERIFY2(whole.Out.endsWith("app.xml is what it holds: the same length, CRC-16 and word 2.\n"), qPrintable(whole.Out));
@@ -176,7 +181,7 @@ void WriteJournalTest::forgetClearsTheRecord()
                  .match(forget.Out)
                  .hasMatch(),
              qPrintable(forget.Out));
-    QVERIFY(!bench.journal().Find("COM42", 0));
+    QVERIFY(!bench.record("COM42", 0));
     QCOMPARE(bench.cli({"--port", "42", "forget", "app.xml"}).ExitCode, 2);   // no file to forget
 }
 
@@ -188,15 +193,15 @@ void WriteJournalTest::writeStoppedBeforeItChangedAnythingLeavesNoRecord()
     WriteSampleImageFile(bench.file("app.xml"), 300, 0x0200);
     ReplaceFileContent(bench.file("big.bin"), QByteArray(70000, 'x'));   // more than any data segment
     QCOMPARE(bench.cli(onModule1({"write-data", "big.bin"})).ExitCode, 1);
-    QVERIFY(!bench.journal().Find("COM42", 1));
+    QVERIFY(!bench.record("COM42", 1));
 
     bench.module.SetFaults({.SilentFrom = 5});
     QCOMPARE(bench.cli(onModule1({"write-app", "app.xml"})).ExitCode, 1);
-    const std::optional<TUnfinishedWrite> before = bench.journal().Find("COM42", 1);
+    const std::optional<TUnfinishedWrite> before = bench.record("COM42", 1);
     QVERIFY(before);
     bench.module.SetFaults({});
     QCOMPARE(bench.cli(onModule1({"write-data", "big.bin"})).ExitCode, 1);
-    QCOMPARE(bench.journal().Find("COM42", 1)->ToJson(), before->ToJson());
+    QCOMPARE(bench.record("COM42", 1)->ToJson(), before->ToJson());
 }
 
 // A state folder that cannot be made (a file stands at its name) stops the write before its

@@ -17,6 +17,7 @@
 #include "shell/OptionsU.h"
 #include "storage/ConfigurationU.h"
 #include "storage/WriteJournal.h"
+#include "tests/support/JournalRecords.h"
 #include "tests/support/ModuleOverPseudoTerminal.h"
 #include "devicelink/ApplicationImage.h"
 #include "simulator/SimulatedTraffic.h"
@@ -336,7 +337,7 @@ void ProgramOverPseudoTerminalTest::connectSaysALastWriteDidNotFinish()
     std::atomic<int> percentUnderWay{-1};
     run.server.OnFrame = [&](const TReceivedFrame &) {
         if (run.module.FrameCount() - 1 == silentFrame) {
-            const std::optional<TUnfinishedWrite> record = TWriteJournal().Find("COM42", 2);
+            const std::optional<TUnfinishedWrite> record = RecordOfModule(TWriteJournal(), "COM42", 2);
             percentUnderWay = record && record->Percent() ? *record->Percent() : 0;
         }
     };

@@ -1,0 +1,14 @@
+#pragma once
+// The write journal's record of a module on a line a test names as the user does ("COM42",
+// "rfc2217://127.0.0.1:4001"), found as every front end finds it: by what the line is. For tests
+// that link the device link.
+
+#include "devicelink/JournaledWrite.h"
+
+#include <QDeadlineTimer>
+
+inline std::optional<TUnfinishedWrite> RecordOfModule(const TWriteJournal &journal, const QString &line, int module)
+{
+    const TLineResolution resolved = ResolveLineIdentity(line, QDeadlineTimer(5000));
+    return FindUnfinishedWrite(journal, resolved.Identity.value_or(TLineIdentity{line}), line, module);
+}
