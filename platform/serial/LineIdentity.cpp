@@ -64,7 +64,7 @@ TLineIdentity NetworkLineIdentity(const TNetworkAddress &reached)
     return {{}, numeric};
 }
 
-TLineResolution ResolveLineIdentity(const QString &portName, const QDeadlineTimer &deadline)
+TLineResolution ResolveLineIdentity(const QString &portName, const QDeadlineTimer &deadline, const QString &stableNames)
 {
     const TComPortDevice device = ResolveComPort(portName);
     if (!device.Refusal.isEmpty())
@@ -77,5 +77,5 @@ TLineResolution ResolveLineIdentity(const QString &portName, const QDeadlineTime
     }
     if (device.Path.isEmpty())
         return {{}, QStringLiteral("%1 stands for no device here").arg(portName)};
-    return {DeviceLineIdentity(device.Path)};
+    return {DeviceLineIdentity(device.Path, stableNames)};
 }

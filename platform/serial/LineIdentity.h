@@ -50,4 +50,5 @@ struct TLineResolution {
 // The line `portName` names ("COM7", "\\.\COM7", a network address), a host name resolved
 // within `deadline`, for callers that do not open it: the identity of a line that is opened is
 // the one its port component reports.
-TLineResolution ResolveLineIdentity(const QString &portName, const QDeadlineTimer &deadline);
+TLineResolution ResolveLineIdentity(const QString &portName, const QDeadlineTimer &deadline,
+                                    const QString &stableNames = StableDeviceFolder());
