@@ -177,7 +177,7 @@ int TLoadingViewPresenter::PortInUse()
 // The journal's records are of the line as it was opened, whatever it was called.
 TLineIdentity TLoadingViewPresenter::LineInUse()
 {
-    return Loader->OpenLine().value_or(TLineIdentity{LineName(PortInUse())});
+    return Loader->OpenLine().value_or(NamedLineIdentity(LineName(PortInUse())));
 }
 
 QString TLoadingViewPresenter::Target() { return QStringLiteral("%1 on COM%2").arg(Module(), QString::number(PortInUse())); }

@@ -48,6 +48,23 @@ QString placeholderAdvice(const QList<TCliTarget> &targets, const TCliTarget &cl
         .arg(PortPlaceholder, portText(clashing.Port));
 }
 
+// Two names of one line would give it two workers, whose frames would cross on the wire.
+QString sharedLineProblem(const QList<TCliTarget> &targets)
+{
+    QHash<TLineIdentity, int> portOfLine;
+    for (const TCliTarget &target : targets) {
+        if (!target.Line)
+            continue;   // its open says why it reaches nothing
+        const int first = portOfLine.value(*target.Line, target.Port);
+        if (first != target.Port)
+            return QStringLiteral("%1 and %2 are one line, %3: name it once, with all its modules, so that its "
+                                  "modules are written one after another.")
+                .arg(LineName(first), LineName(target.Port), target.Line->Text());
+        portOfLine.insert(*target.Line, target.Port);
+    }
+    return {};
+}
+
 QString dataClashProblem(const TCliOptions &options, const QList<TCliTarget> &targets)
 {
     if (options.Command != TCliCommand::ReadData)
@@ -172,17 +189,19 @@ TLineResolution ResolveTargetLine(int port)
     return ResolveLineIdentity(LineName(port), QDeadlineTimer(TNetworkLine::OpenTimeoutMs));
 }
 
-TLineIdentity TargetLineIdentity(int port)
+TLineIdentity LineOf(const TCliTarget &target)
 {
-    return ResolveTargetLine(port).Identity.value_or(TLineIdentity{LineName(port)});
+    return target.Line.value_or(NamedLineIdentity(LineName(target)));
 }
 
 QList<TCliTarget> CliTargets(const TCliOptions &options)
 {
     QList<TCliTarget> targets;
-    for (const TLineModules &line : options.TargetLines())
+    for (const TLineModules &line : options.TargetLines()) {
+        const std::optional<TLineIdentity> identity = ResolveTargetLine(line.Port).Identity;
         for (int module : line.Modules)
-            targets << TCliTarget{line.Port, module, TargetFileName(options.FileName, line.Port, module)};
+            targets << TCliTarget{line.Port, module, TargetFileName(options.FileName, line.Port, module), identity};
+    }
     return targets;
 }
 
@@ -196,7 +215,8 @@ QString RunOutputsProblem(const TCliOptions &options, const QList<TCliTarget> &t
 
 QString CliTargetsProblem(const TCliOptions &options, const QList<TCliTarget> &targets, TRunInputs &inputs)
 {
-    for (const QString &problem : {dataClashProblem(options, targets), RunOutputsProblem(options, targets)})
+    for (const QString &problem :
+         {sharedLineProblem(targets), dataClashProblem(options, targets), RunOutputsProblem(options, targets)})
         if (!problem.isEmpty())
             return problem;
     QSet<QString> checked;

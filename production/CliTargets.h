@@ -14,6 +14,9 @@ struct TCliTarget {
     int Port = 1;
     int Module = 0;
     QString FileName;   // the placeholders filled in
+    // What the port's line is, resolved once for the run (CliTargets); empty where it names no
+    // line now (its open says why), or the target was made without it.
+    std::optional<TLineIdentity> Line{};
 };
 
 // `name` with {port} the port's number and {module} the module's.
@@ -27,15 +30,15 @@ QString LineName(const TCliTarget &target);
 // What the line `port` names is, resolved now (a host name within the time an open has), for the
 // checks that need no open port; empty, with why, where it names no line.
 TLineResolution ResolveTargetLine(int port);
-// The same, or where it names no line now, the line known by its name: the line a record of the
-// journal may still be filed under.
-TLineIdentity TargetLineIdentity(int port);
+// The target's line, or where it named no line, the line known by its name.
+TLineIdentity LineOf(const TCliTarget &target);
 
-// Line by line, each line's modules in order: the order the lines run them in. The options'
-// lines must be known (TCliOptions::TargetLines).
+// Line by line, each line's modules in order: the order the lines run them in, each with its
+// line's identity. The options' lines must be known (TCliOptions::TargetLines).
 QList<TCliTarget> CliTargets(const TCliOptions &options);
 
-// Why the run must not start, found without a port: two targets that would write one file, a
+// Why the run must not start, found without a port: two of its lines that are one line, two
+// targets that would write one file, a
 // report or other output that would replace an input or another output or is the device of one
 // of the run's ports, or the first target whose file cannot be used (read once, into `inputs`).
 // Empty when the run may go ahead.

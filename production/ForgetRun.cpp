@@ -14,7 +14,7 @@ int RunForget(const TCliOptions &options, QTextStream &out, QTextStream &err)
     for (const TCliTarget &target : CliTargets(options)) {
         try {
             const QString line = LineName(target);
-            const TLineIdentity identity = TargetLineIdentity(target.Port);
+            const TLineIdentity identity = LineOf(target);
             if (const std::optional<TUnfinishedWrite> record = FindUnfinishedWrite(journal, identity, line, target.Module)) {
                 ClearUnfinishedWrite(journal, identity, line, target.Module);
                 out << QStringLiteral("%1: the record of its unfinished write (%2) is cleared.")

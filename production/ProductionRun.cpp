@@ -204,7 +204,8 @@ private:
             attempt.Stage = TTargetStage::Line;
             // The worker's write, if it had started one, left its record in the journal.
             attempt.Incomplete =
-                FindUnfinishedWrite(TWriteJournal(), TargetLineIdentity(port), LineName(port), line.Current).has_value();
+                FindUnfinishedWrite(TWriteJournal(), LineOf(OutcomeOf(port, line.Current).Target), LineName(port),
+                                    line.Current).has_value();
             if (EndedAtOnce) {
                 attempt.Class = TExitClass::Interrupted;
                 attempt.Signal = Signal;

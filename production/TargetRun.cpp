@@ -408,7 +408,7 @@ TAttemptOutcome TTargetRun::CommandOutcome(bool done, const TDeviceFailure &fail
 
 TLineIdentity TTargetRun::OpenLine(const TCliTarget &target) const
 {
-    return Programmator.OpenLine().value_or(TargetLineIdentity(target.Port));
+    return Programmator.OpenLine().value_or(LineOf(target));
 }
 
 TAttemptOutcome TTargetRun::AskWhatItHolds(const TCliTarget &target, const TPreparedInput &input, TLoader &loader)

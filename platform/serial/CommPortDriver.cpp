@@ -67,7 +67,7 @@ bool TCommPortDriver::Connect()
     FIdentity.reset();
     FConnected = OpenLine();
     if (FConnected && !FIdentity)
-        FIdentity = TLineIdentity{FPortName};   // a line of a subclass's own: known by its name
+        FIdentity = NamedLineIdentity(FPortName);   // a line of a subclass's own
     if (FConnected)
         DiscardLineInput();
     return FConnected;

@@ -34,6 +34,11 @@ size_t qHash(const TLineIdentity &identity, size_t seed)
     return qHash(identity.Key(), seed);
 }
 
+TLineIdentity NamedLineIdentity(const QString &name)
+{
+    return {name};
+}
+
 QString StableDeviceFolder()
 {
     return QStringLiteral("/dev/serial/by-id");

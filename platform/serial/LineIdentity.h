@@ -32,6 +32,10 @@ struct TLineIdentity {
 
 size_t qHash(const TLineIdentity &identity, size_t seed = 0);
 
+// A line known by `name` alone, where what it is cannot be told (a simulated line of a test, a
+// host that does not resolve now): the records filed under it are still its own.
+TLineIdentity NamedLineIdentity(const QString &name);
+
 // Where the system keeps the stable names of serial devices: /dev/serial/by-id.
 QString StableDeviceFolder();
 

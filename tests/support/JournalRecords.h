@@ -10,5 +10,5 @@
 inline std::optional<TUnfinishedWrite> RecordOfModule(const TWriteJournal &journal, const QString &line, int module)
 {
     const TLineResolution resolved = ResolveLineIdentity(line, QDeadlineTimer(5000));
-    return FindUnfinishedWrite(journal, resolved.Identity.value_or(TLineIdentity{line}), line, module);
+    return FindUnfinishedWrite(journal, resolved.Identity.value_or(NamedLineIdentity(line)), line, module);
 }
