@@ -5,6 +5,7 @@
 
 #include "platform/serial/ComPortClaim.h"
 #include "platform/files/FileIo.h"
+#include "platform/network/NetworkAddress.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
 #include "storage/WriteJournal.h"
@@ -12,11 +13,13 @@
 #include "tests/support/JournalRecords.h"
 #include "tests/support/ProgramRun.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +83,8 @@ private Q_SLOTS:
     void forgetClearsTheRecord();
     void writeStoppedBeforeItChangedAnythingLeavesNoRecord();
     void noWriteWithoutARecord();
+    void aLineNamedAnotherWayIsOneLine_data();
+    void aLineNamedAnotherWayIsOneLine();
 };
 
 void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite_data()
@@ -218,6 +223,51 @@ void WriteJournalTest::noWriteWithoutARecord()
              qPrintable(run.Err));
     QVERIFY(bench.module.Memory(1).Application.isEmpty());
     QCOMPARE(char(bench.module.Frames().back().Code), 'Q');   // the session still ends with Disconnect
+}
+
+void WriteJournalTest::aLineNamedAnotherWayIsOneLine_data()
+{
+    QTest::addColumn<QString>("stoppedAs");   // %P: the listener's port; 77: com77, a file holding its address
+    QTest::addColumn<QString>("askedAs");
+    QTest::newRow("a comN file, then its address") << "77" << "rfc2217://127.0.0.1:%P";
+    QTest::newRow("the address, then a comN file") << "rfc2217://127.0.0.1:%P" << "77";
+    QTest::newRow("localhost, then 127.0.0.1") << "rfc2217://localhost:%P" << "rfc2217://127.0.0.1:%P";
+}
+
+// A write stopped on a network line under one name leaves the module incomplete under any
+// other: info says so, --skip-same writes it whole, and then every name finds it whole.
+void WriteJournalTest::aLineNamedAnotherWayIsOneLine()
+{
+    QFETCH(QString, stoppedAs);
+    QFETCH(QString, askedAs);
+    Bench bench;
+    qputenv("XDG_CONFIG_HOME", bench.home.path().toLocal8Bit());
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    const QString address = "rfc2217://127.0.0.1:" + port;
+    bench.server.Listen = std::get<TNetworkAddress>(ParseNetworkAddress(address));
+    QVERIFY2(bench.server.Start(), qPrintable(bench.server.ErrorString()));
+    QVERIFY(QDir().mkpath(bench.file("korvex/ports")));
+    ReplaceFileContent(bench.file("korvex/ports/com77"), (address + "\n").toUtf8());
+    stoppedAs.replace("%P", port);
+    askedAs.replace("%P", port);
+    WriteSampleImageFile(bench.file("app.xml"), 3000, 0x0200);
+    bench.module.SetFaults({.SilentFrom = 20});
+
+    QCOMPARE(bench.cli({"--port", stoppedAs, "write-app", "app.xml"}).ExitCode, 1);
+    bench.module.SetFaults({});
+    const TProgramRun info = bench.cli({"--port", askedAs, "info", "app.xml"});
+    QCOMPARE(info.ExitCode, 3);
+    QVERIFY2(info.Out.contains("Its last write from this computer did not finish (app.xml, "), qPrintable(info.Out));
+    const TProgramRun again = bench.cli({"--port", askedAs, "--skip-same", "write-app", "app.xml"});
+    QCOMPARE(again.ExitCode, 0);
+    QCOMPARE(again.Out, QStringLiteral("Application app.xml written and read back.\n"));
+    QCOMPARE(bench.module.Memory(0).Application.size(), 3000);
+    const TProgramRun whole = bench.cli({"--port", stoppedAs, "info", "app.xml"});
+    QCOMPARE(whole.ExitCode, 0);
+    QVERIFY(!bench.record(stoppedAs, 0) && !bench.record(askedAs, 0));
 }
 
 QTEST_GUILESS_MAIN(WriteJournalTest)
