@@ -1,11 +1,13 @@
 #include "production/RetryReport.h"
 
 #include "platform/files/FileIo.h"
+#include "platform/files/QuotedText.h"
 #include "platform/network/NetworkAddress.h"
 #include "production/CliTargets.h"
 #include "production/TargetOutcome.h"
 #include "production/TargetRun.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -141,6 +143,26 @@ QString imageProblem(const TCliOptions &options, const QJsonObject &reported, co
              made.isEmpty() ? QStringLiteral("no image") : made);
 }
 
+// The line the report records for the target against what its port names now: a port pointed at
+// another adapter or server since would take the retry to other modules. A report from before
+// lines were recorded has none to compare.
+QString lineProblem(const TCliOptions &options, const QJsonObject &reported, const TCliTarget &target,
+                    QHash<int, std::optional<TLineIdentity>> &linesNow)
+{
+    const QJsonValue then = reported.value("line");
+    if (!then.isString())
+        return {};
+    if (!linesNow.contains(target.Port))
+        linesNow.insert(target.Port, ResolveTargetLine(target.Port).Identity);
+    const std::optional<TLineIdentity> &now = linesNow[target.Port];
+    if (now && now->Text() == then.toString())
+        return {};
+    return QStringLiteral("%1 records the line of %2 as %3, and %4 is %5 now: the retry would reach other modules; "
+                          "point %4 at that line again, or run its targets anew.")
+        .arg(options.RetryReport, TargetText(target), ShortenedFromFile(then.toString()), LineName(target),
+             now ? now->Text() : QStringLiteral("no line"));
+}
+
 std::optional<int> wholeNumber(const QJsonValue &value, int low, int high)
 {
     const double number = value.toDouble(-1.0);
@@ -221,6 +243,7 @@ TRetryTargets FailedTargetsOf(const TCliOptions &options, const QJsonObject &rep
         if (!problem.isEmpty())
             return {{}, problem};
     TRetryTargets retry;
+    QHash<int, std::optional<TLineIdentity>> linesNow;
     const QJsonArray targets = report.value("targets").toArray();
     for (qsizetype k = 0; k < targets.size(); ++k) {
         const QJsonObject reported = targets[k].toObject();
@@ -234,7 +257,8 @@ TRetryTargets FailedTargetsOf(const TCliOptions &options, const QJsonObject &rep
         const int module = reported.value("module").toInt();
         const TCliTarget target{port, module, TargetFileName(options.FileName, port, module)};
         const TTargetInput &now = inputs.Of(target.FileName).Facts;
-        for (const QString &problem : {fileProblem(options, reported, target, now), imageProblem(options, reported, target, now)})
+        for (const QString &problem : {lineProblem(options, reported, target, linesNow), fileProblem(options, reported, target, now),
+                                       imageProblem(options, reported, target, now)})
             if (!problem.isEmpty())
                 return {{}, problem};
         AddLineTarget(retry.Lines, port, module);

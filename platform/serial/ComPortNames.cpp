@@ -171,7 +171,8 @@ TComPortDevice ResolveComPort(const QString &portName)
     TComPortDevice device{DeviceBehind(link), entry};
     if (IsPseudoTerminalPath(link.symLinkTarget()) || IsPseudoTerminalPath(device.Path)) {
         const std::optional<TComPortClaimHolder> holder = LiveComPortClaim(*port);
-        const bool claimed = holder && holder->Device == link.symLinkTarget();
+        // The claim is on the device, however the holder's note and the link spell it.
+        const bool claimed = holder && CanonicalDevice(holder->Device) == CanonicalDevice(link.symLinkTarget());
         if (!claimed && IsControllingTerminalInUse(device.Path))
             device.Refusal = QStringLiteral("%1 leads to the pseudo-terminal %2, which a running program (a shell or "
                                             "a terminal window) has as its terminal: the program that made the "

@@ -809,6 +809,9 @@ void ProductionRunTest::malformedRetryReports_data()
     QTest::newRow("module 1.5") << "module" << QJsonValue(1.5) << "no well-formed \"module\"";
     QTest::newRow("no port") << "port" << QJsonValue(QJsonValue::Undefined) << "no well-formed \"port\"";
     QTest::newRow("port 256") << "port" << QJsonValue(256) << "no well-formed \"port\"";
+    QTest::newRow("another line now") << "line" << QJsonValue("/dev/serial/by-id/usb-Other-if00")
+                                      << "run.json records the line of COM7 module 1 as /dev/serial/by-id/usb-Other-if00, "
+                                         "and COM7 is ";
 }
 
 void ProductionRunTest::malformedRetryReports()
@@ -837,7 +840,7 @@ void ProductionRunTest::malformedRetryReports()
     QDir::setCurrent(QDir::tempPath());
     QCOMPARE(status, field.isEmpty() ? int(ExitDeviceFailed) : int(ExitLocalProblem));
     QVERIFY2((out + err).contains(message), qPrintable(out + err));
-    if (!field.isEmpty())
+    if (!field.isEmpty() && field != "line")
         QVERIFY2(err.contains("run.json is malformed: its target 1 did not succeed"), qPrintable(err));
 }
 
