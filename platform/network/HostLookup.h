@@ -14,8 +14,8 @@ struct THostLookup {
     QString Problem{};               // why there are none: a sentence naming the host
 };
 
-// Asks the system's resolver in the background and waits for its answer (running the calling
-// thread's events meanwhile, user input excepted) until `deadline`. Needs a QCoreApplication.
+// Asks the system's resolver in the background and waits for its answer until `deadline`; a
+// lookup still under way then is left to end by itself.
 THostLookup LookUpHost(const QString &host, const QDeadlineTimer &deadline);
 
 // `address` as one line is known by: an IPv4 address that came as IPv6 (::ffff:127.0.0.1) as IPv4.

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUdpSocket>
 
 #include <mutex>
 #include <thread>
@@ -250,6 +251,30 @@ private Q_SLOTS:
         QVERIFY2(run.Err.contains(said), qPrintable(run.Err));
         QVERIFY(clock.elapsed() < 10000);   // generous; the open itself gives up after 3 s at most
         QFile::remove(ports() + "/com78");
+    }
+
+    // A name service that never answers: the open says so within its own time, and the program
+    // ends then, with the lookup still under way. The program runs in a mount namespace of its
+    // own, whose /etc/resolv.conf names a socket here that takes every question and answers none.
+    void aSilentNameServiceIsToldWithinTheOpen()
+    {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty())
+            QSKIP("needs root and unshare, to give the program a name service of its own");
+        QUdpSocket silent;
+        QVERIFY(silent.bind(QHostAddress("127.0.0.77"), 53));
+        ReplaceFileContent(file("resolv.conf"), "nameserver 127.0.0.77\noptions timeout:30 attempts:1\n");
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", FHome.path());
+        process.setProcessEnvironment(environment);
+        process.start("unshare", {"-m", "sh", "-c", "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"",
+                                  file("resolv.conf"), KORVEX_CLI_PATH, "--port", "rfc2217://bench.example:4001", "info"});
+        QElapsedTimer clock;
+        clock.start();
+        const TProgramRun run = FinishedRun(process);
+        QCOMPARE(run.ExitCode, 2);
+        QVERIFY2(run.Err.contains("the name bench.example was not resolved in time"), qPrintable(run.Err));
+        QVERIFY(clock.elapsed() < 10000);   // generous; the resolver alone would take 30 s
     }
 
     void aServerWithoutRfc2217IsTold()
