@@ -13,6 +13,14 @@ QString Shown(char32_t character)
 
 } // namespace
 
+QString PrintableText(const QString &text)
+{
+    QString shown;
+    for (const uint character : text.toUcs4())
+        shown += Shown(character);
+    return shown;
+}
+
 QString ShortenedFromFile(const QString &text)
 {
     QString shown;

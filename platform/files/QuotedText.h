@@ -10,6 +10,10 @@
 
 inline constexpr int QuotedTextLimit = 40;   // characters shown before the ellipsis
 
+// The text whole, unshowable characters written out: for what the user typed (an argument),
+// which is short by nature and shown in full.
+QString PrintableText(const QString &text);
+
 // The text in double quotes, unshowable characters written out, cut after QuotedTextLimit
 // characters with an ellipsis.
 QString QuotedFromFile(const QString &text);
