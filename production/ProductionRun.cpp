@@ -168,11 +168,15 @@ private:
             OutcomeOf(port, event.Module).Attempts = event.Outcome.Attempts;
             Display.AttemptFailed(event.Outcome);
             break;
-        case TLineEvent::TKind::Done:
+        case TLineEvent::TKind::Done: {
             line.Current = -1;
-            OutcomeOf(port, event.Module) = event.Outcome;
-            Display.Finished(event.Outcome);
+            TTargetOutcome &outcome = OutcomeOf(port, event.Module);
+            const TCliTarget target = outcome.Target;   // with its line, as this run resolved it
+            outcome = event.Outcome;
+            outcome.Target = target;
+            Display.Finished(outcome);
             break;
+        }
         case TLineEvent::TKind::Unknown:
             break;
         }

@@ -431,7 +431,8 @@ private Q_SLOTS:
     {
         NetworkModule served;
         const QString good = served.start("rfc2217");
-        const QString missing = "tcp://127.0.0.1:" + QString::number(freePort());
+        const QString free = QString::number(freePort());
+        const QString missing = "tcp://localhost:" + free;   // the report shows it as the line tcp://127.0.0.1
         WriteSampleImageFile(file("app.xml"), 100, 0x0040);
         QFile::remove(file("first.json"));
         const TProgramRun first = cli({"--port", good + "," + missing, "--report", file("first.json"), "write-app",
@@ -444,6 +445,7 @@ private Q_SLOTS:
         const QJsonArray targets = QJsonDocument::fromJson(ReadWholeFile(file("again.json"))).object().value("targets").toArray();
         QCOMPARE(targets.size(), 1);
         QCOMPARE(targets.at(0).toObject().value("port").toString(), missing);
+        QCOMPARE(targets.at(0).toObject().value("line").toString(), "tcp://127.0.0.1:" + free);
         QVERIFY2(again.Err.contains(missing) && !again.Err.contains(good), qPrintable(again.Err));
     }
 
