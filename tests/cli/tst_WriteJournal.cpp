@@ -85,6 +85,7 @@ private Q_SLOTS:
     void noWriteWithoutARecord();
     void aLineNamedAnotherWayIsOneLine_data();
     void aLineNamedAnotherWayIsOneLine();
+    void aRecordUnderAnOldNameIsFoundUnderAnother();
 };
 
 void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite_data()
@@ -268,6 +269,25 @@ void WriteJournalTest::aLineNamedAnotherWayIsOneLine()
     const TProgramRun whole = bench.cli({"--port", stoppedAs, "info", "app.xml"});
     QCOMPARE(whole.ExitCode, 0);
     QVERIFY(!bench.record(stoppedAs, 0) && !bench.record(askedAs, 0));
+}
+
+// Records filed under the line's name, as before lines had keys, still stand for the line under
+// every name it has now: COM77's record is found, and forgotten, through the address its file holds.
+void WriteJournalTest::aRecordUnderAnOldNameIsFoundUnderAnother()
+{
+    Bench bench;
+    qputenv("XDG_CONFIG_HOME", bench.home.path().toLocal8Bit());
+    QVERIFY(QDir().mkpath(bench.file("korvex/ports")));
+    ReplaceFileContent(bench.file("korvex/ports/com77"), "rfc2217://127.0.0.1:4001\n");
+    bench.journal().Record({.Line = "COM77", .Module = 0, .Command = "write-app", .FileName = "big.xml",
+                            .Started = QDateTime::currentDateTimeUtc(), .Bytes = 1000, .Acknowledged = 270});
+    QVERIFY(bench.record("rfc2217://localhost:4001", 0));
+    QVERIFY(!bench.record("tcp://127.0.0.1:4001", 0));
+    const TProgramRun forget = bench.cli({"--port", "rfc2217://localhost:4001", "forget"});
+    QCOMPARE(forget.ExitCode, 0);
+    QVERIFY2(forget.Out.startsWith("rfc2217://localhost:4001 module 0: the record of its unfinished write (big.xml, 27 %"),
+             qPrintable(forget.Out));
+    QVERIFY(!bench.record("COM77", 0));
 }
 
 QTEST_GUILESS_MAIN(WriteJournalTest)
