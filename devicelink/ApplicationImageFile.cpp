@@ -35,9 +35,10 @@ TImageFileCheck LoadApplicationImageFile(TKorvexFileConverter &converter, const 
     return {.Image = DecodedImage(converter)};
 }
 
-TImageFileCheck CheckApplicationImageFile(TKorvexFileConverter &converter, const QString &fileName)
+namespace {
+
+TImageFileCheck checked(TImageFileCheck loaded, const QString &fileName)
 {
-    TImageFileCheck loaded = LoadApplicationImageFile(converter, fileName);
     if (!loaded.IsValid())
         return loaded;
     const TImageCheck check = CheckApplicationImage(loaded.Image);
@@ -45,4 +46,19 @@ TImageFileCheck CheckApplicationImageFile(TKorvexFileConverter &converter, const
         return Refused(fileName, DescribeImageProblem(check.Problem));
     loaded.Offset = check.Offset;
     return loaded;
+}
+
+} // namespace
+
+TImageFileCheck CheckApplicationImageFile(TKorvexFileConverter &converter, const QString &fileName)
+{
+    return checked(LoadApplicationImageFile(converter, fileName), fileName);
+}
+
+TImageFileCheck CheckApplicationImageContent(TKorvexFileConverter &converter, const QString &fileName,
+                                             const QByteArray &content)
+{
+    if (!converter.LoadFromContent(content) || !converter.Decode())
+        return Refused(fileName, converter.ErrorString());
+    return checked({.Image = DecodedImage(converter)}, fileName);
 }

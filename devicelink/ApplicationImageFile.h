@@ -23,6 +23,9 @@ TApplicationImage DecodedImage(const TKorvexFileConverter &converter);
 TImageFileCheck LoadApplicationImageFile(TKorvexFileConverter &converter, const QString &fileName);
 // Loads, decodes and checks the file.
 TImageFileCheck CheckApplicationImageFile(TKorvexFileConverter &converter, const QString &fileName);
+// The same with the file's content as it was read already: decoded from these bytes, not read again.
+TImageFileCheck CheckApplicationImageContent(TKorvexFileConverter &converter, const QString &fileName,
+                                             const QByteArray &content);
 
 // "`label` is not a valid application image: `reason`".
 QString ImageProblemSentence(const QString &label, const QString &reason);

@@ -35,7 +35,12 @@ bool TCPPCommand::Exchange(quint8 code, quint16 dataLength, quint16 replyLength)
         return false;
     const int replyBlock = replyLength + CrcSize;
     const int received = PortDriver->ReadBytes(Buffer.data() + DataStart, replyBlock);
-    if (received == replyBlock && Crc16(Buffer.data() + DataStart, replyBlock) == 0)
+    // Telnet's negotiation, and its doubled 0xFF bytes, come through a raw line as if the module
+    // had sent them, and the server takes the frames' own 0xFF bytes for commands: even a reply
+    // that passed is luck, and the next frame (a body frame, perhaps) would not be. So the line
+    // fails at its first exchange, the Connect frame, before the module is changed.
+    const QString telnet = PortDriver->TelnetServerAdvice();
+    if (telnet.isEmpty() && received == replyBlock && Crc16(Buffer.data() + DataStart, replyBlock) == 0)
         return true;
     switch (PortDriver->Error()) {
     case TPortError::Gone:
@@ -49,6 +54,8 @@ bool TCPPCommand::Exchange(quint8 code, quint16 dataLength, quint16 replyLength)
     default:
         break;
     }
+    if (!telnet.isEmpty())
+        return Fail(TFailureCause::TelnetOnRawLine, replyBlock, received, telnet);
     if (received == 0)
         return Fail(TFailureCause::NoReply, replyBlock, received);
     return Fail(received < replyBlock ? TFailureCause::ShortReply : TFailureCause::BadCrc, replyBlock, received);

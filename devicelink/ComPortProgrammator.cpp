@@ -9,6 +9,7 @@
 #include "platform/files/FileIo.h"
 #include "platform/files/NumberText.h"
 #include "storage/KorvexFileConverter.h"
+#include "storage/WritePercent.h"
 
 #include <QFileInfo>
 
@@ -18,17 +19,6 @@ namespace {
 
 constexpr int LineSpeed = 19200;
 constexpr int ReplySilenceMs = 1000;
-
-// sent * 100 / total, rounded to the nearest integer with halves going to the even neighbour.
-qint32 percentage(qsizetype sent, qsizetype total)
-{
-    const qint64 scaled = qint64(sent) * 100;
-    qint64 whole = scaled / total;
-    const qint64 twiceRest = 2 * (scaled % total);
-    if (twiceRest > total || (twiceRest == total && whole % 2 == 1))
-        ++whole;
-    return qint32(whole);
-}
 
 TFailureCause openFailureCause(TPortError error)
 {
@@ -329,7 +319,7 @@ bool TComPortProgrammator::WriteApplicationImage(const TApplicationImage &image,
     const qsizetype total = body.size();
     const bool sent = sendInFrames(TFailureStep::BodyFrame, reinterpret_cast<const quint8 *>(body.constData()),
                                    total, [this, total](qsizetype done) {
-                                       Progress = percentage(done, total);
+                                       Progress = WritePercent(done, total);
                                        if (OnProgress)
                                            OnProgress(this);
                                    });

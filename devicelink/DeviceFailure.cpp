@@ -46,10 +46,19 @@ QString seconds(int milliseconds)
 }
 
 // A module that never answered the first frame is usually not there at all; one that stops
-// later was there a moment ago.
-QString silenceAdvice(TFailureStep step)
+// later was there a moment ago. On a network line the serial server stands between, and its
+// address and its own port to the module are as much in question as the module.
+QString silenceAdvice(const TDeviceFailure &failure)
 {
-    if (step == TFailureStep::ConnectFrame || step == TFailureStep::SelectFrame)
+    const bool firstFrame = failure.Step == TFailureStep::ConnectFrame || failure.Step == TFailureStep::SelectFrame;
+    if (!failure.NetworkLine.isEmpty())
+        return firstFrame ? QStringLiteral("check that the serial server at %1 serves the module's line at the right "
+                                           "speed, that the module is powered, waiting in its bootloader and wired to "
+                                           "that server's port, and that the module number is right")
+                                .arg(failure.NetworkLine)
+                          : QStringLiteral("check the serial server at %1, the module's power and the cable, then %2")
+                                .arg(failure.NetworkLine, tryAgain("connect again"));
+    if (firstFrame)
         return QStringLiteral("check that the module is powered, waiting in its bootloader and wired to this "
                               "port, and that the module number is right");
     return QStringLiteral("check the module's power and the cable, then ") + tryAgain("connect again");
@@ -81,8 +90,8 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
         return QStringLiteral("the port is open already; close it before opening another");
     case TFailureCause::PortGone:
         if (!failure.NetworkLine.isEmpty())
-            return QStringLiteral("the connection to %1 ended during %2%3; check that the serial server still runs, "
-                                  "then %4")
+            return QStringLiteral("the server closed the connection to %1 during %2%3; check that the serial server "
+                                  "still runs, then %4")
                 .arg(failure.NetworkLine, step, withReason(failure.Reason), tryAgain("open the port again"));
         // The system's words for a vanished device ("Input/output error", "Resource temporarily
         // unavailable") tell the user nothing this sentence does not.
@@ -103,7 +112,7 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
             .arg(step, withReason(failure.Reason));
     case TFailureCause::NoReply:
         return QStringLiteral("no reply from the module within %1 to %2; %3")
-            .arg(seconds(replySilenceMs), step, silenceAdvice(failure.Step));
+            .arg(seconds(replySilenceMs), step, silenceAdvice(failure));
     case TFailureCause::ShortReply:
         return QStringLiteral("the reply to %1 stopped after %2 of %3 bytes (nothing more came within %4); "
                               "check the cable and the line speed")
@@ -113,6 +122,9 @@ QString DescribeDeviceFailure(const TDeviceFailure &failure, int replySilenceMs)
         return QStringLiteral("the module answered %1, but its reply failed the CRC check; check the line "
                               "speed and that only one device drives the line")
             .arg(step);
+    case TFailureCause::TelnetOnRawLine:
+        return QStringLiteral("the reply to %1 came through Telnet, which a raw line does not speak: %2")
+            .arg(step, failure.Reason);
     case TFailureCause::InvalidFrame:
         return QStringLiteral("%1 does not fit a bootloader frame, so nothing was sent").arg(step);
     case TFailureCause::Interrupted:

@@ -38,6 +38,7 @@ enum class TFailureCause {
     NoReply,         // nothing came back within the silence time-out
     ShortReply,      // part of the reply came, then silence
     BadCrc,          // a complete reply failed its CRC check
+    TelnetOnRawLine, // a raw network line reaches a Telnet server; Reason says which address to use
     InvalidFrame,    // the request does not fit a bootloader frame; nothing was sent
     BadImage,        // the image file is missing, unreadable or breaks a rule of the format
     FileError,       // the data-segment file could not be read or written

@@ -3,6 +3,7 @@
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/SegmentDescriptor.h"
 #include "platform/files/IoError.h"
+#include "storage/WritePercent.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -76,7 +77,7 @@ TJournaledWrite::TJournaledWrite(const TWriteJournal &journal, TUnfinishedWrite 
 
 void TJournaledWrite::Reached(qint64 acknowledged)
 {
-    const int tenths = FWrite.Bytes > 0 ? int(acknowledged * 10 / FWrite.Bytes) : 0;
+    const int tenths = WritePercent(acknowledged, FWrite.Bytes) / 10;
     if (tenths <= FTenthsRecorded)
         return;
     FTenthsRecorded = tenths;
@@ -88,13 +89,14 @@ void TJournaledWrite::Reached(qint64 acknowledged)
     }
 }
 
-QString TJournaledWrite::Ended(bool done, const TDeviceFailure &failure)
+QString TJournaledWrite::Finish(bool done, const TDeviceFailure &failure)
 {
+    const bool changedTheModule = failure.ModuleIncomplete || failure.Step == TFailureStep::Verify;
     try {
         if (done) {
             // The module is whole now, whatever name its earlier records were filed under.
             ClearRecordsOfLine(FJournal, FWrite.LineKey, FWrite.Line, FWrite.Module);
-        } else if (failure.ModuleIncomplete || failure.Step == TFailureStep::Verify) {
+        } else if (changedTheModule) {
             const bool atAFrame = failure.Step == TFailureStep::BodyFrame || failure.Step == TFailureStep::DataFrame;
             FWrite.Acknowledged = failure.Step == TFailureStep::Verify ? FWrite.Bytes : failure.BytesAcknowledged;
             FWrite.Frame = atAFrame ? failure.Frame : 0;
@@ -106,7 +108,16 @@ QString TJournaledWrite::Ended(bool done, const TDeviceFailure &failure)
             FJournal.Clear(FWrite.LineKey, FWrite.Module);
         }
     } catch (const EInOutError &e) {
-        return e.message();
+        if (changedTheModule && !done)
+            return QStringLiteral("the write journal's record of this write could not be brought up to where it "
+                                  "stopped (%1), so this computer may not know that the module is incomplete")
+                .arg(e.message());
+        if (!done && FBefore)
+            return QStringLiteral("the write journal's record from the module's earlier write could not be put back "
+                                  "(%1), so the record of this write stands, and says that it did not finish")
+                .arg(e.message());
+        return QStringLiteral("the write journal's record of this write could not be cleared (%1), so it still "
+                              "says that the write did not finish").arg(e.message());
     }
     return {};
 }

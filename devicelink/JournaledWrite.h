@@ -35,9 +35,11 @@ public:
     // The module has acknowledged this many bytes; written down at each further tenth, so that
     // a process killed half-way leaves a record that says about how far it came.
     void Reached(qint64 acknowledged);
-    // The write ended, done (read back where that was asked) or failed so. Empty, or why the
-    // record could not be brought up to date.
-    QString Ended(bool done, const TDeviceFailure &failure);
+    // The write ended, done (read back where that was asked) or failed so: clears the record,
+    // brings it up to where the write stopped, or puts back the one from before. Empty, or the
+    // sentence that says which of those failed, why, and what the journal says now, for the
+    // write's outcome.
+    [[nodiscard]] QString Finish(bool done, const TDeviceFailure &failure);
 
 private:
     const TWriteJournal &FJournal;

@@ -5,11 +5,11 @@
 
 bool TEditionLink::ConnectToModule(ILoaderInterface &loader, int port, int module) const
 {
-    switch (Reach) {
-    case TModuleReach::ConnectNamesModule:
+    switch (ConnectSequence) {
+    case TConnectSequence::ConnectNamesModule:
         CurrentMcuIndex.Index = module;   // where the Connect command reads the module from
         return loader.Connect(port);
-    case TModuleReach::SelectBetweenConnects:
+    case TConnectSequence::SelectBetweenConnects:
         return module != 0 ? loader.SelectMcuIndex(port, quint8(module)) : loader.Connect(port);
     }
     return false;

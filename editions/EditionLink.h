@@ -12,13 +12,13 @@
 class ILoaderInterface;
 class TComPortProgrammator;
 
-enum class TModuleReach {
+enum class TConnectSequence {
     ConnectNamesModule,      // one Connect frame whose data carries the module index
     SelectBetweenConnects,   // the main module by a plain Connect, modules 1 to 4 by Connect, Select, Connect
 };
 
-// Whether a programmer's Connect frame carries the module index under `reach`.
-constexpr bool ConnectFrameNamesModule(TModuleReach reach) { return reach == TModuleReach::ConnectNamesModule; }
+// Whether a programmer's Connect frame carries the module index under `sequence`.
+constexpr bool ConnectFrameNamesModule(TConnectSequence sequence) { return sequence == TConnectSequence::ConnectNamesModule; }
 
 enum class TPortKeeper {
     Session,        // whoever connects opens the port first and closes it after (the "Holded Port" box, a CLI run)
@@ -29,7 +29,7 @@ struct TEditionLink {
     QString ConfigurationFile;   // the settings file, in the current directory at start-up
     std::function<std::unique_ptr<TComPortProgrammator>()> CreateProgrammator;
     int ConnectPauseMs = 0;      // the window's blocking pause before every connect
-    TModuleReach Reach = TModuleReach::ConnectNamesModule;
+    TConnectSequence ConnectSequence = TConnectSequence::ConnectNamesModule;
     TPortKeeper PortKeeper = TPortKeeper::Session;
 
     // Reaches `module` (0 the main one, 1 to 4) on `port`. Where the session keeps the port, it

@@ -31,12 +31,10 @@ TFirmwareArguments ParseFirmwareArguments(const TFirmwareArgumentTexts &texts);
 
 // --section, --remove-section and --range, as both programs offer them.
 struct TFirmwareSelectionOptions {
-    QCommandLineOption Section{"section", "ELF firmware: take only this section (by name; give it again for more). "
-                                          "Default: every allocated section that holds bytes.", "NAME"};
-    QCommandLineOption RemoveSection{"remove-section", "ELF firmware: leave this section out (by name; give it again for "
-                                                       "more), such as .eeprom or .fuse beside the program.", "NAME"};
-    QCommandLineOption Range{"range", "Firmware with addresses: keep only the bytes from LOW to HIGH (inclusive, decimal or 0x "
-                                      "hex; give it again for more ranges).", "LOW-HIGH"};
+    QCommandLineOption Section{"section", "ELF: take only this section (give it again for more).", "NAME"};
+    QCommandLineOption RemoveSection{"remove-section", "ELF: leave this section out, such as .eeprom (give it again for more).",
+                                     "NAME"};
+    QCommandLineOption Range{"range", "Keep only the bytes from LOW to HIGH (give it again for more).", "LOW-HIGH"};
     QList<QCommandLineOption> All() const { return {Section, RemoveSection, Range}; }
 };
 

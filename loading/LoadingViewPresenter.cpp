@@ -13,6 +13,9 @@
 #include "platform/files/FileIo.h"
 #include "platform/network/NetworkAddress.h"
 #include "platform/widgets/UserDialogs.h"
+#include "releases/ReleaseFolder.h"
+#include "releases/ReleaseSignature.h"
+#include "releases/SigningRules.h"
 #include "shell/ModelU.h"
 #include "storage/ConfigurationU.h"
 #include "storage/KorvexFileConverter.h"
@@ -29,6 +32,7 @@ namespace {
 
 const QString WriteError = QStringLiteral("Write error");
 const QString ReadError = QStringLiteral("Read error");
+const QString JournalError = QStringLiteral("Journal error");
 
 // Frames of an application write besides the body: the descriptor (two) and the announcement
 // before it, the descriptor read back after it.
@@ -95,14 +99,44 @@ QString NotSoundImageSentence(const QString &path, const TImageFileCheck &check)
     return QStringLiteral("%1; %2.").arg(NotAnImageText(name, DetectFirmwareFormat(content)), MakeImageHintText(name));
 }
 
-// What the chosen file holds, or why it is no sound image; the file is read again at the write.
-QString ApplicationFileSummary(const QString &path)
+// An application file read once: who signed those bytes, and the image decoded from them, so
+// that what is checked is what is written.
+struct TApplicationRead {
+    TImageFileCheck Check;
+    std::optional<TReleaseSignature> Signature;   // empty: the file could not be read
+};
+
+TApplicationRead ReadApplicationFile(const QString &path, const TTrustedKeys &keys)
 {
     TKorvexFileConverter converter;
-    const TImageFileCheck check = CheckApplicationImageFile(converter, path);
-    if (!check.IsValid())
-        return NotSoundImageSentence(path, check);
-    return WithFullStop(AsSentence(DescriptorOfImage(ImageBytes(check.Image.Header)).ImageSummary()));
+    QByteArray content;
+    try {
+        content = ReadWholeFile(path, FirmwareInputReadLimit);
+    } catch (const EInOutError &) {
+        return {CheckApplicationImageFile(converter, path), std::nullopt};   // which says why it cannot be read
+    }
+    return {CheckApplicationImageContent(converter, path, content), CheckReleaseSignature(path, content, keys)};
+}
+
+// What the chosen file holds and who signed it, or why it is no sound image; the file is read
+// and checked again at the write.
+QString ApplicationFileSummary(const QString &path)
+{
+    const TApplicationRead read = ReadApplicationFile(path, TTrustedKeys::OfThisComputer());
+    if (!read.Check.IsValid() || !read.Signature)
+        return NotSoundImageSentence(path, read.Check);
+    return QStringLiteral("%1 %2").arg(WithFullStop(AsSentence(DescriptorOfImage(ImageBytes(read.Check.Image.Header)).ImageSummary())),
+                                       WithFullStop(AsSentence(read.Signature->Summary())));
+}
+
+// Which release of the releases folder the module holds, where there is a folder: "; it holds
+// blink-1.4.2.xml, signed by ..." or "; it matches no release in DIR".
+QString HeldReleaseText(const TSegmentDescriptor &held)
+{
+    const TReleaseFolder folder = TReleaseFolder::Read(DefaultReleasesFolder(), TTrustedKeys::OfThisComputer());
+    if (!folder.Exists)
+        return {};
+    return QStringLiteral("; it %1").arg(folder.Match(held).Text());
 }
 
 } // namespace
@@ -117,7 +151,9 @@ QString TAtStake::Consequence(const TDeviceFailure &failure) const
         return {};
     if (failure.Cause == TFailureCause::ReadBackDiffers)
         return QStringLiteral("%1 does not hold what was written and must be written again.").arg(Memory);
-    return QStringLiteral("%1 was written but could not be read back; write it again to be sure.").arg(Memory);
+    return QStringLiteral("%1 was written, every frame acknowledged, but %2 could not be read back; write it again to "
+                          "be sure.")
+        .arg(Memory, ReadBack);
 }
 
 TLoadingViewPresenter::TLoadingViewPresenter(ILoadingViewInterface *view,
@@ -182,7 +218,11 @@ TLineIdentity TLoadingViewPresenter::LineInUse()
 
 QString TLoadingViewPresenter::Target() { return QStringLiteral("%1 on COM%2").arg(Module(), QString::number(PortInUse())); }
 
-void TLoadingViewPresenter::Tell(const QString &text) { View->SetStatusText(text); }
+void TLoadingViewPresenter::Tell(const QString &text)
+{
+    FStatusText = text;
+    View->SetStatusText(text);
+}
 
 void TLoadingViewPresenter::AsOneAction(const std::function<void()> &action)
 {
@@ -282,7 +322,7 @@ void TLoadingViewPresenter::Connect()
         if (const auto unfinished = FindUnfinishedWrite(FJournal, LineInUse(), LineName(port), SelectedIndex))
             Tell(QStringLiteral("Connected to %1: %2.").arg(target, UnfinishedWriteSentence(*unfinished)));
         else if (held)
-            Tell(QStringLiteral("Connected to %1: it holds %2").arg(target, held->Summary()));
+            Tell(QStringLiteral("Connected to %1: it holds %2%3").arg(target, held->Summary(), HeldReleaseText(*held)));
         else
             Tell(QStringLiteral("Connected to %1, but what it holds could not be read: %2")
                      .arg(target, AsSentence(failure.Text)));
@@ -333,9 +373,17 @@ void TLoadingViewPresenter::WriteApplication()
     AsOneAction([this] {
         const QString file = FStatus->AppFileName;
         const QString target = Target();
+        const TSigningRules rules = SigningRulesOfThisComputer(false);
+        const TApplicationRead read = ReadApplicationFile(file, rules.Keys);
+        // Nothing is sent of a file that claims an origin falsely, nor under the policy of one
+        // that is not signed by a trusted key.
+        const QString refused = read.Signature ? read.Signature->Refusal(FileNameOf(file), rules.Policy) : QString();
+        if (!refused.isEmpty()) {
+            Tell(QStringLiteral("%1: %2").arg(WriteError, refused));
+            return;
+        }
         // A file that is no image has nothing to show progress of: its sentence stands alone.
-        TKorvexFileConverter converter;
-        const TImageFileCheck check = CheckApplicationImageFile(converter, file);
+        const TImageFileCheck &check = read.Check;
         if (!check.IsValid()) {
             const QString told = NotSoundImageSentence(file, check);
             Tell(QStringLiteral("%1: %2").arg(WriteError, told));
@@ -352,15 +400,20 @@ void TLoadingViewPresenter::WriteApplication()
         FFramesAccepted = 0;
         QElapsedTimer clock;
         clock.start();
-        const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()), QStringLiteral("is incomplete")};
-        const bool written = Journaled(WriteOf(QStringLiteral("write-app"), file, &check.Image), [&] {
-            return CallLoader([&] { return Loader->WriteApplication(file); }, WriteError, takeDown, atStake);
+        const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()), QStringLiteral("is incomplete"),
+                               QStringLiteral("its descriptor")};
+        const auto write = [&] {
+            const bool written = CallLoader([&] { return Loader->WriteApplicationImage(check.Image, file); }, WriteError, takeDown, atStake);
+            takeDown();
+            return written;
+        };
+        // The protocol has no read of the program segment: what is checked is every frame's
+        // acknowledgement and the descriptor.
+        Journaled(WriteOf(QStringLiteral("write-app"), file, &check.Image), write, [&] {
+            return QStringLiteral("%1 written to %2: every frame acknowledged and the descriptor read back, %3 frames, %4")
+                .arg(FileNameOf(file), target, QString::number(FFramesAccepted + ApplicationFramesBesideBody),
+                     Duration(clock));
         });
-        takeDown();
-        if (written)
-            Tell(QStringLiteral("%1 written to %2 and read back, %3 frames, %4")
-                     .arg(FileNameOf(file), target, QString::number(FFramesAccepted + ApplicationFramesBesideBody),
-                          Duration(clock)));
     });
 }
 
@@ -398,11 +451,15 @@ void TLoadingViewPresenter::WriteData()
         const QString target = Target();
         QElapsedTimer clock;
         clock.start();
-        const TAtStake atStake{QStringLiteral("The data segment of %1").arg(Module()), QStringLiteral("is partly written")};
-        if (Journaled(WriteOf(QStringLiteral("write-data"), file),
-                      [&] { return RunWithCountDown([&] { return Loader->WriteData(file); }, WriteError, atStake); }))
-            Tell(QStringLiteral("%1 written to the data segment of %2 and read back, %3 bytes, %4")
-                     .arg(FileNameOf(file), target, QString::number(QFileInfo(file).size()), Duration(clock)));
+        const TAtStake atStake{QStringLiteral("The data segment of %1").arg(Module()), QStringLiteral("is partly written"),
+                               QStringLiteral("it")};
+        Journaled(
+            WriteOf(QStringLiteral("write-data"), file),
+            [&] { return RunWithCountDown([&] { return Loader->WriteData(file); }, WriteError, atStake); },
+            [&] {
+                return QStringLiteral("%1 written to the data segment of %2 and read back, %3 bytes, %4")
+                    .arg(FileNameOf(file), target, QString::number(QFileInfo(file).size()), Duration(clock));
+            });
     });
 }
 
@@ -464,7 +521,8 @@ TUnfinishedWrite TLoadingViewPresenter::WriteOf(const QString &command, const QS
     return StartingWrite(LineInUse(), LineName(PortInUse()), FConnectedIndex, command, file, image);
 }
 
-bool TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation)
+void TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation,
+                                      const std::function<QString()> &doneSentence)
 {
     std::optional<TJournaledWrite> journaled;
     try {
@@ -475,13 +533,21 @@ bool TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::
                                  .arg(Target(), e.message());
         Tell(QStringLiteral("%1: %2").arg(WriteError, told));
         UserDialogs()->ShowMessage(WriteError, told);
-        return false;
+        return;
     }
     FJournaledWrite = &*journaled;
     const auto notUnderWay = qScopeGuard([this] { FJournaledWrite = nullptr; });   // also when it throws
     const bool done = operation();
-    journaled->Ended(done, Loader->LastFailure());
-    return done;
+    const QString problem = journaled->Finish(done, Loader->LastFailure());
+    const QString ended = done ? doneSentence() : FStatusText;
+    if (problem.isEmpty()) {
+        if (done)
+            Tell(ended);
+        return;
+    }
+    const QString told = AsSentence(problem) + QLatin1Char('.');
+    Tell(QStringLiteral("%1%2 %3").arg(ended, ended.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."), told));
+    UserDialogs()->ShowMessage(JournalError, told);
 }
 
 void TLoadingViewPresenter::UpdateView() { View->ApplyStatus(*FStatus); }

@@ -40,6 +40,8 @@ class TSubjectObserver;
 struct TAtStake {
     QString Memory;        // "The application of MAIN"; empty: nothing at stake
     QString HalfWritten;   // what such a failure leaves it: "is incomplete"
+    QString ReadBack;      // what the read-back reads of it: "its descriptor" (an application's body
+                           // cannot be read), "it"
 
     // The sentence for `failure`, empty when it leaves the memory as it was; whether it does is
     // the device layer's word (TDeviceFailure::ModuleIncomplete).
@@ -118,8 +120,11 @@ private:
     // The module written to, as the write journal keeps it.
     // `image`: what an application write sends, as checked before it.
     TUnfinishedWrite WriteOf(const QString &command, const QString &file, const TApplicationImage *image = nullptr);
-    // The journal's record of the write `operation` makes: none is sent without one.
-    bool Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation);
+    // The journal's record of the write `operation` makes: none is sent without one. Tells how
+    // the write ended, `doneSentence` where it was done (a failure was told by the operation), and
+    // after that a record that could not be cleared or brought up to date.
+    void Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation,
+                   const std::function<QString()> &doneSentence);
 
     std::unique_ptr<TStatusView> FStatus;
     std::unique_ptr<TSubjectObserver> FSubscriber;
@@ -137,5 +142,6 @@ private:
     TJournaledWrite *FJournaledWrite = nullptr;   // the write under way, told how far it has come
     int FOpenedPort = 0;          // the port the box opened last
     int FFramesAccepted = 0;      // body frames of the running application write
+    QString FStatusText;          // what the status line says now
     std::function<void()> FCloseWhenIdle;
 };

@@ -25,6 +25,8 @@ void ReportHandlerError(const char *event)
 
 TProcessTimer::TProcessTimer(QObject *owner) : QObject(owner)
 {
+    // A child, so that whoever watches the process can see whether a tick is still to come.
+    FTimer.setParent(this);
     FTimer.setInterval(1000);
     connect(&FTimer, &QTimer::timeout, this, &TProcessTimer::DoTick);
 }

@@ -96,7 +96,7 @@ void TProgressDlg::FormCreate()
 void TProgressDlg::SetProgress(int percent)
 {
     const auto now = FClock();
-    if (std::chrono::duration_cast<std::chrono::milliseconds>(now - LastUpdate) > MinRedrawInterval) {
+    if (percent == 100 || std::chrono::duration_cast<std::chrono::milliseconds>(now - LastUpdate) > MinRedrawInterval) {
         lbProcess->setText(QStringLiteral("%1%").arg(percent));
         lbProcess->adjustSize();
         LastUpdate = now;

@@ -5,6 +5,7 @@
 #include "platform/files/QuotedText.h"
 #include "platform/serial/ComPortNames.h"
 #include "platform/network/NetworkAddress.h"
+#include "releases/ConfigFolders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,57 +22,26 @@ const char *const Description =
     "Flashes the modules on Korvex serial bootloader lines.\n"
     "\n"
     "Commands:\n"
-    "  write-app FILE    write FILE into the program segment: an application image\n"
-    "                    (.xml, as korvex-mkimage makes it), or firmware as a build makes\n"
-    "                    it (Intel HEX, S-records, an ELF executable or a raw binary),\n"
-    "                    made into an image on the way with --word2 (and --base, --fill,\n"
-    "                    --format, --section, --remove-section, --range) as\n"
-    "                    korvex-mkimage does; the frames are those of the\n"
-    "                    image file korvex-mkimage would make\n"
-    "  read-data FILE    read the data segment into FILE (.bin); refuses to overwrite\n"
-    "                    an existing FILE unless --force is given; - is standard output\n"
+    "  write-app FILE    write an application image (.xml), or firmware with --word2,\n"
+    "                    into the program segment\n"
+    "  read-data FILE    read the data segment into FILE (.bin; - is standard output)\n"
     "  write-data FILE   write FILE (.bin) into the data segment\n"
-    "  info [FILE]       say what the module holds: its segment descriptor (body length\n"
-    "                    and CRC, word 2, whether the descriptor's own CRC holds) and\n"
-    "                    what answered the Connect frame; with FILE, also whether the\n"
-    "                    module holds exactly that image (the same length, CRC-16 and word 2);\n"
-    "                    a module whose last write from this computer did not finish\n"
-    "                    is said so instead (exit status 3)\n"
-    "  forget            clear this computer's record of the module's unfinished write\n"
-    "                    (kept in $XDG_STATE_HOME/korvex, or ~/.local/state/korvex), for\n"
-    "                    a module known to be whole; a complete write clears it too\n"
+    "  info [FILE]       say what the module holds, and whether it is FILE\n"
+    "  keys              list the keys trusted to sign releases, and who requires them\n"
+    "  forget            clear this computer's record of an unfinished write\n"
     "\n"
-    "Each run opens the port, connects to the module's bootloader, runs the command,\n"
-    "disconnects and closes the port. With --edition 2013 it connects as Korvex2013\n"
-    "does: the Connect frame names no module, modules 1 to 4 are chosen with a Select\n"
-    "frame, and the stored port is read from %1.\n"
-    "A module on a line of the earlier edition answers a current-edition Connect as\n"
-    "the main module, whatever module was asked for, and the protocol gives no way\n"
-    "to tell: on such a line use --edition 2013, and check with info before writing.\n"
+    "On a line of the earlier edition use --edition 2013: its modules answer a\n"
+    "current-edition Connect as the main module, whatever module was asked for.\n"
     "\n"
-    "Production line: --port and --module take lists (--port 7,8,9 --module all), and\n"
-    "the run covers every port and module pair; --target 7:0-2 --target 8:4 names each\n"
-    "line's modules instead. The modules of one line are handled one after another,\n"
-    "the lines at the same time (at most --jobs at once); a failed module does not stop\n"
-    "the others. FILE may hold {port} and {module} (firmware-{module}.xml,\n"
-    "segment-COM{port}-{module}.bin); two targets never write one file. Each write is\n"
-    "read back (the descriptor after write-app, the data segment after write-data)\n"
-    "unless --no-verify is given. The run ends with a summary, one row per target;\n"
-    "--report writes the same targets as JSON and --junit as JUnit XML, also when\n"
-    "targets fail, and --retry-failed runs again exactly the targets an earlier report\n"
-    "shows failed. One target alone prints what it always did, without a summary.\n"
+    "Exit status: 0 success; 1 the module failed or did not read back what was\n"
+    "written; 2 usage or local problem; 3 info: the module holds something else, or\n"
+    "its last write did not finish; 129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM.\n"
     "\n"
-    "Exit status: 0 success; 1 the module did not answer, refused or did not read back\n"
-    "what was written (with several targets: any target failed, including a port that\n"
-    "cannot be opened); 2 usage error, local file error, invalid image file, read-data\n"
-    "onto an existing file without --force, or a report that could not be written or\n"
-    "read; for one target without a report also a port that cannot be opened; 3 info\n"
-    "FILE: the module answered, and holds something other than FILE; info: the\n"
-    "module's last write from this computer did not finish.\n"
-    "Stopped by a signal, the run starts no further module, lets each module being\n"
-    "written finish its current frame (reported as interrupted, and incomplete where\n"
-    "it is), prints the summary, writes the reports and exits with 130 (SIGINT,\n"
-    "Ctrl+C), 143 (SIGTERM) or 129 (SIGHUP); a second signal ends it at once.";
+    "write-app checks FILE.minisig, a minisign signature, against the trusted keys\n"
+    "(%1/trusted-keys and $XDG_CONFIG_HOME/korvex/trusted-keys) before any port opens.\n"
+    "\n"
+    "See korvex-cli(1) for the commands, production runs, every option, the exit\n"
+    "statuses and the files (man korvex-cli).";
 
 std::optional<int> parseBounded(const QString &text, int low, int high)
 {
@@ -113,7 +83,7 @@ const QString ModulesUsage =
 std::optional<TCliCommand> parseCommand(const QString &name)
 {
     for (TCliCommand c : {TCliCommand::WriteApplication, TCliCommand::ReadData, TCliCommand::WriteData, TCliCommand::Info,
-                          TCliCommand::Forget})
+                          TCliCommand::Forget, TCliCommand::Keys})
         if (CliCommandName(c) == name)
             return c;
     return std::nullopt;
@@ -244,6 +214,7 @@ QString CliCommandName(TCliCommand command)
     case TCliCommand::WriteData: return QStringLiteral("write-data");
     case TCliCommand::Info: return QStringLiteral("info");
     case TCliCommand::Forget: return QStringLiteral("forget");
+    case TCliCommand::Keys: return QStringLiteral("keys");
     }
     return {};
 }
@@ -260,6 +231,8 @@ QStringList LineWorkerArguments(const TCliOptions &options, const TLineModules &
         arguments << QStringLiteral("--force");
     if (options.SkipSame)
         arguments << QStringLiteral("--skip-same");
+    if (options.RequireSigned)
+        arguments << QStringLiteral("--require-signed");
     arguments << options.FirmwareTexts.Arguments();
     if (options.Trace)
         arguments << QStringLiteral("--trace");
@@ -275,41 +248,40 @@ struct TCliOptionSet {
     const QCommandLineOption Version{"version", "Show the version and exit."};
     const QCommandLineOption Port{
         "port",
-        QStringLiteral("COM port N, 1 to 255, as 7, COM7 or \\\\.\\COM7, or a line on the network, tcp://HOST:PORT (raw) "
-                       "or rfc2217://HOST:PORT (Telnet, RFC 2217), or a list of them (7,8,9) (default: the port "
-                       "stored in %1, or in %2 with --edition 2013, else COM1).")
-            .arg(CliEditionLink(TCliEdition::Korvex).ConfigurationFile,
-                 CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile),
+        QStringLiteral("COM port 1 to 255 (7, COM7), tcp://HOST:PORT or rfc2217://HOST:PORT, or a list (7,8,9) "
+                       "(default: the port stored in %1, else COM1).")
+            .arg(CliEditionLink(TCliEdition::Korvex).ConfigurationFile),
         "N"};
-    const QCommandLineOption Module{"module", "Module M: 0 for the main module, 1 to 4, or a list and ranges (0,2,4, 1-4, all for 0 to 4) (default 0).", "M"};
-    const QCommandLineOption Target{"target", "One line's modules, PORT:MODULES (7:0-2, COM8:4, rfc2217://bench:4001:0); repeat it for each line, in place of --port and --module.", "PORT:M"};
+    const QCommandLineOption Module{"module", "Module 0 (the main module, the default) to 4, or a list and ranges (0,2,4, 1-4, all).", "M"};
+    const QCommandLineOption Target{"target", "One line and its modules (7:0-2), in place of --port and --module; repeat it for each line.", "PORT:M"};
     const QCommandLineOption Verify{"verify", "Read each write back (the default)."};
     const QCommandLineOption NoVerify{"no-verify", "Do not read the writes back."};
-    const QCommandLineOption Word2{"word2", "Firmware that is no image: header word 2, which the module takes as the size of its data segment (the size the application expects). Required for such firmware: 0 to 65535, decimal or 0x hex.", "N"};
-    const QCommandLineOption Base{"base", "Firmware: the address of the body's first byte, where the program segment starts (default: the lowest address holding data).", "ADDR"};
-    const QCommandLineOption Fill{"fill", "Firmware: the byte that fills the gaps between the data (default 0xFF).", "BYTE"};
-    const QCommandLineOption Format{"format", "Take FILE as hex, srec, elf or bin firmware (default: an image, or firmware told from its content).", "FORMAT"};
+    const QCommandLineOption Word2{"word2", "Firmware: header word 2, the data segment size the application expects (required for firmware).", "N"};
+    const QCommandLineOption Base{"base", "Firmware: the address where the program segment starts (default: the lowest holding data).", "ADDR"};
+    const QCommandLineOption Fill{"fill", "Firmware: the byte that fills the gaps (default 0xFF).", "BYTE"};
+    const QCommandLineOption Format{"format", "Take FILE as hex, srec, elf or bin firmware (default: told from its content).", "FORMAT"};
     const TFirmwareSelectionOptions Selection;
-    const QCommandLineOption SkipSame{"skip-same", "write-app: read the module's descriptor first and leave a module that already holds the image as it is (the match is on the body's length and CRC-16 and word 2, all the descriptor tells)."};
-    const QCommandLineOption Attempts{"attempts", "Try a target that fails at the module up to N times in all, each time from its start (default 1). A local problem (a file, a port that will not open) is not tried again.", "N"};
-    const QCommandLineOption Jobs{"jobs", "Run at most N lines at once, the others waiting their turn (default: every line, up to 16).", "N"};
-    const QCommandLineOption Report{"report", "Write the run's targets as JSON to FILE (replaced whole if it exists); - writes it alone on standard output and the summary on stderr.", "FILE"};
-    const QCommandLineOption JUnit{"junit", "Write the run's targets as JUnit XML test cases to FILE (replaced whole if it exists).", "FILE"};
-    const QCommandLineOption RetryFailed{"retry-failed", "Run again exactly the targets that did not succeed in REPORT, an earlier --report of the same command, edition, files and firmware options; without COMMAND and FILE, those of REPORT's run.", "REPORT"};
+    const QCommandLineOption SkipSame{"skip-same", "write-app: leave a module that already holds the image as it is."};
+    const QCommandLineOption Attempts{"attempts", "Try a target that fails at the module up to N times in all (default 1).", "N"};
+    const QCommandLineOption Jobs{"jobs", "Run at most N lines at once (default: every line, up to 16).", "N"};
+    const QCommandLineOption Report{"report", "Write the run's targets as JSON to FILE (- for standard output).", "FILE"};
+    const QCommandLineOption JUnit{"junit", "Write the run's targets as JUnit XML to FILE.", "FILE"};
+    const QCommandLineOption RetryFailed{"retry-failed", "Run again the targets that did not succeed in REPORT, an earlier --report.", "REPORT"};
+    const QCommandLineOption RequireSigned{"require-signed", "write-app: refuse a file without a valid signature (FILE.minisig) by a trusted key."};
+    const QCommandLineOption Releases{"releases", "info: name the release a module holds from the signed images in DIR.", "DIR"};
     QCommandLineOption LineWorker{LineWorkerOption};
     const QCommandLineOption Force{"force", "Let read-data replace an existing file."};
-    const QCommandLineOption Trace{"trace", "Print every frame sent and every reply received, in hex, on stderr."};
-    const QCommandLineOption Edition{"edition", "Connect as edition E does: 2022 (Korvex, the default) or 2013 (Korvex2013; see above for why a line of that edition needs it).", "E"};
+    const QCommandLineOption Trace{"trace", "Print every frame sent and reply received, in hex, on stderr."};
+    const QCommandLineOption Edition{"edition", "Connect as edition 2022 (Korvex, the default) or 2013 (Korvex2013) does.", "E"};
 
     void AddTo(QCommandLineParser &parser)
     {
         LineWorker.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.setApplicationDescription(
-            QString::fromLatin1(Description).arg(CliEditionLink(TCliEdition::Korvex2013).ConfigurationFile));
+        parser.setApplicationDescription(QString::fromLatin1(Description).arg(MachineConfigFolder()));
         parser.addOptions({Help, Version, Port, Module, Target, Edition, Force, Trace, Verify, NoVerify, Word2, Base, Fill,
-                           Format, SkipSame, Attempts, Jobs, Report, JUnit, RetryFailed, LineWorker});
+                           Format, SkipSame, RequireSigned, Releases, Attempts, Jobs, Report, JUnit, RetryFailed, LineWorker});
         parser.addOptions(Selection.All());
-        parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data, info or forget.");
+        parser.addPositionalArgument("COMMAND", "write-app, read-data, write-data, info, keys or forget.");
         parser.addPositionalArgument("FILE", "The file the command reads or creates (for info, the image to compare with).");
     }
 };
@@ -345,7 +317,9 @@ QString readCommandAndFile(const QCommandLineParser &parser, const TCliOptionSet
     const bool fileOptional = options.Command == TCliCommand::Info;
     if (options.Command == TCliCommand::Forget && positional.size() > 1)
         return QStringLiteral("forget takes no file, only the targets (--port, --module, --target).");
-    if (options.Command != TCliCommand::Forget && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
+    if (options.Command == TCliCommand::Keys && positional.size() > 1)
+        return QStringLiteral("keys takes no file: it lists the trusted keys of this computer.");
+    if (options.Command != TCliCommand::Forget && options.Command != TCliCommand::Keys && (positional.size() > 2 || (positional.size() < 2 && !fileOptional)))
         return fileOptional ? QStringLiteral("info takes at most one file, the image to compare with.")
                             : QStringLiteral("Expected a command and a file.");
     options.FileName = positional.value(1);
@@ -407,6 +381,8 @@ QString readRunShape(const QCommandLineParser &parser, const TCliOptionSet &set,
 QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &set, TCliOptions &options)
 {
     options.SkipSame = parser.isSet(set.SkipSame);
+    options.RequireSigned = parser.isSet(set.RequireSigned);
+    options.ReleasesFolder = parser.value(set.Releases);
     const auto valueOf = [&parser](const QCommandLineOption &option) {
         return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
     };
@@ -428,6 +404,10 @@ QString readImageOptions(const QCommandLineParser &parser, const TCliOptionSet &
         return QStringLiteral("--word2, --base, --fill, --format, --section, --remove-section and --range make firmware into an image: they go with write-app and info.");
     if (options.SkipSame && options.Command != TCliCommand::WriteApplication)
         return QStringLiteral("--skip-same goes with write-app.");
+    if (options.RequireSigned && options.Command != TCliCommand::WriteApplication)
+        return QStringLiteral("--require-signed goes with write-app.");
+    if (parser.isSet(set.Releases) && (options.Command != TCliCommand::Info || options.ReleasesFolder.isEmpty()))
+        return QStringLiteral("--releases goes with info, and takes a folder.");
     return {};
 }
 

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-enum class TCliCommand { WriteApplication, ReadData, WriteData, Info, Forget };
+enum class TCliCommand { WriteApplication, ReadData, WriteData, Info, Forget, Keys };
 
 // Which edition the run connects as, and whose settings file it reads (see CliEditionLink).
 enum class TCliEdition { Korvex, Korvex2013 };
@@ -39,6 +39,8 @@ struct TCliOptions {
     QList<TLineModules> Lines{};     // --target, each port once; set: these instead of Ports x Modules
     bool Verify = true;              // read every write back
     bool SkipSame = false;           // write-app leaves a module that holds the image already
+    bool RequireSigned = false;      // write-app: only a file signed by a trusted key
+    QString ReleasesFolder{};        // info: the releases to name what a module holds; empty: the user's
     TFirmwareArgumentTexts FirmwareTexts{};   // the firmware options as given
     std::optional<quint16> Word2{};           // ... and their values, for firmware that is no image
     TFirmwareOptions Firmware{};

@@ -4,6 +4,8 @@
 #include "platform/files/FileIdentity.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/CliTargets.h"
+#include "production/HeldReleases.h"
+#include "production/KeysListing.h"
 #include "production/OutcomeSentences.h"
 #include "production/ProgressReport.h"
 #include "production/TargetRun.h"
@@ -47,9 +49,7 @@ int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPort
                   TCliConsole console)
 {
     SetFailureAudience(TFailureAudience::CommandLine);   // this run opens and connects by itself
-    const int port = options.Ports.first();
-    const int module = options.Modules.first();
-    const TCliTarget target{port, module, TargetFileName(options.FileName, port, module)};
+    const TCliTarget target = CliTargets(options).first();
     // Standard output may be carrying the data segment; sentences must not end up in it.
     const bool outCarriesData = options.Command == TCliCommand::ReadData && IsStandardOutput(target.FileName);
     QTextStream &out = outCarriesData ? console.Err : console.Out;
@@ -58,13 +58,21 @@ int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPort
         console.Err << problem << '\n';
         return ExitLocalProblem;
     }
+    TRunInputs inputs(options);
+    TellSigningRuleProblems(inputs.SigningRules(), console.Err);
+    const TPreparedInput &input = inputs.Of(target.FileName);
+    if (input.Facts.Signature && input.Problem.isEmpty()) {
+        out << input.Facts.Signature->Sentence(target.FileName) << '\n';   // who made it, before a frame goes out
+        out.flush();
+    }
     TConsoleWatcher watcher(console.Err, console.ErrIsTerminal, options.Attempts);
-    const TTargetOutcome outcome =
-        TTargetRun(options, link, programmator, watcher, console.OutIsTerminal).Run(target);
+    TTargetOutcome outcome = TTargetRun(options, link, programmator, watcher, console.OutIsTerminal).Run(target, input);
     if (!outcome.Tried()) {
         console.Err << outcome.Cause() << '\n';
         return ExitStatusAfterSignal(FirstTerminationSignal());
     }
+    if (const auto releases = ReadRunReleases(options, inputs.SigningRules().Keys, console.Err))
+        NameHeldRelease(outcome, *releases);
     const TAttemptSentences told = AttemptSentences(outcome, outcome.Last());
     if (options.Command == TCliCommand::Info && !told.Done.isEmpty())
         out << TargetText(target) << ": ";   // which port and module the module's account is of

@@ -18,7 +18,8 @@ struct TCliConsole {
     bool OutIsTerminal = false;   // a data segment is not poured onto a screen
 };
 
-// The target is the first port of `options.Ports` (which must be set) with the first module.
+// The one target of `options`, as --target names it or --port and --module do (one of them
+// must be set).
 // The programmer must be fresh (port closed) and the one `link` creates. Returns the exit status.
 int RunCliSession(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
                   TCliConsole console);

@@ -17,8 +17,9 @@ int RunForget(const TCliOptions &options, QTextStream &out, QTextStream &err)
             const TLineIdentity identity = LineOf(target);
             if (const std::optional<TUnfinishedWrite> record = FindUnfinishedWrite(journal, identity, line, target.Module)) {
                 ClearUnfinishedWrite(journal, identity, line, target.Module);
-                out << QStringLiteral("%1: the record of its unfinished write (%2) is cleared.")
-                           .arg(TargetText(target), record->Summary())
+                out << QStringLiteral("%1: the record of its unfinished write (%2) is cleared from %3; from now on "
+                                      "info and --skip-same take the module's descriptor at its word.")
+                           .arg(TargetText(target), record->Summary(), record->RecordFile)
                     << '\n';
             } else {
                 out << QStringLiteral("%1: no unfinished write is recorded.").arg(TargetText(target)) << '\n';

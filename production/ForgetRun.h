@@ -6,6 +6,7 @@
 
 #include <QTextStream>
 
-// One line per target on `out`, what was cleared; a record that stays on `err`. Returns the
-// exit status: 0, or 2 when a record could not be removed.
+// One line per target on `out`: the record cleared (how far its write came, and its file), and
+// that the module's descriptor is believed from then on; a record that stays on `err`. Returns
+// the exit status: 0, or 2 when a record could not be removed.
 int RunForget(const TCliOptions &options, QTextStream &out, QTextStream &err);

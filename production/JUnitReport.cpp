@@ -40,6 +40,33 @@ QString details(const TTargetOutcome &outcome)
     return lines.join(QLatin1Char('\n'));
 }
 
+void writeProperties(QXmlStreamWriter &xml, const QList<std::pair<QString, QString>> &properties)
+{
+    xml.writeStartElement(QStringLiteral("properties"));
+    for (const auto &[name, value] : properties) {
+        xml.writeEmptyElement(QStringLiteral("property"));
+        xml.writeAttribute(QStringLiteral("name"), name);
+        xml.writeAttribute(QStringLiteral("value"), value);
+    }
+    xml.writeEndElement();
+}
+
+// Who signed the target's file, for a record keeper's tools.
+void writeSignature(QXmlStreamWriter &xml, const TTargetOutcome &outcome)
+{
+    const std::optional<TReleaseSignature> &signature = outcome.Input.Signature;
+    if (!signature)
+        return;
+    QList<std::pair<QString, QString>> properties{{QStringLiteral("signature"), SignatureStatusName(signature->Status)}};
+    if (!signature->KeyId.isEmpty())
+        properties << std::pair{QStringLiteral("signature.keyId"), signature->KeyId};
+    if (!signature->KeyComment.isEmpty())
+        properties << std::pair{QStringLiteral("signature.keyComment"), signature->KeyComment};
+    if (signature->IsTrusted())
+        properties << std::pair{QStringLiteral("signature.trustedComment"), signature->TrustedComment};
+    writeProperties(xml, properties);
+}
+
 void writeTestCase(QXmlStreamWriter &xml, const TCliOptions &options, const TTargetOutcome &outcome)
 {
     const QString port = LineName(outcome.Target.Port);
@@ -47,8 +74,11 @@ void writeTestCase(QXmlStreamWriter &xml, const TCliOptions &options, const TTar
     xml.writeAttribute(QStringLiteral("name"), QStringLiteral("%1 module %2").arg(port, QString::number(outcome.Target.Module)));
     xml.writeAttribute(QStringLiteral("classname"), QStringLiteral("korvex-cli.%1.%2").arg(CliCommandName(options.Command), port));
     xml.writeAttribute(QStringLiteral("time"), timeAttribute(outcome.Milliseconds()));
+    writeSignature(xml, outcome);
     switch (verdictOf(outcome)) {
     case TVerdict::Passed:
+        if (!outcome.Cause().isEmpty())   // the journal's record of the write stayed
+            xml.writeTextElement(QStringLiteral("system-err"), outcome.Cause());
         break;
     case TVerdict::Failure:
         xml.writeStartElement(QStringLiteral("failure"));
@@ -69,7 +99,7 @@ void writeTestCase(QXmlStreamWriter &xml, const TCliOptions &options, const TTar
     xml.writeEndElement();
 }
 
-void writeProperties(QXmlStreamWriter &xml, const TCliOptions &options, const TRunRecord &run)
+void writeRunProperties(QXmlStreamWriter &xml, const TCliOptions &options, const TRunRecord &run)
 {
     QList<std::pair<QString, QString>> properties{
         {QStringLiteral("user"), run.User},
@@ -80,13 +110,7 @@ void writeProperties(QXmlStreamWriter &xml, const TCliOptions &options, const TR
         {QStringLiteral("verify"), options.Verify ? QStringLiteral("true") : QStringLiteral("false")}};
     if (run.Signal != 0)
         properties << std::pair{QStringLiteral("interrupted"), SignalName(run.Signal)};
-    xml.writeStartElement(QStringLiteral("properties"));
-    for (const auto &[name, value] : properties) {
-        xml.writeEmptyElement(QStringLiteral("property"));
-        xml.writeAttribute(QStringLiteral("name"), name);
-        xml.writeAttribute(QStringLiteral("value"), value);
-    }
-    xml.writeEndElement();
+    writeProperties(xml, properties);
 }
 
 } // namespace
@@ -115,7 +139,7 @@ QByteArray JUnitXml(const TCliOptions &options, const TRunRecord &run, const QLi
     xml.writeAttribute(QStringLiteral("errors"), QString::number(errors));
     // The lines run side by side: the suite took the run's time, not the sum of its cases'.
     xml.writeAttribute(QStringLiteral("time"), timeAttribute(qMax(qint64(0), run.Started.msecsTo(run.Ended))));
-    writeProperties(xml, options, run);
+    writeRunProperties(xml, options, run);
     for (const TTargetOutcome &outcome : outcomes)
         writeTestCase(xml, options, outcome);
     xml.writeTextElement(QStringLiteral("system-out"), QString());

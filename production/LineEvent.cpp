@@ -92,6 +92,7 @@ QJsonObject attemptToWire(const TAttemptOutcome &attempt)
     QJsonObject object{{"class", int(attempt.Class)},
                        {"stage", int(attempt.Stage)},
                        {"problem", attempt.Problem},
+                       {"journal", attempt.JournalProblem},
                        {"bytes", double(attempt.BytesAcknowledged)},
                        {"readBack", attempt.ReadBack},
                        {"incomplete", attempt.Incomplete},
@@ -115,6 +116,7 @@ TAttemptOutcome attemptFromWire(const QJsonObject &object, TWireReader &reader)
     if (object.contains("failure"))
         attempt.Failure = failureFromWire(object.value("failure").toObject(), reader);
     attempt.Problem = object.value("problem").toString();
+    attempt.JournalProblem = object.value("journal").toString();
     attempt.BytesAcknowledged = qint64(object.value("bytes").toDouble());
     attempt.ReadBack = object.value("readBack").toBool();
     attempt.Incomplete = object.value("incomplete").toBool();
@@ -123,8 +125,14 @@ TAttemptOutcome attemptFromWire(const QJsonObject &object, TWireReader &reader)
     attempt.Answer = fromBase64(object.value("answer"));
     attempt.Signal = object.value("signal").toInt();
     attempt.Milliseconds = qint64(object.value("ms").toDouble());
-    attempt.Unfinished = TUnfinishedWrite::FromJson(object.value("unfinished").toObject());
+    if (object.contains("unfinished"))
+        attempt.Unfinished = TUnfinishedWrite::FromJson(object.value("unfinished").toObject());
     return attempt;
+}
+
+QJsonValue signatureToWire(const std::optional<TReleaseSignature> &signature)
+{
+    return signature ? QJsonValue(SignatureToJson(*signature)) : QJsonValue();
 }
 
 QJsonObject outcomeToWire(const TTargetOutcome &outcome)
@@ -139,6 +147,7 @@ QJsonObject outcomeToWire(const TTargetOutcome &outcome)
             {"sha256", outcome.Input.Sha256},
             {"format", outcome.Input.Format},
             {"image", wordsToWire(outcome.Input.Image)},
+            {"signature", signatureToWire(outcome.Input.Signature)},
             {"attempts", attempts},
             {"notTried", outcome.NotTriedBecause}};
 }
@@ -152,6 +161,7 @@ TTargetOutcome outcomeFromWire(const QJsonObject &object, TCliCommand command, T
     outcome.Input.Sha256 = object.value("sha256").toString();
     outcome.Input.Format = object.value("format").toString();
     outcome.Input.Image = reader.Words(object.value("image"));
+    outcome.Input.Signature = SignatureFromJson(object.value("signature"));
     for (const QJsonValue &attempt : object.value("attempts").toArray())
         outcome.Attempts << attemptFromWire(attempt.toObject(), reader);
     outcome.NotTriedBecause = object.value("notTried").toString();
@@ -164,7 +174,8 @@ QByteArray EncodeLineInput(const QString &fileName, const TPreparedInput &input)
 {
     QJsonObject object{{"input", fileName},         {"path", input.Facts.Path},
                        {"sha256", input.Facts.Sha256}, {"format", input.Facts.Format},
-                       {"image", wordsToWire(input.Facts.Image)}, {"problem", input.Problem}};
+                       {"image", wordsToWire(input.Facts.Image)}, {"problem", input.Problem},
+                       {"signature", signatureToWire(input.Facts.Signature)}};
     if (input.Image) {
         object.insert("header", base64(input.Image->Header));
         object.insert("body", base64(input.Image->StoredBody));
@@ -183,7 +194,8 @@ std::optional<std::pair<QString, TPreparedInput>> DecodeLineInput(const QByteArr
     TPreparedInput input{.Facts = {.Path = object.value("path").toString(),
                                    .Sha256 = object.value("sha256").toString(),
                                    .Format = object.value("format").toString(),
-                                   .Image = reader.Words(object.value("image"))},
+                                   .Image = reader.Words(object.value("image")),
+                                   .Signature = SignatureFromJson(object.value("signature"))},
                          .Image = std::nullopt,
                          .Data = std::nullopt,
                          .Problem = object.value("problem").toString()};

@@ -47,22 +47,39 @@ QString infoSentences(const TTargetOutcome &outcome, const TAttemptOutcome &atte
         text += QStringLiteral("%1 is what it holds: the same length, CRC-16 and word 2.\n").arg(file);
     else if (attempt.Class == TExitClass::Differs)
         text += QStringLiteral("%1 is not what it holds: %1 is %2.\n").arg(file, outcome.Input.Image->ImageSummary());
+    if (outcome.HeldRelease)
+        text += QStringLiteral("It %1.\n").arg(outcome.HeldRelease->Text());
     return text;
+}
+
+// What became of a whole write's record, where it could not be cleared.
+QString journalSentence(const TAttemptOutcome &attempt)
+{
+    QString text = attempt.JournalProblem;
+    if (text.isEmpty())
+        return {};
+    text[0] = text[0].toUpper();
+    return text + QStringLiteral(".\n");
 }
 
 QString doneSentence(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
 {
     const QString &file = outcome.Target.FileName;
     const QString readBack = attempt.ReadBack ? QStringLiteral(" and read back") : QString();
+    // The protocol has no read of the program segment: a write-app is checked by every frame's
+    // acknowledgement and, with the read-back, by the descriptor.
+    const QString appChecked = attempt.ReadBack ? QStringLiteral(": every frame acknowledged, the descriptor read back")
+                                                : QStringLiteral(": every frame acknowledged");
     if (attempt.AlreadyThere)
         return QStringLiteral("%1 is already on %2 (%3): nothing was written.")
             .arg(file, where(outcome.Target), attempt.Held->Summary());
     switch (outcome.Command) {
     case TCliCommand::Info:
     case TCliCommand::Forget:
+    case TCliCommand::Keys:
         return {};
     case TCliCommand::WriteApplication:
-        return QStringLiteral("Application %1 written%2.").arg(file, readBack);
+        return QStringLiteral("Application %1 written%2.").arg(file, appChecked);
     case TCliCommand::ReadData:
         return QStringLiteral("Data segment read into %1 (%2 bytes).")
             .arg(IsStandardOutput(file) ? QStringLiteral("standard output") : file,
@@ -126,7 +143,7 @@ TAttemptSentences AttemptSentences(const TTargetOutcome &outcome, const TAttempt
     if (outcome.Command == TCliCommand::Info && attempt.Held)
         return {infoSentences(outcome, attempt), {}};
     if (attempt.Class == TExitClass::Success)
-        return {doneSentence(outcome, attempt) + QLatin1Char('\n'), {}};
+        return {doneSentence(outcome, attempt) + QLatin1Char('\n'), journalSentence(attempt)};
     // Every frame of the write went through; only the read-back found the module otherwise.
     const bool written = attempt.Stage == TTargetStage::Verify && attempt.Class == TExitClass::ModuleFailed;
     return {written ? doneSentence(outcome, attempt) + QLatin1Char('\n') : QString(), failedSentences(outcome, attempt)};

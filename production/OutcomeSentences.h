@@ -7,7 +7,9 @@
 #include <QString>
 
 struct TAttemptSentences {
-    QString Done;     // on success, for standard output: "Application fw.xml written and read back."
+    // On success, for standard output: "Application fw.xml written: every frame acknowledged, the
+    // descriptor read back."
+    QString Done;
     QString Failed;   // otherwise, for standard error: the headline, then "step: cause", and what is at stake
 };
 

@@ -3,10 +3,13 @@
 #include "devicelink/JournaledWrite.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileIo.h"
+#include "platform/network/NetworkAddress.h"
 #include "platform/signals/SignalNames.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/CliTargets.h"
+#include "production/HeldReleases.h"
 #include "production/JUnitReport.h"
+#include "production/KeysListing.h"
 #include "production/LineDisplay.h"
 #include "production/LineEvent.h"
 #include "production/RetryReport.h"
@@ -370,6 +373,7 @@ int RunProductionRun(const TCliOptions &given, const QString &program, TCliConso
     if (!settled)
         return ExitLocalProblem;
     const TCliOptions &options = *settled;
+    TellSigningRuleProblems(inputs->SigningRules(), console.Err);
     if (!options.RetryReport.isEmpty() && options.Lines.isEmpty()) {
         console.Err << QStringLiteral("Every target of %1 succeeded; there is nothing to run again.").arg(options.RetryReport)
                     << '\n';
@@ -392,8 +396,11 @@ int RunProductionRun(const TCliOptions &given, const QString &program, TCliConso
     TRunRecord run = TRunRecord::Begin(options.Arguments);
     TLineDisplay display(console.Err, console.ErrIsTerminal, options.TargetLines(), options.Command);
     TLineRunner runner(options, targets, *inputs, display);
-    const QList<TTargetOutcome> outcomes = runner.Run(program);
+    QList<TTargetOutcome> outcomes = runner.Run(program);
     display.End();
+    if (const auto releases = ReadRunReleases(options, inputs->SigningRules().Keys, console.Err))
+        for (TTargetOutcome &outcome : outcomes)
+            NameHeldRelease(outcome, *releases);
     run.Signal = runner.Signal;
     run.End();
     out << SummaryTable(outcomes);

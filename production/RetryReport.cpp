@@ -109,6 +109,25 @@ QString shortHash(const QString &sha256)
     return sha256.left(12);
 }
 
+// The signature beside the file against the one the report records: who signed what the rest of
+// that run got, and with which trusted comment.
+QString signatureProblem(const TCliOptions &options, const QJsonObject &reported, const TTargetInput &now)
+{
+    if (!reported.contains("signature"))
+        return {};   // a report of a command that checks no signature
+    const std::optional<TReleaseSignature> then = SignatureFromJson(reported.value("signature"));
+    const auto same = [](const TReleaseSignature &a, const TReleaseSignature &b) {
+        return a.Status == b.Status && a.KeyId == b.KeyId && a.TrustedComment == b.TrustedComment;
+    };
+    if (then && now.Signature && same(*then, *now.Signature))
+        return {};
+    return QStringLiteral("The signature of %1 has changed since %2 was written (%3 then, %4 now); retrying only the "
+                          "failed targets would flash another release than the rest of that run got: run the whole "
+                          "job again.")
+        .arg(now.Path, options.RetryReport, then ? then->Summary() : QStringLiteral("none"),
+             now.Signature ? now.Signature->Summary() : QStringLiteral("none"));
+}
+
 // The file this command line gives the target against the one the report says it ran with.
 QString fileProblem(const TCliOptions &options, const QJsonObject &reported, const TCliTarget &target,
                     const TTargetInput &now)
@@ -125,7 +144,7 @@ QString fileProblem(const TCliOptions &options, const QJsonObject &reported, con
                               "job again.")
             .arg(now.Path, options.RetryReport, shortHash(hashThen),
                  now.Sha256.isEmpty() ? QStringLiteral("unreadable") : shortHash(now.Sha256));
-    return {};
+    return signatureProblem(options, reported, now);
 }
 
 // The image this command line makes of the target's file against the descriptor the report

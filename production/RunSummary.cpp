@@ -30,19 +30,31 @@ QString countLine(const QList<TTargetOutcome> &outcomes)
     return QStringLiteral("%1 %2: %3.").arg(QString::number(outcomes.size()), targets, parts.join(QStringLiteral(", ")));
 }
 
+// Who signed the target's file, where a key did.
+QString signerText(const TTargetOutcome &outcome)
+{
+    const std::optional<TReleaseSignature> &signature = outcome.Input.Signature;
+    return signature && !signature->KeyId.isEmpty() ? signature->Summary() : QString();
+}
+
 // The last column: where and why a target failed, why it was not tried, and how many attempts
-// it took when that was more than one.
+// it took when that was more than one; who signed its file.
 QString causeColumn(const TTargetOutcome &outcome)
 {
     if (!outcome.Tried())
         return outcome.Cause();
-    QString text;
+    QString text = signerText(outcome);
+    const auto add = [&text](const QString &more) { text = text.isEmpty() ? more : QStringLiteral("%1; %2").arg(text, more); };
     if (outcome.Succeeded() && outcome.Last().Held)
-        text = QStringLiteral("holds %1").arg(outcome.Last().Held->Summary());
+        add(QStringLiteral("holds %1").arg(outcome.Last().Held->Summary()));
+    if (outcome.HeldRelease)
+        add(outcome.HeldRelease->Text());
+    if (outcome.Succeeded() && !outcome.Cause().isEmpty())
+        add(outcome.Cause());
     if (!outcome.Succeeded()) {
-        text = QStringLiteral("%1: %2").arg(outcome.StepName(), outcome.Cause());
-        if (outcome.Last().Class == TExitClass::Interrupted && outcome.Last().Incomplete)
-            text += QStringLiteral(" (left incomplete)");
+        const bool leftIncomplete = outcome.Last().Class == TExitClass::Interrupted && outcome.Last().Incomplete;
+        add(QStringLiteral("%1: %2%3").arg(outcome.StepName(), outcome.Cause(),
+                                           leftIncomplete ? QStringLiteral(" (left incomplete)") : QString()));
     }
     if (outcome.Attempts.size() > 1) {
         const QString attempts = QStringLiteral("after %1 attempts").arg(QString::number(outcome.Attempts.size()));

@@ -48,6 +48,7 @@ const char *causeKey(TFailureCause cause)
     case TFailureCause::NoReply: return "NoReply";
     case TFailureCause::ShortReply: return "ShortReply";
     case TFailureCause::BadCrc: return "BadCrc";
+    case TFailureCause::TelnetOnRawLine: return "TelnetOnRawLine";
     case TFailureCause::InvalidFrame: return "InvalidFrame";
     case TFailureCause::BadImage: return "BadImage";
     case TFailureCause::FileError: return "FileError";
@@ -89,7 +90,7 @@ QJsonObject attemptToJson(const TAttemptOutcome &attempt, TCliCommand command)
     QJsonObject object{{"result", AttemptResult(attempt, command)},
                        {"exit", ExitStatusOf(attempt)},
                        {"step", failed ? StageName(attempt.Stage, command) : QString()},
-                       {"cause", failed ? attempt.Cause() : QString()},
+                       {"cause", failed ? attempt.Cause() : attempt.JournalProblem},
                        {"bytes", double(attempt.BytesAcknowledged)},
                        {"verified", attempt.ReadBack},
                        {"incomplete", attempt.Incomplete},
@@ -168,11 +169,19 @@ QString TTargetOutcome::StepName() const
     return Tried() && !Succeeded() ? StageName(Last().Stage, Command) : QString();
 }
 
+QString TAttemptOutcome::Cause() const
+{
+    const QString cause = Failure.IsFailure() ? Failure.Text : Problem;
+    if (JournalProblem.isEmpty())
+        return cause;
+    return cause.isEmpty() ? JournalProblem : QStringLiteral("%1; %2").arg(cause, JournalProblem);
+}
+
 QString TTargetOutcome::Cause() const
 {
     if (!Tried())
         return NotTriedBecause;
-    return Succeeded() ? QString() : Last().Cause();
+    return Succeeded() ? Last().JournalProblem : Last().Cause();
 }
 
 qint64 TTargetOutcome::Milliseconds() const
@@ -224,7 +233,37 @@ QJsonObject TTargetOutcome::ToJson() const
         object.insert("application", descriptorToJson(*Input.Image));
     if (!Input.Format.isEmpty())
         object.insert("format", Input.Format);
+    if (Input.Signature)
+        object.insert("signature", SignatureToJson(*Input.Signature));
+    if (HeldRelease) {
+        QJsonArray releases;
+        for (const TRelease &release : HeldRelease->Releases)
+            releases.append(QJsonObject{{"file", release.FileName}, {"signature", SignatureToJson(release.Signature)}});
+        object.insert("releases", QJsonObject{{"folder", HeldRelease->Folder}, {"holds", releases}});
+    }
     if (!Tried())
         object.insert("notTried", NotTriedBecause);
     return object;
+}
+
+QJsonObject SignatureToJson(const TReleaseSignature &signature)
+{
+    return {{"status", SignatureStatusName(signature.Status)}, {"signatureFile", signature.SignatureFile},
+            {"keyId", signature.KeyId},                        {"keyComment", signature.KeyComment},
+            {"trustedComment", signature.TrustedComment},      {"reason", signature.Reason}};
+}
+
+std::optional<TReleaseSignature> SignatureFromJson(const QJsonValue &value)
+{
+    const QJsonObject object = value.toObject();
+    for (const TSignatureStatus status : {TSignatureStatus::Unsigned, TSignatureStatus::Malformed, TSignatureStatus::UnknownKey,
+                                          TSignatureStatus::DoesNotVerify, TSignatureStatus::Trusted})
+        if (object.value("status").toString() == SignatureStatusName(status))
+            return TReleaseSignature{.Status = status,
+                                     .SignatureFile = object.value("signatureFile").toString(),
+                                     .KeyId = object.value("keyId").toString(),
+                                     .KeyComment = object.value("keyComment").toString(),
+                                     .TrustedComment = object.value("trustedComment").toString(),
+                                     .Reason = object.value("reason").toString()};
+    return std::nullopt;
 }

@@ -8,6 +8,8 @@
 #include "devicelink/SegmentDescriptor.h"
 #include "production/CliOptions.h"
 #include "production/CliTargets.h"
+#include "releases/ReleaseFolder.h"
+#include "releases/ReleaseSignature.h"
 #include "storage/WriteJournal.h"
 
 #include <QJsonObject>
@@ -39,13 +41,22 @@ struct TTargetInput {
     QString Sha256;   // of the content, in hex; empty when there is none (yet)
     QString Format{};  // write-app, info: "application image", or the firmware's format ("Intel HEX")
     std::optional<TSegmentDescriptor> Image;   // write-app: what the image leaves in the module
+    std::optional<TReleaseSignature> Signature{};   // write-app: who signed the file, checked over its bytes
 };
+
+// A signature as the reports and a line worker's events carry it; the key's file is this
+// computer's, and stays out.
+QJsonObject SignatureToJson(const TReleaseSignature &signature);
+std::optional<TReleaseSignature> SignatureFromJson(const QJsonValue &value);
 
 struct TAttemptOutcome {
     TExitClass Class = TExitClass::Success;
     TTargetStage Stage = TTargetStage::Command;   // where it ended; meaningless on success
     TDeviceFailure Failure{};   // the device layer's record, as it is; no cause for a problem no step of it names
     QString Problem{};          // that problem, in one sentence: a local file, the line's worker
+    // A write's record in the journal that could not be cleared or brought up to date, and what
+    // the journal says now (see TJournaledWrite::Finish); told beside the outcome, even a success.
+    QString JournalProblem{};
     qint64 BytesAcknowledged = 0;   // accepted by the module (written), or read from it
     bool ReadBack = false;          // what was written was read back and matched
     bool Incomplete = false;        // the module's application or data segment is now half-written
@@ -57,7 +68,8 @@ struct TAttemptOutcome {
     int Signal = 0;                 // Interrupted: the signal that stopped it
     qint64 Milliseconds = 0;
 
-    QString Cause() const { return Failure.IsFailure() ? Failure.Text : Problem; }
+    // The failure or the problem, and the journal's problem after it.
+    QString Cause() const;
 };
 
 struct TTargetOutcome {
@@ -66,6 +78,9 @@ struct TTargetOutcome {
     TTargetInput Input{};
     QList<TAttemptOutcome> Attempts{};   // first to last; empty: the target was not tried
     QString NotTriedBecause{};         // "interrupted", "the line's worker ended ...", when not tried
+    // info: which release of the releases folder the module holds, where there is a folder and
+    // no standing journal record; named by the run from what the module's descriptor says
+    std::optional<TReleaseMatch> HeldRelease{};
 
     bool Tried() const { return !Attempts.isEmpty(); }
     const TAttemptOutcome &Last() const { return Attempts.last(); }   // Tried() only
@@ -75,7 +90,7 @@ struct TTargetOutcome {
     // "interrupted", "not tried"
     QString Result() const;
     QString StepName() const;  // the step that failed as the user names it; empty on success or not tried
-    QString Cause() const;     // what went wrong there, or why the target was not tried
+    QString Cause() const;     // what went wrong there (on success, the journal's problem), or why the target was not tried
     qint64 Milliseconds() const;   // of every attempt
 
     // The report's object for the target, for people and their tools: never read back.

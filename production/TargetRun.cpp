@@ -11,6 +11,7 @@
 #include "platform/signals/SignalNames.h"
 #include "platform/signals/TerminationSignals.h"
 #include "storage/KorvexFileConverter.h"
+#include "storage/WritePercent.h"
 #include "firmware/FirmwareInput.h"
 #include "firmware/FirmwareText.h"
 #include "devicelink/ApplicationImage.h"
@@ -64,19 +65,20 @@ void traceTraffic(TCommPortDriver &port, ITargetWatcher &watcher)
     };
 }
 
-enum class TReach { Connected, PortRefused, ConnectRefused };
+// How far a try to connect to a target's module got.
+enum class TConnectOutcome { Connected, PortRefused, ConnectRefused };
 
 // Opens the port, where the session keeps it, waits the edition's pause as its window does
 // before a connect, and connects to the module the edition's way. Where Connect opens the
 // port, a port that would not open shows in the failure.
-TReach connectToModule(const TEditionLink &link, const TCliTarget &target, TLoader &loader)
+TConnectOutcome connectToModule(const TEditionLink &link, const TCliTarget &target, TLoader &loader)
 {
     if (link.SessionKeepsPort() && !loader.OpenPort(target.Port))
-        return TReach::PortRefused;
+        return TConnectOutcome::PortRefused;
     QThread::msleep(link.ConnectPauseMs);
     if (link.ConnectToModule(loader, target.Port, target.Module))
-        return TReach::Connected;
-    return loader.LastFailure().Step == TFailureStep::OpenPort ? TReach::PortRefused : TReach::ConnectRefused;
+        return TConnectOutcome::Connected;
+    return loader.LastFailure().Step == TFailureStep::OpenPort ? TConnectOutcome::PortRefused : TConnectOutcome::ConnectRefused;
 }
 
 // Where the programmer keeps the port, it closes the port when it disconnects, and a port it
@@ -87,9 +89,8 @@ void closePort(const TEditionLink &link, TLoader &loader)
         loader.ClosePort();
 }
 
-// Follows the command while it runs: its percentage for the watcher, in whole percent rounded
-// down from the bytes the module acknowledged, so that 100 % means every byte has moved; and
-// the write's record in the journal.
+// Follows the command while it runs: its percentage for the watcher, of the bytes the module
+// acknowledged (WritePercent), and the write's record in the journal.
 class TCommandWatch {
 public:
     TCommandWatch(TLoader &loader, TComPortProgrammator &programmator, ITargetWatcher &watcher, qint64 total,
@@ -100,14 +101,13 @@ public:
             const qint64 done = Programmator.BytesAcknowledged();
             if (journaled)
                 journaled->Reached(done);
-            Show(total > 0 ? int(done * 100 / total) : 100);
+            Show(WritePercent(done, total));
         };
         loader.Observer().Attach(&Subscriber);
         programmator.OnTransfer = [this, journaled](TProgrammator *, qint64 done, qint64 all) {
             if (journaled)
                 journaled->Reached(done);
-            if (all > 0)
-                Show(int(done * 100 / all));
+            Show(WritePercent(done, all));
         };
     }
     ~TCommandWatch() { Programmator.OnTransfer = nullptr; }
@@ -132,6 +132,7 @@ bool runCommand(TCliCommand command, const QString &fileName, const TPreparedInp
     switch (command) {
     case TCliCommand::Info: return true;   // the descriptor, read before, is all it asks
     case TCliCommand::Forget: return true;   // never reaches a module
+    case TCliCommand::Keys: return true;
     case TCliCommand::WriteApplication: return loader.WriteApplicationImage(*input.Image, fileName);
     case TCliCommand::ReadData: return loader.ReadData(fileName);
     case TCliCommand::WriteData:
@@ -173,10 +174,10 @@ QString imageOptionsProblem(const TCliOptions &options, const QString &fileName,
     return {};
 }
 
-void readImageFile(const TCliOptions &options, const QString &fileName, TPreparedInput &input)
+void readImageFile(const TCliOptions &options, const QString &fileName, const QByteArray &content, TPreparedInput &input)
 {
     TKorvexFileConverter converter;
-    const TImageFileCheck image = CheckApplicationImageFile(converter, fileName);
+    const TImageFileCheck image = CheckApplicationImageContent(converter, fileName, content);
     if (!image.IsValid()) {
         input.Problem = image.Problem;
         return;
@@ -210,7 +211,7 @@ void readFirmware(const TCliOptions &options, const QString &fileName, const QBy
 void readApplication(const TCliOptions &options, const QString &fileName, const QByteArray &content, TPreparedInput &input)
 {
     if (!options.Firmware.Format && LooksLikeImageFile(content))
-        readImageFile(options, fileName, input);
+        readImageFile(options, fileName, content, input);
     else
         readFirmware(options, fileName, content, input);
     if (input.Image)
@@ -219,7 +220,7 @@ void readApplication(const TCliOptions &options, const QString &fileName, const 
 
 } // namespace
 
-TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fileName)
+TPreparedInput PrepareTargetInput(const TCliOptions &options, const TSigningRules &rules, const QString &fileName)
 {
     TPreparedInput input;
     input.Facts.Path = fileName == QLatin1String(StandardOutputName) ? fileName : QFileInfo(fileName).absoluteFilePath();
@@ -234,6 +235,12 @@ TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fil
         return input;
     }
     input.Facts.Sha256 = sha256(content);
+    if (options.Command == TCliCommand::WriteApplication) {
+        input.Facts.Signature = CheckReleaseSignature(fileName, content, rules.Keys);
+        input.Problem = input.Facts.Signature->Refusal(fileName, rules.Policy);
+        if (!input.Problem.isEmpty())
+            return input;
+    }
     if (application)
         readApplication(options, fileName, content, input);
     else
@@ -245,7 +252,7 @@ const TPreparedInput &TRunInputs::Of(const QString &fileName)
 {
     auto input = Inputs.constFind(fileName);
     if (input == Inputs.constEnd())
-        input = Inputs.insert(fileName, PrepareTargetInput(Options, fileName));
+        input = Inputs.insert(fileName, PrepareTargetInput(Options, Rules, fileName));
     return *input;
 }
 
@@ -260,11 +267,6 @@ TTargetRun::TTargetRun(const TCliOptions &options, const TEditionLink &link, TCo
                        ITargetWatcher &watcher, bool outIsTerminal)
     : Options(options), Link(link), Programmator(programmator), Watcher(watcher), OutIsTerminal(outIsTerminal)
 {
-}
-
-TTargetOutcome TTargetRun::Run(const TCliTarget &target)
-{
-    return Run(target, PrepareTargetInput(Options, target.FileName));
 }
 
 TTargetOutcome TTargetRun::Run(const TCliTarget &target, TPreparedInput input)
@@ -328,14 +330,14 @@ TAttemptOutcome TTargetRun::AttemptOnTheLine(const TCliTarget &target, TPrepared
         traceTraffic(*Programmator.PortDriver, Watcher);
     TAttemptOutcome attempt;
     switch (connectToModule(Link, target, loader)) {
-    case TReach::PortRefused:
+    case TConnectOutcome::PortRefused:
         attempt = {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Open, .Failure = loader.LastFailure()};
         break;
-    case TReach::ConnectRefused:
+    case TConnectOutcome::ConnectRefused:
         attempt = {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Connect, .Failure = loader.LastFailure()};
         closePort(Link, loader);
         break;
-    case TReach::Connected:
+    case TConnectOutcome::Connected:
         attempt = RunCommand(target, input, loader);
         loader.Disconnect();
         closePort(Link, loader);
@@ -376,14 +378,17 @@ TAttemptOutcome TTargetRun::RunCommand(const TCliTarget &target, TPreparedInput 
     try {
         done = runCommand(command, target.FileName, input, loader);
     } catch (const EInOutError &) {
+        TAttemptOutcome attempt{.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Command,
+                                .Failure = loader.LastFailure()};
         if (journaled)
-            journaled->Ended(false, loader.LastFailure());
-        return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Command, .Failure = loader.LastFailure()};
+            attempt.JournalProblem = journaled->Finish(false, attempt.Failure);
+        return attempt;
     }
     const TDeviceFailure failure = loader.LastFailure();
-    if (journaled)
-        journaled->Ended(done, failure);
-    return CommandOutcome(done, failure, input);
+    const QString journalProblem = journaled ? journaled->Finish(done, failure) : QString();
+    TAttemptOutcome attempt = CommandOutcome(done, failure, input);
+    attempt.JournalProblem = journalProblem;
+    return attempt;
 }
 
 TAttemptOutcome TTargetRun::CommandOutcome(bool done, const TDeviceFailure &failure, TPreparedInput &input) const

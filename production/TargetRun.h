@@ -9,6 +9,7 @@
 #include "production/TargetOutcome.h"
 
 #include "devicelink/ApplicationImage.h"
+#include "releases/SigningRules.h"
 #include "storage/WriteJournal.h"
 
 #include <QHash>
@@ -44,8 +45,7 @@ public:
     TTargetRun(const TCliOptions &options, const TEditionLink &link, TComPortProgrammator &programmator,
                ITargetWatcher &watcher, bool outIsTerminal = false);
 
-    TTargetOutcome Run(const TCliTarget &target);
-    // With the target's file as the run read it already.
+    // With the target's file as the run read it (TRunInputs).
     TTargetOutcome Run(const TCliTarget &target, TPreparedInput input);
 
 private:
@@ -74,20 +74,29 @@ private:
 void StopTheRunningTarget();
 
 // Reads the target's file, for a command that reads one: its absolute path, the SHA-256 of its
-// content and, for write-app, the image, checked.
-TPreparedInput PrepareTargetInput(const TCliOptions &options, const QString &fileName);
+// content and, for write-app, its signature by `rules` and the image, checked. A file the rules
+// refuse has that refusal for its problem.
+TPreparedInput PrepareTargetInput(const TCliOptions &options, const TSigningRules &rules, const QString &fileName);
 
 // The files of one run, each read and hashed once however many targets and checks ask for it,
 // so that the checks, the records and the frames all speak of one content.
 class TRunInputs {
 public:
-    explicit TRunInputs(const TCliOptions &options) : Options(options) {}
+    // The signing rules are read for the commands that look at signatures (write-app, and info
+    // for its releases folder); the others have none.
+    explicit TRunInputs(const TCliOptions &options)
+        : Options(options),
+          Rules(options.Command == TCliCommand::WriteApplication || options.Command == TCliCommand::Info
+                    ? SigningRulesOfThisComputer(options.RequireSigned)
+                    : TSigningRules{}) {}
     const TPreparedInput &Of(const QString &fileName);   // read when first asked for
     // `fileName` as it was read already, elsewhere: it is not read again.
     void Take(const QString &fileName, const TPreparedInput &input) { Inputs.insert(fileName, input); }
+    const TSigningRules &SigningRules() const { return Rules; }
 
 private:
     const TCliOptions Options;
+    const TSigningRules Rules;
     QHash<QString, TPreparedInput> Inputs;
 };
 

@@ -1,14 +1,11 @@
 #include "resources/Icons.h"
 
-#include <QHash>
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QResource>
-#include <QSvgRenderer>
-
-#include <memory>
 
 // The drawings live in a static library; the linker keeps them only when something refers to
 // their registration, which this does (outside any namespace, as the macro requires).
@@ -19,22 +16,17 @@ static void RegisterIcons()
 
 namespace {
 
-// The parsed drawing of `name`, read on first use; an invalid one when there is no such drawing.
-QSvgRenderer &Drawing(const QString &name)
+void RegisterOnce()
 {
     static const bool registered = (RegisterIcons(), true);
     Q_UNUSED(registered);
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> drawings;
-    std::shared_ptr<QSvgRenderer> &drawing = drawings[name];
-    if (!drawing)
-        drawing = std::make_shared<QSvgRenderer>(QStringLiteral(":/icons/%1.svg").arg(name));
-    return *drawing;
 }
 
 // The picture drawn from `name` at build time at this many pixels, if there is one
 // (resources/CMakeLists.txt lists them): a null pixmap otherwise.
 QPixmap DrawnAtBuildTime(const QString &name, const QSize &pixels)
 {
+    RegisterOnce();
     if (pixels.width() != pixels.height())
         return {};
     const QResource raster(QStringLiteral(":/drawn/%1-%2.rgba").arg(name, QString::number(pixels.width())));
@@ -46,18 +38,22 @@ QPixmap DrawnAtBuildTime(const QString &name, const QSize &pixels)
         QImage(raster.data(), pixels.width(), pixels.height(), QImage::Format_RGBA8888_Premultiplied));
 }
 
-// `name` drawn now, at `size` on a screen of that density.
+// `name` drawn now, at `size` on a screen of that density, by Qt's SVG renderer through its
+// image plugin: the plugin, and Qt Svg with it, is loaded only when a size not drawn at build
+// time is first wanted, not at every start.
 QPixmap DrawnNow(const QString &name, const QSize &size, qreal devicePixelRatio)
 {
-    QSvgRenderer &drawing = Drawing(name);
-    if (!drawing.isValid() || size.isEmpty())
+    if (size.isEmpty())
         return {};
-    QPixmap pixmap(size * devicePixelRatio);
+    QImageReader reader(QStringLiteral(":/icons/%1.svg").arg(name), "svg");
+    reader.setScaledSize(size * devicePixelRatio);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        qWarning("Cannot draw %s: %s", qPrintable(reader.fileName()), qPrintable(reader.errorString()));
+        return {};
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    drawing.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
     return pixmap;
 }
 

@@ -66,6 +66,17 @@ const QIcon &RefusedMark()
     return mark;
 }
 
+// A ring, not the dot of a device that is there: nothing is known of a network line until it is opened.
+const QIcon &NetworkMark()
+{
+    static const QIcon mark = PortMark([](QPainter &painter) {
+        painter.setPen(QPen(QColor(40, 90, 170), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(2, 2, 6, 6);
+    });
+    return mark;
+}
+
 const QIcon &NoMark()
 {
     static const QIcon room = PortMark(nullptr);
@@ -76,11 +87,14 @@ const QIcon &NoMark()
 void MarkPort(QComboBox *list, int index, const TPresentComPort *port)
 {
     const bool refused = port && !port->Refusal.isEmpty();
-    const QIcon &mark = !port ? NoMark() : refused ? RefusedMark() : PresentMark();
+    const bool network = port && port->NetworkLine;
+    const QIcon &mark = !port ? NoMark() : network ? NetworkMark() : refused ? RefusedMark() : PresentMark();
     if (list->itemIcon(index).cacheKey() != mark.cacheKey())
         list->setItemData(index, mark, Qt::DecorationRole);
     QVariant said;
-    if (port)
+    if (network)
+        said = QStringLiteral("Not checked: %1, reached when the port is opened").arg(port->Description);
+    else if (port)
         said = refused ? QStringLiteral("Present, not open to this user: %1; %2").arg(port->Description, port->Refusal)
                        : QStringLiteral("Present: %1").arg(port->Description);
     for (const int role : {Qt::ToolTipRole, Qt::AccessibleDescriptionRole}) {

@@ -5,7 +5,7 @@
 #include "simulator/PtyModuleServer.h"
 
 #include "platform/served/PseudoTerminal.h"
-#include "platform/served/SocketLine.h"
+#include "platform/served/NetworkListener.h"
 #include "platform/served/TerminalDevice.h"
 
 namespace {
@@ -26,7 +26,7 @@ bool TPtyModuleServer::Start()
     if (FThread.joinable())
         return true;
     if (Listen) {
-        FTerminal = std::make_unique<TSocketLine>(*Listen);
+        FTerminal = std::make_unique<TNetworkListener>(*Listen);
         FDevicePath = Listen->Text();
     } else if (ServedDevice.isEmpty()) {
         auto pair = std::make_unique<TPseudoTerminal>();
@@ -64,6 +64,11 @@ void TPtyModuleServer::Stop()
 QString TPtyModuleServer::DevicePath() const
 {
     return FTerminal ? FDevicePath : QString();
+}
+
+bool TPtyModuleServer::Inject(const QByteArray &bytes)
+{
+    return FTerminal && FTerminal->Write(bytes);
 }
 
 void TPtyModuleServer::Serve()

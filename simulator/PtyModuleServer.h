@@ -2,7 +2,7 @@
 // Serves a simulated module on a real terminal (POSIX only): a pseudo-terminal of its own, or
 // an existing terminal or serial device named in ServedDevice (the far end of socat's pair, an
 // emulator's terminal, an adapter wired back), or a network address in Listen, where it serves
-// as a serial server would (see SocketLine.h). A terminal is marked as served, so that no second
+// as a serial server would (see NetworkListener.h). A terminal is marked as served, so that no second
 // server takes the same line. A thread reads what the host writes to the
 // device at DevicePath(), feeds it to the module and writes the answers back as a line would
 // carry them: at the pace of LineSpeed and with the fault plan's trickle gap, byte by byte.
@@ -41,6 +41,11 @@ public:
     void Stop();
     QString DevicePath() const;   // the device the host opens, the one served, or the address
     QString ErrorString() const { return FErrorString; }
+
+    // Puts `bytes` on the line at once, past the module and its pace, from any thread: noise, or
+    // a reply once more, at a moment the caller chooses (between the host's read and its next
+    // frame). False when no host is on the line.
+    bool Inject(const QByteArray &bytes);
 
     // An existing terminal to serve instead of a pseudo-terminal of the server's own. Set
     // before Start().

@@ -105,7 +105,8 @@ void TSimulatedModule::AbandonPartialFrame()
 void TSimulatedModule::RecordFrame(TReceivedFrame frame)
 {
     const int number = FFrameCount++;
-    const bool silenced = Reached(number, FFaults.SilentFrom) || Reached(number, FFaults.GoneFrom);
+    const bool silenced =
+        Reached(number, FFaults.SilentFrom) || Reached(number, FFaults.GoneFrom) || number == FFaults.LostFrame;
     QByteArray reply;
     if (frame.LengthValid && frame.CrcValid && !silenced && Answer(frame, reply)) {
         frame.Answered = true;

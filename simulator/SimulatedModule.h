@@ -47,6 +47,7 @@ struct TModuleMemory {
 struct TFaultPlan {
     static constexpr int Never = -1;
     int SilentFrom = Never;          // this frame and every later one get no reply
+    int LostFrame = Never;           // this frame alone is lost on the line: no reply, no effect
     int GoneFrom = Never;            // the line is cut when this frame arrives: no reply to it or
                                      // any later one, and the transports fail as a device gone
     int CorruptReplyTo = Never;      // one byte of this frame's reply is inverted

@@ -5,6 +5,8 @@
 
 #include "platform/files/NumberText.h"
 
+#include <QBuffer>
+
 namespace {
 
 int hexDigit(QChar c)
@@ -72,6 +74,18 @@ bool TKorvexFileConverter::LoadFromFile(const QString &fileName)
 {
     Serializer->XMLFilePath = fileName;
     const bool loaded = Serializer->LoadFromFile();
+    FErrorString = Serializer->ErrorString();
+    return loaded;
+}
+
+bool TKorvexFileConverter::LoadFromContent(const QByteArray &content)
+{
+    QBuffer stream;
+    stream.setData(content);
+    stream.open(QIODevice::ReadOnly);
+    Serializer->Stream = &stream;
+    const bool loaded = Serializer->Load();
+    Serializer->Stream = nullptr;
     FErrorString = Serializer->ErrorString();
     return loaded;
 }

@@ -25,6 +25,9 @@ public:
 
     // True when the file was read; otherwise FirmwareList is empty and Profile is unchanged.
     bool LoadFromFile(const QString &fileName);
+    // The same with the file's content as it was read already, so that what is decoded is what
+    // was read (and hashed, and checked against its signature).
+    bool LoadFromContent(const QByteArray &content);
     // True when Profile and every Code are valid hex and the body is at most MaxImageBodySize
     // bytes. After False, Header and Body may hold partial results and must not be used.
     bool Decode();

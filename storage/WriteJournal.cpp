@@ -5,6 +5,7 @@
 #include "storage/WriteJournal.h"
 
 #include "platform/files/FileIo.h"
+#include "storage/WritePercent.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <cmath>
 
 namespace {
 
@@ -41,19 +44,112 @@ QString StartText(const QDateTime &started)
                                                 : local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
+constexpr int HighestModule = 4;
+// A write sends a file read whole, so none is longer; and no sum or percentage of numbers up to
+// this can overflow.
+constexpr qint64 MostBytesOfAWrite = DefaultReadLimit;
+constexpr qint64 RecordReadLimit = 64 * 1024;   // a record takes a few hundred bytes
+constexpr int ValueShownChars = 40;
+
+// A value as the record gives it, JSON's escapes for what is not printable, cut short when long.
+QString valueText(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return QString::number(value.toDouble());
+    QString text = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1);
+    text.chop(1);
+    return text.size() > ValueShownChars ? text.left(ValueShownChars) + QStringLiteral("...") : text;
+}
+
+// Reads a record's fields, each checked against what this program writes there; the first that
+// is not as it should be says why the record cannot be read, and every value read after that is
+// a harmless one.
+class TRecordReader {
+public:
+    explicit TRecordReader(const QJsonObject &object) : Object(object) {}
+
+    QString Problem;
+
+    QString Text(const char *key)
+    {
+        const QJsonValue value = Object.value(QLatin1String(key));
+        if (!value.isString() || value.toString().isEmpty())
+            Refuse(key, value, QStringLiteral("a name"));
+        return value.toString();
+    }
+
+    // A name that may be left out, and is not empty where it is given.
+    QString OptionalText(const char *key) { return Object.contains(QLatin1String(key)) ? Text(key) : QString(); }
+
+    qint64 Whole(const char *key, qint64 lowest, qint64 highest)
+    {
+        const QJsonValue value = Object.value(QLatin1String(key));
+        return Checked(key, value, lowest, highest);
+    }
+
+    QList<quint16> Words(const char *key, qsizetype count)
+    {
+        const QJsonValue value = Object.value(QLatin1String(key));
+        QList<quint16> read;
+        for (const QJsonValue &word : value.toArray())
+            if (IsWhole(word, 0, 0xFFFF))
+                read << quint16(word.toInt());
+        if (!value.isArray() || value.toArray().size() != count || read.size() != count) {
+            Refuse(key, value, count == 0 ? QStringLiteral("empty") : QStringLiteral("%1 words from 0 to 65535").arg(count));
+            return {};
+        }
+        return read;
+    }
+
+    QDateTime Time(const char *key)
+    {
+        const QJsonValue value = Object.value(QLatin1String(key));
+        const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODate);
+        if (!time.isValid())
+            Refuse(key, value, QStringLiteral("a time"));
+        return time;
+    }
+
+    void Refuse(const char *key, const QJsonValue &value, const QString &belongs)
+    {
+        if (!Problem.isEmpty())
+            return;
+        Problem = value.isUndefined() ? QStringLiteral("no \"%1\"").arg(QLatin1String(key))
+                                      : QStringLiteral("\"%1\" is %2, not %3").arg(QLatin1String(key), valueText(value), belongs);
+    }
+
+private:
+    static bool IsWhole(const QJsonValue &value, qint64 lowest, qint64 highest)
+    {
+        const double given = value.toDouble(qQNaN());
+        return given >= double(lowest) && given <= double(highest) && given == std::trunc(given);
+    }
+
+    // The value as a whole number in range; `lowest` where it is not one.
+    qint64 Checked(const char *key, const QJsonValue &value, qint64 lowest, qint64 highest)
+    {
+        if (IsWhole(value, lowest, highest))
+            return qint64(value.toDouble());
+        Refuse(key, value, QStringLiteral("a whole number from %1 to %2").arg(QString::number(lowest), QString::number(highest)));
+        return lowest;
+    }
+
+    const QJsonObject &Object;
+};
+
 } // namespace
 
 std::optional<int> TUnfinishedWrite::Percent() const
 {
     if (Acknowledged < 0)
         return std::nullopt;
-    return Bytes > 0 ? int(Acknowledged * 100 / Bytes) : 0;
+    return WritePercent(Acknowledged, Bytes);
 }
 
 QString TUnfinishedWrite::Summary() const
 {
-    if (FileName.isEmpty())
-        return QStringLiteral("its record in the journal could not be read");
+    if (!IsReadable())
+        return QStringLiteral("a record we cannot read: %1").arg(Unreadable);
     QStringList parts{QFileInfo(FileName).fileName()};
     if (const std::optional<int> percent = Percent())
         parts << QStringLiteral("%1 %").arg(*percent);
@@ -64,44 +160,66 @@ QString TUnfinishedWrite::Summary() const
 
 QString UnfinishedWriteSentence(const TUnfinishedWrite &write)
 {
-    return QStringLiteral("its last write from this computer did not finish (%1); write it again").arg(write.Summary());
+    const QString sentence = write.IsReadable()
+                                 ? QStringLiteral("its last write from this computer did not finish (%1); write it again")
+                                 : QStringLiteral("its last write from this computer may not have finished (%1); write it again");
+    return sentence.arg(write.Summary());
 }
 
 QJsonObject TUnfinishedWrite::ToJson() const
 {
+    // The line by its name and its key, each where it is known.
+    QJsonObject object{{"module", Module}};
+    if (!Line.isEmpty())
+        object.insert("line", Line);
+    if (!LineKey.isEmpty())
+        object.insert("lineKey", LineKey);
+    if (!IsReadable()) {   // put back as it stood, it still says no more than that
+        object.insert("unreadable", Unreadable);
+        return object;
+    }
     QJsonArray words;
     for (quint16 word : Descriptor)
         words.append(int(word));
-    return {{"line", Line},
-            {"lineKey", LineKey},
-            {"module", Module},
-            {"command", Command},
-            {"file", FileName},
-            {"descriptor", words},
-            {"started", Started.toUTC().toString(Qt::ISODate)},
-            {"bytes", double(Bytes)},
-            {"acknowledged", double(Acknowledged)},
-            {"frame", Frame},
-            {"frames", Frames}};
+    object.insert("command", Command);
+    object.insert("file", FileName);
+    object.insert("descriptor", words);
+    object.insert("started", Started.toUTC().toString(Qt::ISODate));
+    object.insert("bytes", double(Bytes));
+    object.insert("acknowledged", double(Acknowledged));
+    object.insert("frame", Frame);
+    object.insert("frames", Frames);
+    return object;
 }
 
-std::optional<TUnfinishedWrite> TUnfinishedWrite::FromJson(const QJsonObject &object)
+TUnfinishedWrite TUnfinishedWrite::FromJson(const QJsonObject &object)
 {
-    if (!object.value("line").isString() || !object.value("module").isDouble())
-        return std::nullopt;
+    TRecordReader read(object);
     TUnfinishedWrite write;
-    write.Line = object.value("line").toString();
-    write.LineKey = object.value("lineKey").toString();
-    write.Module = object.value("module").toInt();
-    write.Command = object.value("command").toString();
-    write.FileName = object.value("file").toString();
-    for (const QJsonValue &word : object.value("descriptor").toArray())
-        write.Descriptor << quint16(word.toInt());
-    write.Started = QDateTime::fromString(object.value("started").toString(), Qt::ISODate);
-    write.Bytes = qint64(object.value("bytes").toDouble());
-    write.Acknowledged = qint64(object.value("acknowledged").toDouble(-1));
-    write.Frame = object.value("frame").toInt();
-    write.Frames = object.value("frames").toInt();
+    write.Line = read.OptionalText("line");
+    write.LineKey = read.OptionalText("lineKey");
+    if (write.Line.isEmpty() && write.LineKey.isEmpty())
+        read.Refuse("line", object.value("line"), QStringLiteral("a name"));
+    write.Module = int(read.Whole("module", 0, HighestModule));
+    if (const QJsonValue unreadable = object.value("unreadable"); !unreadable.isUndefined()) {
+        write.Unreadable = unreadable.toString();
+        if (write.Unreadable.isEmpty())
+            read.Refuse("unreadable", unreadable, QStringLiteral("why the record could not be read"));
+    } else {
+        write.Command = read.Text("command");
+        const bool application = write.Command == QLatin1String("write-app");
+        if (!application && write.Command != QLatin1String("write-data"))
+            read.Refuse("command", object.value("command"), QStringLiteral("write-app or write-data"));
+        write.FileName = read.Text("file");
+        write.Descriptor = read.Words("descriptor", application ? 4 : 0);
+        write.Started = read.Time("started");
+        write.Bytes = read.Whole("bytes", 0, MostBytesOfAWrite);
+        write.Acknowledged = read.Whole("acknowledged", -1, write.Bytes);
+        write.Frames = int(read.Whole("frames", 0, qMax(write.Bytes, qint64(1))));
+        write.Frame = int(read.Whole("frame", 0, write.Frames));
+    }
+    if (!read.Problem.isEmpty())
+        return {.Line = write.Line, .LineKey = write.LineKey, .Module = write.Module, .Unreadable = read.Problem};
     return write;
 }
 
@@ -134,19 +252,46 @@ QString TWriteJournal::FileOfRecord(const TUnfinishedWrite &write) const
     return write.LineKey.isEmpty() ? FileUnderName(write.Line, write.Module) : FileOf(write.LineKey, write.Module);
 }
 
-std::optional<TUnfinishedWrite> TWriteJournal::Read(const QString &file, const TUnfinishedWrite &unreadable) const
+std::optional<TUnfinishedWrite> TWriteJournal::Read(const QString &file, const TUnfinishedWrite &standing) const
 {
-    if (!QFile::exists(file))
+    const QFileInfo entry(file);
+    if (!entry.exists() && !entry.isSymbolicLink())
         return std::nullopt;
+    // Whatever stands at a record's name says that a write may not have finished, and no more.
+    const auto unreadable = [&](const QString &why) {
+        TUnfinishedWrite write = standing;
+        write.Unreadable = why;
+        write.RecordFile = file;
+        return write;
+    };
+    if (entry.isSymbolicLink() || entry.isJunction())
+        return unreadable(QStringLiteral("a link to %1").arg(entry.symLinkTarget()));
+    if (entry.isDir())
+        return unreadable(QStringLiteral("a folder"));
+    if (!entry.isFile())
+        return unreadable(QStringLiteral("not a regular file"));
     QByteArray content;
     try {
-        content = ReadWholeFile(file);
-    } catch (const EInOutError &) {
-        // A record that cannot be read still says that a write did not finish.
-        return unreadable;
+        content = ReadWholeFile(file, RecordReadLimit);
+    } catch (const EInOutError &e) {
+        return unreadable(e.SystemMessage);
     }
-    const std::optional<TUnfinishedWrite> write = TUnfinishedWrite::FromJson(QJsonDocument::fromJson(content).object());
-    return write ? write : unreadable;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError)
+        return unreadable(QStringLiteral("not JSON (%1 at byte %2)").arg(error.errorString(), QString::number(error.offset)));
+    if (!document.isObject())
+        return unreadable(QStringLiteral("no JSON object"));
+    TUnfinishedWrite write = TUnfinishedWrite::FromJson(document.object());
+    if (!write.IsReadable()) {
+        // A record that still names its line can be matched to the line by that name.
+        TUnfinishedWrite damaged = unreadable(write.Unreadable);
+        if (damaged.Line.isEmpty())
+            damaged.Line = write.Line;
+        return damaged;
+    }
+    write.RecordFile = file;
+    return write;
 }
 
 std::optional<TUnfinishedWrite> TWriteJournal::Find(const QString &lineKey, int module) const
@@ -177,18 +322,30 @@ QList<TUnfinishedWrite> TWriteJournal::RecordsUnderNames(int module) const
 void TWriteJournal::Record(const TUnfinishedWrite &write) const
 {
     if (!QDir().mkpath(FFolder))
-        throw EInOutError(FFolder, QStringLiteral("the folder could not be created"));
-    ReplaceFileContent(FileOfRecord(write), QJsonDocument(write.ToJson()).toJson());
+        throw EInOutError(FFolder, QFileInfo::exists(FFolder) ? QStringLiteral("is not a folder, and the records go there")
+                                                              : QStringLiteral("the folder could not be created"));
+    const QString file = FileOfRecord(write);
+    const QFileInfo entry(file);
+    if (entry.isSymbolicLink() || entry.isJunction() || (entry.exists() && !entry.isFile()))
+        throw EInOutError(file, QStringLiteral("is not a record's file (it is a link, a folder or a device), so it is left as "
+                                               "it is; korvex-cli forget clears it"));
+    ReplaceFileContent(file, QJsonDocument(write.ToJson()).toJson());
     SyncFolder(FFolder);
 }
 
-bool TWriteJournal::Remove(const QString &path) const
+bool TWriteJournal::Remove(const QString &file) const
 {
-    QFile file(path);
-    if (!file.exists())
+    const QFileInfo entry(file);
+    if (!entry.exists() && !entry.isSymbolicLink())
         return false;
-    if (!file.remove())
-        throw EInOutError(file.fileName(), file.errorString(), int(file.error()));
+    if (entry.isDir() && !entry.isSymbolicLink()) {
+        // What a folder holds is nobody's record, and may be someone's work.
+        if (!QDir().rmdir(file))
+            throw EInOutError(file, QStringLiteral("is a folder with something in it, so it is left as it is; look "
+                                                   "inside, and remove it yourself"));
+    } else if (QFile record(file); !record.remove()) {
+        throw EInOutError(file, record.errorString(), int(record.error()));
+    }
     SyncFolder(FFolder);
     return true;
 }

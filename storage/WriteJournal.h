@@ -32,19 +32,28 @@ struct TUnfinishedWrite {
     qint64 Acknowledged = -1;      // how many the module acknowledged when it stopped; -1: not known
     int Frame = 0;                 // the frame it stopped at, 1-based; 0: not known
     int Frames = 0;
+    // Why the module's record is not a sound one (a link, a folder, a number out of range, not
+    // JSON); empty when it is. Such a record is trusted for nothing but that it stands.
+    QString Unreadable{};
+    QString RecordFile{};          // where the journal keeps it; not part of the record
 
+    bool IsReadable() const { return Unreadable.isEmpty(); }
     // Whole percent of the bytes acknowledged, rounded down; empty when not known.
     std::optional<int> Percent() const;
     // "big.xml, 27 %, 14:02": the file, where it stopped (when known) and when it started
-    // (with the date when that was not today), for "did not finish (...)".
+    // (with the date when that was not today), for "did not finish (...)"; of a record that
+    // is not sound, "a record we cannot read: " and why.
     QString Summary() const;
 
     QJsonObject ToJson() const;
-    static std::optional<TUnfinishedWrite> FromJson(const QJsonObject &object);
+    // The record `object` holds, every number checked against its range, so that nothing
+    // computed from it can overflow; one that is not sound comes back unreadable, saying why.
+    static TUnfinishedWrite FromJson(const QJsonObject &object);
 };
 
 // "its last write from this computer did not finish (big.xml, 27 %, 14:02); write it again":
-// what every front end says of a module while its record stands.
+// what every front end says of a module while its record stands (and, of a record that is not
+// sound, that its last write may not have finished).
 QString UnfinishedWriteSentence(const TUnfinishedWrite &write);
 
 class TWriteJournal {
@@ -56,17 +65,22 @@ public:
     static QString DefaultFolder();
     QString Folder() const { return FFolder; }
 
-    // The module's record on the line with this key; empty when there is none (or it cannot
-    // be read as one).
+    // The module's record on the line with this key; empty when there is none. Whatever else
+    // stands at its name (a link, even a dangling one, a folder, a file that is not a sound
+    // record) comes back unreadable.
     std::optional<TUnfinishedWrite> Find(const QString &lineKey, int module) const;
     // Records the write, replacing the module's record (under its line's name when it has no
-    // key); raises EInOutError when it cannot.
+    // key); raises EInOutError when it cannot, and when something other than a file stands at
+    // its name (never written through a link).
     void Record(const TUnfinishedWrite &write) const;
-    // Removes the module's record; true when there was one. Raises EInOutError when it stays.
+    // Removes the module's record, whatever kind of entry it is (a link itself, not what it
+    // leads to; a folder only while it is empty); true when there was one. Raises EInOutError
+    // when it stays.
     bool Clear(const QString &lineKey, int module) const;
 
     // Records filed under a line's name, as before lines had keys: the module's record under
-    // `line`, every readable one of the module, and removing one.
+    // `line` (as Find has it), every one of the module that names its line (readable or not),
+    // and removing one (as Clear).
     std::optional<TUnfinishedWrite> FindUnderName(const QString &line, int module) const;
     QList<TUnfinishedWrite> RecordsUnderNames(int module) const;
     bool ClearUnderName(const QString &line, int module) const;

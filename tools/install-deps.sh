@@ -11,11 +11,12 @@ packages=(
   # the firmware tests build a small ELF executable and object with as and ld
   binutils
   fonts-inconsolata fonts-dejavu-core
-  # make package: dpkg-shlibdeps (dpkg-dev, which needs file), the manual pages, the launchers' checks
-  dpkg-dev file help2man desktop-file-utils appstream
+  # make package: dpkg-shlibdeps (dpkg-dev, which needs file), the launchers' checks, and man to
+  # check the manual pages as installed
+  dpkg-dev file desktop-file-utils appstream man-db
   # the package test's check against Debian's conventions
   lintian
-  # a virtual serial line from another program, as the README's example makes one
+  # a virtual serial line from another program, as docs/serial-ports.md's example makes one
   socat
   # a serial server on the network (raw TCP and RFC 2217), which the network line tests put in front of the simulator
   ser2net

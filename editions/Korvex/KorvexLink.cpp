@@ -9,7 +9,7 @@ TEditionLink KorvexLink()
         .ConfigurationFile = QString::fromLatin1(TConfiguration::DefaultFileName),
         .CreateProgrammator = [] { return std::make_unique<TComPortProgrammator>(); },
         .ConnectPauseMs = 500,
-        .Reach = TModuleReach::ConnectNamesModule,
+        .ConnectSequence = TConnectSequence::ConnectNamesModule,
         .PortKeeper = TPortKeeper::Session,
     };
 }

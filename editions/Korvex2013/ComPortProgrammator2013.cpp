@@ -12,7 +12,7 @@ TComPortProgrammator2013::TComPortProgrammator2013()
 TComPortProgrammator2013::TComPortProgrammator2013(std::unique_ptr<TCommPortDriver> portDriver)
     : TComPortProgrammator(std::move(portDriver))
 {
-    if (!ConnectFrameNamesModule(Reach))
+    if (!ConnectFrameNamesModule(ConnectSequence))
         ConnectCommand->ModuleIndex = nullptr;   // the data then names no module
 }
 

@@ -16,7 +16,7 @@
 
 class TComPortProgrammator2013 : public TComPortProgrammator {
 public:
-    static constexpr TModuleReach Reach = TModuleReach::SelectBetweenConnects;
+    static constexpr TConnectSequence ConnectSequence = TConnectSequence::SelectBetweenConnects;
     static constexpr TPortKeeper PortKeeper = TPortKeeper::Programmator;
 
     TComPortProgrammator2013();

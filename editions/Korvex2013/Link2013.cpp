@@ -8,7 +8,7 @@ TEditionLink Korvex2013Link()
         .ConfigurationFile = QStringLiteral("Config.qzmxml"),
         .CreateProgrammator = [] { return std::make_unique<TComPortProgrammator2013>(); },
         .ConnectPauseMs = 1500,
-        .Reach = TComPortProgrammator2013::Reach,
+        .ConnectSequence = TComPortProgrammator2013::ConnectSequence,
         .PortKeeper = TComPortProgrammator2013::PortKeeper,
     };
 }

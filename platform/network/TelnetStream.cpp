@@ -1,14 +1,11 @@
-// The receive side is one small state machine over the bytes; the negotiation keeps, for each
-// option and each direction, whether it is off, asked for or agreed.
+// The receive side is one small state machine over the bytes (RFC 854 and 855); the negotiation
+// keeps, for each option and each direction, whether it is off, asked for or agreed (RFC 1143).
 
 #include "platform/network/TelnetStream.h"
 
 #include <QtEndian>
 
 namespace {
-
-// A subnegotiation longer than any COM-port command is junk; it is dropped, not stored.
-constexpr qsizetype LongestSubnegotiation = 64;
 
 QByteArray Bytes(std::initializer_list<quint8> bytes)
 {
@@ -49,57 +46,79 @@ QByteArray TTelnetStream::LineSettings(qint32 baudRate)
            + ComPortCommand(SetControl, Bytes({RtsOn}));
 }
 
+bool TTelnetStream::OpensWithNegotiation(const QByteArray &bytes)
+{
+    using namespace Telnet;
+    if (bytes.size() < 3 || quint8(bytes[0]) != Iac)
+        return false;
+    const quint8 verb = quint8(bytes[1]);
+    return (verb >= Will && verb <= Dont) || verb == Sb;
+}
+
 QByteArray TTelnetStream::Opening()
 {
     using namespace Telnet;
-    FOurs[BinaryOption] = FTheirs[BinaryOption] = FOurs[ComPortOption] = Agreement::Asked;
+    FOurs[BinaryOption].Now = FTheirs[BinaryOption].Now = FOurs[ComPortOption].Now = Agreement::WantYes;
     return Bytes({Iac, Will, BinaryOption, Iac, Do, BinaryOption, Iac, Will, ComPortOption});
 }
 
 QByteArray TTelnetStream::Take(const QByteArray &received)
 {
+    using namespace Telnet;
     QByteArray data;
     for (const char character : received) {
         const quint8 byte = quint8(character);
         switch (FState) {
         case State::Data:
-            if (byte == Telnet::Iac)
+            if (byte == Iac)
                 FState = State::Command;
             else
                 data.append(character);
             break;
         case State::Command:
             FState = State::Data;
-            if (byte == Telnet::Iac)
+            if (byte == Iac)
                 data.append(character);
-            else if (byte >= Telnet::Will)
+            else if (byte >= Will)
                 FVerb = byte, FState = State::Option;
-            else if (byte == Telnet::Sb)
-                FSub.clear(), FState = State::Sub;
-            break;   // any other command (NOP, go-ahead, break) carries nothing for the module
+            else if (byte == Sb)
+                FSub.clear(), FSubTooLong = false, FState = State::Sub;
+            break;   // any other command (NOP, go-ahead, break, a stray SE) carries nothing for the module
         case State::Option:
             Negotiate(FVerb, byte);
             FState = State::Data;
             break;
         case State::Sub:
-            if (byte == Telnet::Iac)
+            if (byte == Iac)
                 FState = State::SubCommand;
-            else if (FSub.size() < LongestSubnegotiation)
-                FSub.append(character);
+            else
+                KeepInSubnegotiation(character);
             break;
         case State::SubCommand:
-            if (byte == Telnet::Iac) {
-                if (FSub.size() < LongestSubnegotiation)
-                    FSub.append(character);
-                FState = State::Sub;
-            } else {
-                SubnegotiationEnded();
-                FState = State::Data;
-            }
-            break;
+            FState = State::Sub;
+            if (byte == Iac)
+                KeepInSubnegotiation(character);
+            else if (byte == Se)
+                SubnegotiationEnded(), FState = State::Data;
+            break;   // any other command is no part of the subnegotiation, nor of the data
         }
     }
     return data;
+}
+
+void TTelnetStream::KeepInSubnegotiation(char byte)
+{
+    if (FSub.size() < LongestSubnegotiation)
+        FSub.append(byte);
+    else
+        FSubTooLong = true;
+}
+
+std::optional<bool> TTelnetStream::Settled(const TOption &option)
+{
+    if (option.Now == Agreement::WantYes)
+        return std::nullopt;
+    return option.Now == Agreement::Yes;
 }
 
 bool TTelnetStream::Wanted(quint8 option, bool ours) const
@@ -112,40 +131,63 @@ bool TTelnetStream::Wanted(quint8 option, bool ours) const
     return option == SuppressGoAheadOption;
 }
 
-void TTelnetStream::Negotiate(quint8 verb, quint8 option)
+void TTelnetStream::Negotiate(quint8 verb, quint8 code)
 {
     using namespace Telnet;
     const bool aboutUs = verb == Do || verb == Dont;
-    const bool enable = verb == Do || verb == Will;
-    if (FRole == Role::Client && option == ComPortOption && aboutUs)
-        FComPortAccepted = enable;
-    if (aboutUs)
-        Answer(FOurs[option], enable, Wanted(option, true), Will, Wont, option);
+    TOption &option = aboutUs ? FOurs[code] : FTheirs[code];
+    // A peer that keeps changing its mind is no longer heard on that option.
+    if (option.Answers >= MostAnswersPerOption)
+        return;
+    const quint8 no = aboutUs ? Wont : Dont;
+    if (verb == Do || verb == Will)
+        Requested(option, Wanted(code, aboutUs), aboutUs ? Will : Do, no, code);
     else
-        Answer(FTheirs[option], enable, Wanted(option, false), Do, Dont, option);
+        Withdrawn(option, no, code);
 }
 
-// A request answers an earlier one of ours (Asked) or changes the agreement; only a change is
-// answered, and a wish this end does not share is declined.
-void TTelnetStream::Answer(Agreement &agreement, bool enable, bool wanted, quint8 yes, quint8 no, quint8 option)
+// The other end asks for the option: the answer to this end's own request, agreed already, or a
+// new wish, taken when this end shares it and declined (once) when not.
+void TTelnetStream::Requested(TOption &option, bool wanted, quint8 yes, quint8 no, quint8 code)
 {
-    const bool asked = agreement == Agreement::Asked;
-    if (enable && wanted) {
-        if (agreement == Agreement::No)
-            FReplies += Bytes({Telnet::Iac, yes, option});
-        agreement = Agreement::Yes;
-    } else {
-        if (agreement == Agreement::Yes || (enable && !asked))
-            FReplies += Bytes({Telnet::Iac, no, option});
-        agreement = Agreement::No;
+    switch (option.Now) {
+    case Agreement::WantYes:
+        option.Now = Agreement::Yes;
+        break;
+    case Agreement::Yes:
+        break;
+    case Agreement::No:
+        if (wanted) {
+            option.Now = Agreement::Yes;
+            Reply(option, yes, code);
+        } else if (!std::exchange(option.Declined, true)) {
+            Reply(option, no, code);
+        }
+        break;
     }
+}
+
+// The other end refuses the option: this end's own request turned down, or what was agreed
+// taken back, which is acknowledged.
+void TTelnetStream::Withdrawn(TOption &option, quint8 no, quint8 code)
+{
+    const bool wasAgreed = option.Now == Agreement::Yes;
+    option.Now = Agreement::No;
+    if (wasAgreed)
+        Reply(option, no, code);
+}
+
+void TTelnetStream::Reply(TOption &option, quint8 verb, quint8 code)
+{
+    ++option.Answers;
+    FReplies += Bytes({Telnet::Iac, verb, code});
 }
 
 // The server confirms each COM-port command with its own number; the client's confirmations
 // and the server's notifications (line and modem state) need nothing.
 void TTelnetStream::SubnegotiationEnded()
 {
-    if (FRole != Role::Server || FSub.size() < 2 || quint8(FSub[0]) != Telnet::ComPortOption)
+    if (FRole != Role::Server || FSubTooLong || FSub.size() < 2 || quint8(FSub[0]) != Telnet::ComPortOption)
         return;
     const quint8 command = quint8(FSub[1]);
     if (command >= Telnet::ServerReplyOffset)

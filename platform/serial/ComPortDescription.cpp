@@ -107,7 +107,7 @@ QList<TPresentComPort> PresentComPorts(int lastPort)
         const QString port = QStringLiteral("COM%1").arg(number);
         const TComPortDevice device = ResolveComPort(port);
         if (device.Network) {
-            present.append({number, NetworkLineDescription(device.Network->Text()), {}});
+            present.append({number, NetworkLineDescription(device.Network->Text()), {}, true});
             continue;
         }
 #ifdef Q_OS_WIN

@@ -16,6 +16,9 @@ struct TPresentComPort {
     int Number = 0;
     QString Description;
     QString Refusal;   // why this user may not open it, and what to do; empty when they may
+    // A network line (a comN file naming an address): listed for its address alone, never
+    // reached before the port is opened, as a probe could take a line another run holds.
+    bool NetworkLine = false;
 };
 
 // "this user may not open the device; join its group dialout with `sudo usermod -aG dialout
@@ -23,7 +26,8 @@ struct TPresentComPort {
 // the user may open it, or it is not there.
 QString ComPortAccessRefusal(const QString &device);
 
-// The ports from COM1 to COM`lastPort` that lead to a device present now, in number order.
+// The ports from COM1 to COM`lastPort` that lead to a device present now, or name a network
+// line, in number order.
 // Serial devices count only where the system sees hardware behind them (most machines have
 // /dev/ttyS0-3 whether or not a port is fitted).
 QList<TPresentComPort> PresentComPorts(int lastPort);

@@ -132,6 +132,7 @@ void TCommPortDriver::DiscardInput()
     if (FNetwork)
         FNetwork->Purge();
     DiscardLineInput();
+    // What is still on its way (the rest of a late reply) comes in while the line settles.
     QElapsedTimer clock;
     clock.start();
     const int limit = FInputTimeout;
@@ -151,8 +152,9 @@ bool TCommPortDriver::ReportError(TPortError error, const QString &text)
 }
 
 // Anything that arrived since the last read is stale by now (junk after a reply, an answer
-// nobody waited for): drop it before the frame goes out, so the reply read next is only the
-// reply to this frame.
+// nobody waited for, a reply that came twice): drop it before the frame goes out, so the reply
+// read next is only the reply to this frame. This is the one place the rule is kept for every
+// kind of line; DiscardLineInput only knows where each kind holds its input.
 bool TCommPortDriver::FlushPendingOutput()
 {
     if (FPendingOutput.isEmpty())
@@ -173,6 +175,11 @@ void TCommPortDriver::Trace(Direction direction, const QByteArray &bytes) const
 QString TCommPortDriver::NetworkAddress() const
 {
     return FNetwork ? FNetwork->Address().Text() : QString();
+}
+
+QString TCommPortDriver::TelnetServerAdvice() const
+{
+    return FNetwork ? FNetwork->TelnetServerAdvice() : QString();
 }
 
 bool TCommPortDriver::OpenLine()
@@ -295,7 +302,7 @@ void TCommPortDriver::CloseLine()
 void TCommPortDriver::DiscardLineInput()
 {
     if (FNetwork)
-        return FNetwork->DiscardInput();
+        return FNetwork->DiscardWaitingInput();
     FPort->clear(QSerialPort::Input);
     FPort->readAll();
     FPort->clearError();

@@ -101,6 +101,9 @@ public:
 
     // The address of the network line that is open; empty for a local port or none.
     QString NetworkAddress() const;
+    // On a raw network line whose server speaks Telnet, the words that tell the user to use its
+    // rfc2217:// address: no reply there is the module's as it sent it. Empty otherwise.
+    QString TelnetServerAdvice() const;
 
     TTraceEvent OnTrace;
     TReceiveEvent OnReceive;
@@ -118,7 +121,10 @@ protected:
     // failures with ReportError.
     virtual bool OpenLine();                            // false after ReportError
     virtual void CloseLine();
-    virtual void DiscardLineInput();                    // both the port's buffer and the OS queue
+    // Drops every byte received and not read, without waiting: the port's (or the program's)
+    // buffer and the operating system's queue alike; a byte that has come in before a frame
+    // leaves must never be read as its reply.
+    virtual void DiscardLineInput();
     virtual bool WriteLine(const QByteArray &bytes);    // waits at most OutputTimeout
     // Waits up to InputTimeout ms for bytes and stores those that came, at most `count`.
     // 0 when the line stayed silent, or failed (after ReportError).

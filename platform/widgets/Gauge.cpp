@@ -30,7 +30,7 @@ void TGauge::SetSpokenPace(TSpokenPace pace)
 
 bool TGauge::TimeToTell(int percent) const
 {
-    if (!FPace)
+    if (!FPace || percent == maximum())   // the end is told at once, whatever the pace
         return true;
     if (std::abs(percent - value()) < FPace->Step)
         return false;

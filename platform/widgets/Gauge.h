@@ -20,7 +20,7 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // A value is told once it lies Step or more from the last told and Interval or more has
-    // passed since.
+    // passed since; 100 is told at once, so that a finished write is never left told short.
     struct TSpokenPace {
         int Step = 10;
         std::chrono::milliseconds Interval{500};

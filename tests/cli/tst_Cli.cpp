@@ -177,6 +177,8 @@ private Q_SLOTS:
     void editionPauseBeforeConnect_data();
     void editionPauseBeforeConnect();
     void oneTargetTriesAgain();
+    void oneTargetNamedByTarget_data();
+    void oneTargetNamedByTarget();
     void infoSaysWhatTheModuleHolds_data();
     void infoSaysWhatTheModuleHolds();
     void skipSameLeavesAModuleAsItIs();
@@ -228,12 +230,15 @@ void CliTest::helpAndVersionAreNotErrors()
     const TCliParse help = ParseCliArguments({"korvex-cli", "--help", "write-app"});
     QVERIFY(!help.Options);
     QVERIFY(!help.IsError);
-    QVERIFY(help.Output.contains("write-data FILE"));
-    QVERIFY(help.Output.contains("Exit status"));
-    QVERIFY(help.Output.contains("exits with 130 (SIGINT,\nCtrl+C), 143 (SIGTERM) or 129 (SIGHUP)"));
-    QVERIFY(help.Output.contains("answers a current-edition Connect as\nthe main module, whatever module was asked for"));
-    QVERIFY(help.Output.contains("3 info\nFILE: the module answered, and holds something other than FILE; info: the\n"
-                                 "module's last write from this computer did not finish."));
+    // A summary of the commands and options that sends the reader to the manual page, keeping
+    // the one warning that decides which module a run writes.
+    for (const char *command : {"write-app FILE", "read-data FILE", "write-data FILE", "info [FILE]", "forget"})
+        QVERIFY2(help.Output.contains(command), command);
+    QVERIFY(help.Output.contains("--retry-failed <REPORT>"));
+    QVERIFY(help.Output.contains("use --edition 2013: its modules answer a\n"
+                                 "current-edition Connect as the main module, whatever module was asked for."));
+    QVERIFY(help.Output.contains("Exit status: 0 success; 1 the module failed"));
+    QVERIFY(help.Output.contains("See korvex-cli(1) for the commands, production runs, every option"));
     const TCliParse version = ParseCliArguments({"korvex-cli", "--version"});
     QVERIFY(!version.Options);
     QVERIFY(!version.IsError);
@@ -895,6 +900,40 @@ void CliTest::editionPauseBeforeConnect()
 
 // A failure at the module is tried again from the start, and said so; a file that is not there
 // is not. Frames: C F W F, then the body from frame 4, whose reply comes back corrupted once.
+// One --target with one module is a run of one target like --port and --module, for every command.
+void CliTest::oneTargetNamedByTarget_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("told");   // standard output, as a pattern
+    QTest::newRow("info") << QStringList{"info"} << "^COM42 module 1: the bootloader answered \"KVX-SIM\"; ";
+    QTest::newRow("write-app") << QStringList{"write-app", "app.xml"} << "^app.xml: not signed \\(there is no app.xml.minisig\\)\nApplication app.xml written";
+    QTest::newRow("write-data") << QStringList{"write-data", "seg.bin"} << "^Data segment written from seg.bin";
+    QTest::newRow("read-data") << QStringList{"read-data", "read.bin"} << "^Data segment read into read.bin \\(512 bytes\\)";
+    QTest::newRow("forget") << QStringList{"forget"} << "^COM42 module 1: no unfinished write is recorded.\n$";
+}
+
+void CliTest::oneTargetNamedByTarget()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, told);
+    PtyBench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    const TApplicationImage image = WriteSampleImageFile(bench.file("app.xml"), 100, 0x0200);
+    const QByteArray segment = SampleBody(512);
+    ReplaceFileContent(bench.file("seg.bin"), segment);
+    bench.module.SetDataSegment(1, QByteArray(512, 'm'));
+
+    const TProgramRun run = bench.cli(QStringList{"--target", "42:1"} + command);
+    QCOMPARE(run.ExitCode, 0);
+    QVERIFY2(QRegularExpression(told).match(run.Out).hasMatch(), qPrintable(run.Out + run.Err));
+    const QString name = command.first();
+    QCOMPARE(bench.module.Memory(1).Application, name == "write-app" ? image.StoredBody : QByteArray());
+    QCOMPARE(bench.module.Memory(1).DataSegment, name == "write-data" ? segment : QByteArray(512, 'm'));
+    if (name == "read-data")
+        QCOMPARE(ReadWholeFile(bench.file("read.bin")), QByteArray(512, 'm'));
+    QVERIFY(bench.module.Memory(0).Application.isEmpty());
+}
+
 void CliTest::oneTargetTriesAgain()
 {
     CliRun cli;
@@ -907,7 +946,8 @@ void CliTest::oneTargetTriesAgain()
                               "The application of module 0 on COM1 is incomplete and must be written again.\n"
                               "Trying again from the start (attempt 2 of 2).\n"),
              qPrintable(cli.err));
-    QCOMPARE(cli.out, QStringLiteral("Application %1 written and read back.\n").arg(cli.file("app.xml")));
+    QCOMPARE(cli.out, QStringLiteral("%1: not signed (there is no app.xml.minisig)\nApplication %1 written: every frame acknowledged, the descriptor read back.\n")
+                          .arg(cli.file("app.xml")));
     QCOMPARE(codesOf(cli.module.Frames()),
              QList<char>({'C', 'F', 'W', 'F', 'W', 'Q', 'C', 'F', 'W', 'F', 'W', 'W', 'W', 'P', 'Q'}));
     QCOMPARE(cli.module.Memory(0).Application, image.StoredBody);
@@ -999,7 +1039,8 @@ void CliTest::skipSameLeavesAModuleAsItIs()
     first.out.clear();
     first.run({"--skip-same", "write-app", image});
     QCOMPARE(first.exitCode, int(ExitSuccess));
-    QCOMPARE(first.out, QStringLiteral("%1 is already on module 0 on COM1 (an application of 120 bytes, CRC %2): nothing "
+    QCOMPARE(first.out, QStringLiteral("%1: not signed (there is no app.xml.minisig)\n"
+                                       "%1 is already on module 0 on COM1 (an application of 120 bytes, CRC %2): nothing "
                                        "was written.\n")
                             .arg(image, HexDigits(written.Descriptor[1], 4)));
     QCOMPARE(codesOf(first.module.Frames()), QList<char>({'C', 'P', 'Q'}));
@@ -1039,7 +1080,8 @@ void CliTest::firmwareStraightToTheModule()
     ReplaceFileContent(fromHex.file("fw.hex"), HandWrittenHex);
     fromHex.run({"--word2", "512", "write-app", fromHex.file("fw.hex")});
     QCOMPARE(fromHex.exitCode, int(ExitSuccess));
-    QCOMPARE(fromHex.out, QStringLiteral("Application %1 written and read back.\n").arg(fromHex.file("fw.hex")));
+    QCOMPARE(fromHex.out, QStringLiteral("%1: not signed (there is no fw.hex.minisig)\nApplication %1 written: every frame acknowledged, the descriptor read back.\n")
+                              .arg(fromHex.file("fw.hex")));
     const TApplicationImage image = BuildApplicationImage(handWrittenBody(), 512);
     QCOMPARE(fromHex.module.Memory(0).Application, image.StoredBody);
     QCOMPARE(fromHex.module.Memory(0).Descriptor, DescriptorOfImage(ImageBytes(image.Header)).Words);

@@ -6,15 +6,18 @@
 #include "devicelink/ApplicationImage.h"
 #include "platform/files/FileIo.h"
 #include "platform/network/NetworkAddress.h"
-#include "platform/served/SocketLine.h"
+#include "platform/served/NetworkListener.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
+#include "tests/support/HostileServer.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ProgramRun.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,13 +30,6 @@
 #include <QThread>
 #include <QUdpSocket>
 
-#include <mutex>
-#include <thread>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 
 // A port nothing listens on right now, for a listener to take next.
@@ -41,6 +37,17 @@ quint16 freePort(const QHostAddress &host = QHostAddress::LocalHost)
 {
     QTcpServer probe;
     return probe.listen(host, 0) ? probe.serverPort() : 0;
+}
+
+// Whether the process has the file open: one of its descriptors leads to it (Linux's /proc).
+bool HoldsOpen(qint64 pid, const QString &fileName)
+{
+    const QString file = QFileInfo(fileName).canonicalFilePath();
+    QDirIterator descriptors(QStringLiteral("/proc/%1/fd").arg(pid), QDir::System | QDir::NoDotAndDotDot);
+    while (descriptors.hasNext())
+        if (QFileInfo(descriptors.next()).symLinkTarget() == file)
+            return true;
+    return false;
 }
 
 // 0xFF alone and in pairs, with other bytes between, and the carriage returns and line feeds a
@@ -83,61 +90,6 @@ struct NetworkModule {
         server.Listen = std::get<TNetworkAddress>(address);
         return server.Start() ? server.DevicePath() : QString();
     }
-};
-
-// A Telnet server that says `answer` to each host and keeps what the host sent: with IAC DONT
-// COM-PORT-OPTION, one without RFC 2217; with IAC DO COM-PORT-OPTION, one that takes the option
-// and then stays silent. One that hangs up closes its side after the answer, as a server that
-// turns a host away.
-class ScriptedServer {
-public:
-    enum class After { Listen, HangUp };
-
-    explicit ScriptedServer(const QByteArray &answer, After after = After::Listen)
-    {
-        FListener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(FListener, reinterpret_cast<sockaddr *>(&address), size);
-        ::listen(FListener, 1);
-        ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &size);
-        Port = ntohs(address.sin_port);
-        FThread = std::thread([this, answer, after] {
-            const int host = ::accept(FListener, nullptr, nullptr);
-            if (host < 0)
-                return;
-            [[maybe_unused]] const ssize_t sent = ::send(host, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
-            if (after == After::HangUp)
-                ::shutdown(host, SHUT_WR);
-            char received[256];
-            for (ssize_t count; (count = ::recv(host, received, sizeof received, 0)) > 0;) {
-                const std::lock_guard lock(FMutex);
-                FReceived.append(received, count);
-            }
-            ::close(host);
-        });
-    }
-    ~ScriptedServer()
-    {
-        ::shutdown(FListener, SHUT_RDWR);
-        FThread.join();
-        ::close(FListener);
-    }
-    quint16 Port = 0;
-
-    QByteArray Received()
-    {
-        const std::lock_guard lock(FMutex);
-        return FReceived;
-    }
-
-private:
-    std::mutex FMutex;
-    QByteArray FReceived;
-    int FListener = -1;
-    std::thread FThread;
 };
 
 } // namespace
@@ -279,7 +231,7 @@ private Q_SLOTS:
 
     void aServerWithoutRfc2217IsTold()
     {
-        ScriptedServer telnet(QByteArray::fromHex("fffe2c"));
+        THostileServer telnet({{.Words = QByteArray::fromHex("fffe2c")}});
         const QString address = "rfc2217://127.0.0.1:" + QString::number(telnet.Port);
         const TProgramRun run = cli({"--port", address, "info"});
         QCOMPARE(run.ExitCode, 2);
@@ -289,24 +241,41 @@ private Q_SLOTS:
     }
 
     // What the host says, worked out by hand: WILL and DO BINARY, WILL COM-PORT-OPTION; once the
-    // server has taken it, the line's settings (19200 = 00 00 4B 00, 8 bits, no parity, 1 stop
+    // server has taken them, the line's settings (19200 = 00 00 4B 00, 8 bits, no parity, 1 stop
     // bit, no flow control, DTR and RTS on); then PURGE-DATA (both buffers) before the Connect
     // frame, whose data bytes follow.
     void hostNegotiatesSetsUpAndPurgesBeforeConnect()
     {
-        ScriptedServer telnet(QByteArray::fromHex("fffd2c"));
+        THostileServer telnet({{.Words = QByteArray::fromHex("fffd00fffb00fffd2c")}});
         const TProgramRun run = cli({"--port", "rfc2217://127.0.0.1:" + QString::number(telnet.Port), "info"});
-        QCOMPARE(run.ExitCode, 1);   // the silent module
-        QVERIFY2(run.Err.contains("no reply from the module"), qPrintable(run.Err));
+        QCOMPARE(run.ExitCode, 1);   // the silent module, behind a server that may be at fault as well
+        QVERIFY2(run.Err.contains("no reply from the module within 1 s to the Connect frame; check that the serial "
+                                  "server at rfc2217://127.0.0.1:" + QString::number(telnet.Port) + " serves the module's line")
+                     && run.Err.contains("wired to that server's port"),
+                 qPrintable(run.Err));
         const QByteArray expected = QByteArray::fromHex("fffb00fffd00fffb2c"
                                                         "fffa2c0100004b00fff0" "fffa2c0208fff0" "fffa2c0301fff0"
                                                         "fffa2c0401fff0" "fffa2c0501fff0" "fffa2c0508fff0"
                                                         "fffa2c050bfff0"
                                                         "fffa2c0c03fff0");
+        QTRY_VERIFY(telnet.HostGone());
         const QByteArray received = telnet.Received();
         QVERIFY2(received.startsWith(expected), received.toHex(' ').constData());
         QVERIFY(received.size() > expected.size());   // the Connect frame came after the purge
         QVERIFY(!received.mid(expected.size()).startsWith(char(0xFF)));
+    }
+
+    // A raw line to a Telnet server (ser2net's first words, then a silent module): told to use
+    // the server's rfc2217:// address, in place of a module that does not answer.
+    void aTelnetServerOnARawLineIsTold()
+    {
+        THostileServer telnet({{.Words = QByteArray::fromHex("fffb03fffd03fffb01fffe01fffd00fffb00fffd2c")}});
+        const QString port = QString::number(telnet.Port);
+        const TProgramRun run = cli({"--port", "tcp://127.0.0.1:" + port, "info"});
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.contains("the reply to the Connect frame came through Telnet, which a raw line does not "
+                                  "speak: this server speaks Telnet; use rfc2217://127.0.0.1:" + port),
+                 qPrintable(run.Err));
     }
 
     // The listener stops answering mid-write (the line cut at the fourth frame, a body frame):
@@ -321,11 +290,26 @@ private Q_SLOTS:
         WriteSampleImageFile(file("app.xml"), 400, 0x0100);
         const TProgramRun run = cli({"--port", address, "write-app", file("app.xml")});
         QCOMPARE(run.ExitCode, 1);
-        QVERIFY2(run.Err.contains("the connection to " + address + " ended during body frame")
+        QVERIFY2(run.Err.contains("the server closed the connection to " + address + " during body frame")
                      && run.Err.contains("The application of module 0 on " + address
                                          + " is incomplete and must be written again."),
                  qPrintable(run.Err));
         QVERIFY(network.module.Memory(0).Application.size() < 400);
+    }
+
+    // What the module sent (here the start of a Connect reply) is never quoted as the server's
+    // words, however readable it is: a server that closes the connection during a run is told
+    // so, by where and by its address.
+    void aCloseDuringARunQuotesNoReplyBytes()
+    {
+        THostileServer server({{.After = 1, .Words = "KVX-SIM", .HangUp = true}});
+        const QString address = "tcp://127.0.0.1:" + QString::number(server.Port);
+        const TProgramRun run = cli({"--port", address, "info"});
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.contains("the server closed the connection to " + address + " during the Connect frame; "
+                                  "check that the serial server still runs")
+                     && !run.Err.contains("said"),
+                 qPrintable(run.Err));
     }
 
     // A second program on a line in use is turned away, and told so.
@@ -339,33 +323,39 @@ private Q_SLOTS:
         QVERIFY(first.waitForConnected(5000));
         const TProgramRun second = cli({"--port", address, "info"});
         QCOMPARE(second.ExitCode, 2);
-        QVERIFY2(second.Err.contains("the server closed the connection at once (it said \"Port already in use\"); "
-                                     "another program may hold the line"),
+        QVERIFY2(second.Err.contains("the server closed the connection at once (it said \"Port already in use\")\n"),
                  qPrintable(second.Err));
     }
 
     // A server that turns the host away is quoted, also on Telnet, where ser2net takes the
-    // options before it says why (the bytes as ser2net 4.3 sends them to a second program).
+    // options before it says why (the bytes as ser2net 4.3 sends them to a second program). One
+    // that says nothing is told as what it did, with no guess at why.
     void aServerThatTurnsTheHostAwayIsQuoted_data()
     {
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("said");
         const QByteArray words = "Port already in use\r\n";
-        QTest::newRow("raw") << "tcp" << words;
-        QTest::newRow("RFC 2217, as ser2net") << "rfc2217"
-                                              << QByteArray::fromHex("fffb03fffd03fffb01fffe01fffd00fffb00fffd2c") + words;
+        const QByteArray ser2netOptions = QByteArray::fromHex("fffb03fffd03fffb01fffe01fffd00fffb00fffd2c");
+        const QString quoted = "the server closed the connection at once (it said \"Port already in use\")\n";
+        const QString wordless = "the server took the connection and closed it at once, without a word; its own "
+                                 "log says why\n";
+        QTest::newRow("raw") << "tcp" << words << quoted;
+        QTest::newRow("RFC 2217, as ser2net") << "rfc2217" << ser2netOptions + words << quoted;
+        QTest::newRow("raw, without a word") << "tcp" << QByteArray() << wordless;
+        QTest::newRow("RFC 2217, without a word") << "rfc2217" << ser2netOptions << wordless;
     }
 
     void aServerThatTurnsTheHostAwayIsQuoted()
     {
         QFETCH(QString, scheme);
         QFETCH(QByteArray, answer);
-        ScriptedServer server(answer, ScriptedServer::After::HangUp);
+        QFETCH(QString, said);
+        THostileServer server({{.Words = answer, .HangUp = true}});
         const QString address = scheme + "://127.0.0.1:" + QString::number(server.Port);
         const TProgramRun run = cli({"--port", address, "info"});
         QCOMPARE(run.ExitCode, 2);
-        QVERIFY2(run.Err.contains(address + " cannot be opened: the server closed the connection at once (it said "
-                                            "\"Port already in use\"); another program may hold the line"),
+        QVERIFY2(run.Err.contains(address + " cannot be opened: " + said) && !run.Err.contains("another program"),
                  qPrintable(run.Err));
     }
 
@@ -449,19 +439,26 @@ private Q_SLOTS:
         QVERIFY2(again.Err.contains(missing) && !again.Err.contains(good), qPrintable(again.Err));
     }
 
-    // Debian's ser2net in front of the module's pseudo-terminal, both ways it offers a line.
+    // Debian's ser2net in front of the module's pseudo-terminal, both ways it offers a line; and
+    // a raw line to its Telnet accepter, where the Connect frame's reply passes by luck, told at
+    // once (before a write could leave the module half-written).
     void behindSer2net_data()
     {
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("accepter");
-        QTest::newRow("raw") << "tcp" << "tcp";
-        QTest::newRow("RFC 2217") << "rfc2217" << "telnet(rfc2217),tcp";
+        QTest::addColumn<QString>("told");   // empty: every transfer byte for byte
+        QTest::newRow("raw") << "tcp" << "tcp" << QString();
+        QTest::newRow("RFC 2217") << "rfc2217" << "telnet(rfc2217),tcp" << QString();
+        QTest::newRow("raw to Telnet") << "tcp" << "telnet(rfc2217),tcp"
+                                       << "connect: the reply to the Connect frame came through Telnet, which a raw line "
+                                          "does not speak: this server speaks Telnet; use rfc2217://127.0.0.1:%port";
     }
 
     void behindSer2net()
     {
         QFETCH(QString, scheme);
         QFETCH(QString, accepter);
+        QFETCH(QString, told);
         const QString ser2net = QStandardPaths::findExecutable("ser2net", {"/usr/sbin", "/usr/bin"});
         if (ser2net.isEmpty())
             QSKIP("ser2net is not installed (tools/install-deps.sh installs it)");
@@ -484,9 +481,17 @@ private Q_SLOTS:
                 QThread::msleep(10);
         }
         QVERIFY2(probe.state() == QAbstractSocket::ConnectedState, qPrintable(server.readAllStandardError()));
+        // ser2net opens the line for the probe and lets it go once the probe has left.
+        QTRY_VERIFY_WITH_TIMEOUT(HoldsOpen(server.processId(), terminal.DevicePath()), 10000);
         probe.abort();
-        QThread::msleep(200);   // ser2net lets the line go after the probe has left
-        transfersByteForByte(scheme + "://127.0.0.1:" + port, module);
+        QTRY_VERIFY_WITH_TIMEOUT(!HoldsOpen(server.processId(), terminal.DevicePath()), 10000);
+        if (told.isEmpty()) {
+            transfersByteForByte(scheme + "://127.0.0.1:" + port, module);
+        } else {
+            const TProgramRun info = cli({"--port", scheme + "://127.0.0.1:" + port, "info"});
+            QCOMPARE(info.ExitCode, 1);
+            QVERIFY2(info.Err.contains(told.replace("%port", port)), qPrintable(info.Err));
+        }
         server.terminate();
         server.waitForFinished(10000);
     }

@@ -9,6 +9,7 @@
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
 #include "storage/WriteJournal.h"
+#include "tests/support/DamagedRecords.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/JournalRecords.h"
 #include "tests/support/ProgramRun.h"
@@ -17,12 +18,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
 
 namespace {
@@ -74,6 +77,8 @@ QStringList onModule1(QStringList arguments)
 
 } // namespace
 
+Q_DECLARE_METATYPE(TDamagedRecord)
+
 class WriteJournalTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -86,6 +91,10 @@ private Q_SLOTS:
     void aLineNamedAnotherWayIsOneLine_data();
     void aLineNamedAnotherWayIsOneLine();
     void aRecordUnderAnOldNameIsFoundUnderAnother();
+    void damagedRecordIsNotTrusted_data();
+    void damagedRecordIsNotTrusted();
+    void recordThatCannotBeKeptUpIsTold_data();
+    void recordThatCannotBeKeptUpIsTold();
 };
 
 void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite_data()
@@ -139,7 +148,8 @@ void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite()
     bench.server.LineSpeed = 0;
     const TProgramRun again = bench.cli(onModule1({"--skip-same", "write-app", "app.xml"}));
     QCOMPARE(again.ExitCode, 0);
-    QCOMPARE(again.Out, QStringLiteral("Application app.xml written and read back.\n"));
+    QCOMPARE(again.Out, QStringLiteral("app.xml: not signed (there is no app.xml.minisig)\n"
+                                       "Application app.xml written: every frame acknowledged, the descriptor read back.\n"));
     QCOMPARE(bench.module.Memory(1).Application.size(), 3000);
     QVERIFY(!bench.record("COM42", 1));
     const TProgramRun whole = bench.cli(onModule1({"info", "app.xml"}));
@@ -178,12 +188,16 @@ void WriteJournalTest::forgetClearsTheRecord()
 {
     Bench bench;
     const TUnfinishedWrite stale{.Line = "COM42", .Module = 0, .Command = "write-app", .FileName = "big.xml",
-                                 .Started = QDateTime::currentDateTimeUtc(), .Bytes = 1000, .Acknowledged = 270};
+                                 .Descriptor = {1000, 0x1234, 0x0200, 0xABCD}, .Started = QDateTime::currentDateTimeUtc(),
+                                 .Bytes = 1000, .Acknowledged = 270};
     bench.journal().Record(stale);
+    const QString file = bench.journal().FindUnderName("COM42", 0)->RecordFile;
     const TProgramRun forget = bench.cli({"--port", "42", "--module", "0,1", "forget"});
     QCOMPARE(forget.ExitCode, 0);
     QVERIFY2(QRegularExpression("^COM42 module 0: the record of its unfinished write \\(big.xml, 27 %, \\d\\d:\\d\\d\\) "
-                                "is cleared.\nCOM42 module 1: no unfinished write is recorded.\n$")
+                                "is cleared from " + QRegularExpression::escape(file) + "; from now on info and "
+                                "--skip-same take the module's descriptor at its word.\n"
+                                "COM42 module 1: no unfinished write is recorded.\n$")
                  .match(forget.Out)
                  .hasMatch(),
              qPrintable(forget.Out));
@@ -264,7 +278,8 @@ void WriteJournalTest::aLineNamedAnotherWayIsOneLine()
     QVERIFY2(info.Out.contains("Its last write from this computer did not finish (app.xml, "), qPrintable(info.Out));
     const TProgramRun again = bench.cli({"--port", askedAs, "--skip-same", "write-app", "app.xml"});
     QCOMPARE(again.ExitCode, 0);
-    QCOMPARE(again.Out, QStringLiteral("Application app.xml written and read back.\n"));
+    QCOMPARE(again.Out, QStringLiteral("app.xml: not signed (there is no app.xml.minisig)\n"
+                                       "Application app.xml written: every frame acknowledged, the descriptor read back.\n"));
     QCOMPARE(bench.module.Memory(0).Application.size(), 3000);
     const TProgramRun whole = bench.cli({"--port", stoppedAs, "info", "app.xml"});
     QCOMPARE(whole.ExitCode, 0);
@@ -280,7 +295,8 @@ void WriteJournalTest::aRecordUnderAnOldNameIsFoundUnderAnother()
     QVERIFY(QDir().mkpath(bench.file("korvex/ports")));
     ReplaceFileContent(bench.file("korvex/ports/com77"), "rfc2217://127.0.0.1:4001\n");
     bench.journal().Record({.Line = "COM77", .Module = 0, .Command = "write-app", .FileName = "big.xml",
-                            .Started = QDateTime::currentDateTimeUtc(), .Bytes = 1000, .Acknowledged = 270});
+                            .Descriptor = {1000, 0x1234, 0x0200, 0xABCD}, .Started = QDateTime::currentDateTimeUtc(),
+                            .Bytes = 1000, .Acknowledged = 270});
     QVERIFY(bench.record("rfc2217://localhost:4001", 0));
     QVERIFY(!bench.record("tcp://127.0.0.1:4001", 0));
     const TProgramRun forget = bench.cli({"--port", "rfc2217://localhost:4001", "forget"});
@@ -288,6 +304,111 @@ void WriteJournalTest::aRecordUnderAnOldNameIsFoundUnderAnother()
     QVERIFY2(forget.Out.startsWith("rfc2217://localhost:4001 module 0: the record of its unfinished write (big.xml, 27 %"),
              qPrintable(forget.Out));
     QVERIFY(!bench.record("COM77", 0));
+}
+
+void WriteJournalTest::damagedRecordIsNotTrusted_data()
+{
+    QTest::addColumn<TDamagedRecord>("damage");
+    for (const TDamagedRecord &damage : DamagedRecords())
+        if (QStringList{"acknowledged 1e17", "cut short", "dangling link", "link to a sound record", "folder"}.contains(damage.Name))
+            QTest::newRow(qPrintable(damage.Name)) << damage;
+}
+
+// Module 1 holds app.xml whole, but the record at its name cannot be read: info says so, and
+// --skip-same writes (or, where no record can take the write's place, sends nothing), until
+// forget clears it and says what from then on is believed.
+void WriteJournalTest::damagedRecordIsNotTrusted()
+{
+    QFETCH(TDamagedRecord, damage);
+    Bench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    WriteSampleImageFile(bench.file("app.xml"), 300, 0x0200);
+    QCOMPARE(bench.cli(onModule1({"write-app", "app.xml"})).ExitCode, 0);
+    const auto placeDamage = [&] {
+        const QString key = LineIdentityOf("COM42").Key();
+        bench.journal().Record({.Line = "COM42", .LineKey = key, .Module = 1, .Command = "write-data",
+                                .FileName = "seg.bin", .Started = QDateTime::currentDateTimeUtc()});
+        const QString file = bench.journal().Find(key, 1)->RecordFile;
+        return PlaceDamagedRecord(damage, file, bench.home.path()) ? file : QString();
+    };
+    const QString file = placeDamage();
+    QVERIFY(!file.isEmpty());
+    const QString told = "a record we cannot read: " + damage.Reason;
+
+    const TProgramRun info = bench.cli(onModule1({"info", "app.xml"}));
+    QCOMPARE(info.ExitCode, 3);
+    QVERIFY2(info.Out.contains("\nIts last write from this computer may not have finished (" + told), qPrintable(info.Out));
+
+    const int frames = bench.module.FrameCount();
+    const TProgramRun again = bench.cli(onModule1({"--skip-same", "write-app", "app.xml"}));
+    QVERIFY2(!again.Out.contains("already"), qPrintable(again.Out));
+    if (damage.IsFile()) {
+        QCOMPARE(again.ExitCode, 0);
+        QVERIFY(!bench.record("COM42", 1));
+        QVERIFY(!placeDamage().isEmpty());
+    } else {
+        QCOMPARE(again.ExitCode, 2);
+        QVERIFY2(again.Err.startsWith("write-app: nothing was sent, because the record of this write could not be kept"),
+                 qPrintable(again.Err));
+        for (size_t k = size_t(frames); k < bench.module.Frames().size(); ++k)
+            QVERIFY(char(bench.module.Frames()[k].Code) != 'F');   // nothing written
+    }
+
+    const TProgramRun forget = bench.cli(onModule1({"forget"}));
+    QCOMPARE(forget.ExitCode, 0);
+    QVERIFY2(forget.Out.startsWith("COM42 module 1: the record of its unfinished write (" + told), qPrintable(forget.Out));
+    QVERIFY2(forget.Out.endsWith(") is cleared from " + file + "; from now on info and --skip-same take the module's "
+                                 "descriptor at its word.\n"),
+             qPrintable(forget.Out));
+    QVERIFY(!QFileInfo(file).isSymLink() && !QFileInfo::exists(file));
+    const TProgramRun whole = bench.cli(onModule1({"info", "app.xml"}));
+    QCOMPARE(whole.ExitCode, 0);
+    QVERIFY2(whole.Out.endsWith("app.xml is what it holds: the same length, CRC-16 and word 2.\n"), qPrintable(whole.Out));
+}
+
+void WriteJournalTest::recordThatCannotBeKeptUpIsTold_data()
+{
+    QTest::addColumn<bool>("stopped");   // the module falls silent after the record is gone
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("not brought up to where it stopped") << true << 1 << "incomplete"
+        << "the write journal's record of this write could not be brought up to where it stopped (";
+    QTest::newRow("not cleared") << false << 0 << "verified"
+        << "the write journal's record of this write could not be cleared (";
+}
+
+// Half-way through a write, the journal is taken from under it: the state folder by a file
+// (the record cannot be brought up to date), or the record by a folder with something in it
+// (it cannot be cleared). The outcome says so, in the summary and the report.
+void WriteJournalTest::recordThatCannotBeKeptUpIsTold()
+{
+    QFETCH(bool, stopped);
+    QFETCH(int, exitCode);
+    QFETCH(QString, result);
+    QFETCH(QString, told);
+    Bench bench;
+    QVERIFY2(bench.start(), qPrintable(bench.server.ErrorString()));
+    WriteSampleImageFile(bench.file("app.xml"), 3000, 0x0200);   // 60 body frames
+    if (stopped)
+        bench.module.SetFaults({.SilentFrom = 30});
+    const QString folder = bench.journal().Folder();
+    std::atomic<bool> taken = false;
+    bench.server.OnFrame = [&](const TReceivedFrame &) {
+        if (bench.module.FrameCount() != 10)
+            return;
+        const QString record = QDir(folder).entryInfoList(QDir::Files).value(0).filePath();
+        taken = stopped ? QDir(folder).removeRecursively() && QFile(folder).open(QIODevice::WriteOnly)
+                        : QFile::remove(record) && QDir().mkpath(record + "/notes");
+    };
+    const TProgramRun run = bench.cli(onModule1({"--report", "run.json", "write-app", "app.xml"}));
+    QVERIFY(taken);
+    QCOMPARE(run.ExitCode, exitCode);
+    QVERIFY2(run.Out.contains(told), qPrintable(run.Out));
+    const QJsonObject target = QJsonDocument::fromJson(ReadWholeFile(bench.file("run.json")))
+                                   .object().value("targets").toArray().at(0).toObject();
+    QCOMPARE(target.value("result").toString(), result);
+    QVERIFY2(target.value("cause").toString().contains(told), qPrintable(target.value("cause").toString()));
 }
 
 QTEST_GUILESS_MAIN(WriteJournalTest)

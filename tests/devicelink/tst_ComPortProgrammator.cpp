@@ -130,8 +130,8 @@ class ComPortProgrammatorTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void writeApplicationPutsTheImageOnTheWire();
-    void progressRoundsHalvesToEven_data();
-    void progressRoundsHalvesToEven();
+    void progressIsWholePercentAcknowledged_data();
+    void progressIsWholePercentAcknowledged();
     void emptyBodySendsDescriptorAndAnnouncementOnly();
     void zeroHeaderSumUsesTheFallbackOffset();
     void unsoundImagesSendNothing_data();
@@ -196,27 +196,33 @@ void ComPortProgrammatorTest::writeApplicationPutsTheImageOnTheWire()
     QCOMPARE(memory.Application, image.StoredBody);   // sent as stored, never the plain form
     QCOMPARE(memory.ApplicationOffset, offset);
     QCOMPARE(memory.Descriptor[2], quint16(0x0200));
-    QCOMPARE(bench.notified, QList<int>({42, 83, 100}));
+    QCOMPARE(bench.notified, QList<int>({41, 83, 100}));
     QVERIFY(bench.programmator->Connected);
 }
 
-void ComPortProgrammatorTest::progressRoundsHalvesToEven_data()
+// One value a frame: the whole percent of the body acknowledged, rounded down, so 100 comes with
+// the last byte and never before.
+void ComPortProgrammatorTest::progressIsWholePercentAcknowledged_data()
 {
     QTest::addColumn<int>("size");
-    QTest::addColumn<QList<int>>("progress");
-    QTest::newRow("400 bytes") << 400 << QList<int>({12, 25, 38, 50, 62, 75, 88, 100});
+    QTest::addColumn<QList<int>>("progress");   // the first values told
+    QTest::newRow("400 bytes") << 400 << QList<int>({12, 25, 37, 50, 62, 75, 87, 100});
     QTest::newRow("one frame") << 50 << QList<int>({100});
     QTest::newRow("one byte over") << 51 << QList<int>({98, 100});
+    // 10,000 of 10,001 bytes is 99.99 %: still short of the end.
+    QTest::newRow("a last frame of one byte") << 10001 << QList<int>({0, 0, 1, 1, 2});
 }
 
-void ComPortProgrammatorTest::progressRoundsHalvesToEven()
+void ComPortProgrammatorTest::progressIsWholePercentAcknowledged()
 {
     QFETCH(int, size);
     QFETCH(QList<int>, progress);
     Bench bench;
     bench.connect();
     QVERIFY(bench.programmator->WriteApplication(bench.imageFile(BuildApplicationImage(plainBody(size), 0))));
-    QCOMPARE(bench.notified, progress);
+    QCOMPARE(bench.notified.mid(0, progress.size()), progress);
+    QCOMPARE(bench.notified.size(), (size + TCPPCommand::MaxDataLength - 1) / TCPPCommand::MaxDataLength);
+    QCOMPARE(bench.notified.indexOf(100), bench.notified.size() - 1);
     QCOMPARE(bench.programmator->Progress, 100);
 }
 
@@ -864,7 +870,7 @@ void ComPortProgrammatorTest::imageInMemoryIsWrittenAsItsFile()
     fromMemory.connect();
     QVERIFY(fromMemory.programmator->WriteApplicationImage(image, QStringLiteral("fw.hex")));
     QCOMPARE(comparable(fromMemory.module.Frames()), comparable(fromFile.module.Frames()));
-    QCOMPARE(fromMemory.notified, QList<int>({42, 83, 100}));
+    QCOMPARE(fromMemory.notified, QList<int>({41, 83, 100}));
 
     TApplicationImage broken = image;
     broken.Header[7] = char(broken.Header[7] ^ 1);

@@ -91,7 +91,7 @@ void Edition2013OverPseudoTerminalTest::connectToMainThenWriteToSlaveThree()
     QCOMPARE(line.dialogs->Messages, QStringList());   // no "Write error"
     QCOMPARE(module.Memory(3).Application, image.StoredBody);
     QVERIFY(module.Memory(0).Application.isEmpty());
-    QVERIFY2(load->lbStatus->text().startsWith("app.xml written to Main.Slave #3 on COM42 and read back, "),
+    QVERIFY2(load->lbStatus->text().startsWith("app.xml written to Main.Slave #3 on COM42: every frame acknowledged and the descriptor read back, "),
              qPrintable(load->lbStatus->text()));
 
     QTest::mouseClick(load->btnDisconnect, Qt::LeftButton);

@@ -198,7 +198,7 @@ private Q_SLOTS:
 
         TToldToScreenReaders told(progress.Progress, panel.lbStatus);
         presenter->WriteApplication();
-        QVERIFY2(panel.lbStatus->text().startsWith("app.xml written to MAIN on COM1 and read back"),
+        QVERIFY2(panel.lbStatus->text().startsWith("app.xml written to MAIN on COM1: every frame acknowledged and the descriptor read back"),
                  qPrintable(panel.lbStatus->text()));
 
         QCOMPARE(told.Told.last(), QStringLiteral("shown"));   // the outcome comes last

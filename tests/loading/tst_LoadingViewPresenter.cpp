@@ -1,6 +1,7 @@
 // The Load panel's presenter against a view and a programmer that only record, behind the
 // model's real loader, with scripted dialogs and the real overlays under the offscreen platform.
 
+#include "devicelink/ApplicationImageFile.h"
 #include "devicelink/Loader.h"
 #include "devicelink/Programmator.h"
 #include "loading/CountDown.h"
@@ -9,9 +10,12 @@
 #include "loading/RoundRobin.h"
 #include "platform/files/IoError.h"
 #include "platform/widgets/UserDialogs.h"
+#include "releases/ConfigFolders.h"
 #include "shell/ModelU.h"
 #include "storage/ConfigurationU.h"
+#include "storage/KorvexFileConverter.h"
 #include "tests/support/InstalledOverlays.h"
+#include "tests/support/Minisign.h"
 #include "tests/support/RecordingProgrammator.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestFiles.h"
@@ -22,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,9 +97,9 @@ public:
         PortOpened = false;
         return true;
     }
-    bool WriteApplication(const QString &file) override
+    bool WriteApplicationImage(const TApplicationImage &, const QString &file) override
     {
-        calls << "WriteApplication " + file;
+        calls << "WriteApplicationImage " + file;
         acceptBlocks({10, 50, 100});
         return operation();
     }
@@ -147,7 +152,7 @@ private:
         if (!ok) {
             LastFailure.Step = TFailureStep::BodyFrame;
             LastFailure.Cause = TFailureCause::NoReply;
-            LastFailure.ModuleIncomplete = calls.last().startsWith("WriteApplication");   // at a body frame
+            LastFailure.ModuleIncomplete = calls.last().startsWith("WriteApplicationImage");   // at a body frame
             LastFailure.Text = text;
         }
         return ok;
@@ -282,7 +287,7 @@ private Q_SLOTS:
         chooseFiles();
         programmator->answer = false;
         presenter->WriteApplication();
-        QCOMPARE(programmator->calls, QStringList{"WriteApplication " + file("app.xml")});
+        QCOMPARE(programmator->calls, QStringList{"WriteApplicationImage " + file("app.xml")});
         const QString told = "No reply to body frame 28 of 101. The application of ID #2 is incomplete and must "
                              "be written again.";
         QCOMPARE(dialogs->Shown, QStringList{"Write error | " + told});
@@ -391,7 +396,7 @@ private Q_SLOTS:
             QVERIFY(!presenter->OpenPort());
         };
         presenter->WriteApplication();
-        QCOMPARE(programmator->calls, QStringList{"WriteApplication " + file("app.xml")});
+        QCOMPARE(programmator->calls, QStringList{"WriteApplicationImage " + file("app.xml")});
         programmator->duringOperation = nullptr;
         presenter->WriteData();   // and the next action after it runs as usual
         QCOMPARE(programmator->calls.last(), "WriteData " + file("data.bin"));
@@ -410,7 +415,7 @@ private Q_SLOTS:
         QTest::newRow("no reply") << "connect" << false << "^Not connected to ID #2 on COM7: No reply to the Connect frame$";
         QTest::newRow("disconnected") << "disconnect" << true << "^Disconnected from ID #2 on COM7$";
         QTest::newRow("application written") << "write-app" << true
-                                             << "^app.xml written to ID #2 on COM7 and read back, 7 frames, 0\\.\\d s$";
+                                             << "^app.xml written to ID #2 on COM7: every frame acknowledged and the descriptor read back, 7 frames, (0\\.\\d s|00:00:0\\d)$";
         QTest::newRow("application failed") << "write-app" << false
                                             << "^Write error: The application of ID #2 is incomplete and must be "
                                                "written again. No reply to body frame 28 of 101$";
@@ -460,7 +465,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("told");
-        QTest::newRow("application written") << "write-app" << "fw%1%2.xml written to ID #2 on COM7 and read back, ";
+        QTest::newRow("application written") << "write-app" << "fw%1%2.xml written to ID #2 on COM7: every frame acknowledged and the descriptor read back, ";
         QTest::newRow("data read") << "read" << "Data segment of ID #2 on COM7 read into seg%2.bin, ";
         QTest::newRow("data written") << "write-data" << "seg%2.bin written to the data segment of ID #2 on COM7 ";
     }
@@ -545,6 +550,105 @@ private Q_SLOTS:
                  qPrintable(view.calls.join("\n")));
     }
 
+    // After the Connect frame the status names the release of the releases folder the module
+    // holds, with its signer.
+    void connectNamesTheReleaseItHolds()
+    {
+        QTemporaryDir keys;
+        const auto maker = MakeMinisignKeys(keys.path(), "maker", "Blink board releases");
+        QVERIFY(maker);
+        qputenv("XDG_CONFIG_HOME", file("config").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", file("data").toLocal8Bit());
+        const auto cleanUp = qScopeGuard([this] {
+            QDir(file("config")).removeRecursively();
+            QDir(file("data")).removeRecursively();
+        });
+        QVERIFY(QDir().mkpath(UserConfigFolder() + "/trusted-keys"));
+        QVERIFY(QFile::copy(maker->PublicFile, UserConfigFolder() + "/trusted-keys/maker.pub"));
+        const QString releases = file("data/korvex/releases");
+        QVERIFY(QDir().mkpath(releases));
+        QVERIFY(QFile::copy(fixture("ordinary.xml"), releases + "/blink-1.4.2.xml"));
+        QVERIFY(MinisignFile(keys.path(), *maker, releases + "/blink-1.4.2.xml", "release 1.4.2"));
+        TKorvexFileConverter converter;
+        const TImageFileCheck image = CheckApplicationImageFile(converter, fixture("ordinary.xml"));
+        QVERIFY(image.IsValid());
+        programmator->held = DescriptorOfImage(ImageBytes(image.Image.Header));
+
+        QVERIFY(presenter->OpenPort());
+        presenter->Connect();
+        QCOMPARE(view.statusText, QStringLiteral("Connected to ID #2 on COM1: it holds an application of 7 bytes, CRC "
+                                                 "BABC; it holds blink-1.4.2.xml, signed by key %1 (Blink board "
+                                                 "releases): \"release 1.4.2\"").arg(maker->KeyId));
+    }
+
+    // The summary of the chosen file names who signed it, or says it is not signed; Write checks
+    // the file again, and sends nothing of one that claims an origin falsely, nor, under the
+    // machine's policy, of one not signed by a trusted key: the status line says why.
+    void signerInTheSummaryAndTheRefusalAtWrite_data()
+    {
+        QTest::addColumn<QString>("signing");   // maker, none, changed (after it was signed)
+        QTest::addColumn<bool>("machinePolicy");
+        QTest::addColumn<QString>("signer");    // the summary's last sentence
+        QTest::addColumn<QString>("refusal");   // the status line's; empty: written
+
+        const QString signer = "Signed by key %1 (Blink board releases): \"release 1.4.2\".";
+        const QString unsigned_ = "Not signed (there is no app.xml.minisig).";
+        QTest::newRow("signed") << "maker" << false << signer << "";
+        QTest::newRow("signed, under the policy") << "maker" << true << signer << "";
+        QTest::newRow("not signed") << "none" << false << unsigned_ << "";
+        QTest::newRow("not signed, under the policy")
+            << "none" << true << unsigned_
+            << "Write error: app.xml is not written: not signed (there is no app.xml.minisig), and the machine's policy "
+               "(%2) requires a signature by a trusted key.";
+        QTest::newRow("changed after the summary") << "changed" << false << signer
+                                                   << "Write error: app.xml is not written: the signature by key %1 "
+                                                      "(Blink board releases) does not verify: the file is not the one "
+                                                      "that was signed.";
+    }
+    void signerInTheSummaryAndTheRefusalAtWrite()
+    {
+        QFETCH(QString, signing);
+        QFETCH(bool, machinePolicy);
+        QFETCH(QString, signer);
+        QFETCH(QString, refusal);
+        QTemporaryDir keys;
+        const auto maker = MakeMinisignKeys(keys.path(), "maker", "Blink board releases");
+        QVERIFY(maker);
+        qputenv("XDG_CONFIG_HOME", file("config").toLocal8Bit());
+        const auto cleanUp = qScopeGuard([] {
+            QDir(MachineConfigFolder()).removeRecursively();
+            QDir(UserConfigFolder()).removeRecursively();
+        });
+        QVERIFY(QDir().mkpath(UserConfigFolder() + "/trusted-keys"));
+        QVERIFY(QFile::copy(maker->PublicFile, UserConfigFolder() + "/trusted-keys/maker.pub"));
+        const QString policy = MachineConfigFolder() + "/policy.conf";
+        if (machinePolicy)
+            QVERIFY(QDir().mkpath(MachineConfigFolder()) && writeFile(policy, "require-signed = yes\n"));
+        QFile::remove(file("app.xml"));
+        QFile::remove(file("app.xml.minisig"));
+        QVERIFY(QFile::copy(fixture("ordinary.xml"), file("app.xml")));
+        if (signing != "none")
+            QVERIFY(MinisignFile(keys.path(), *maker, file("app.xml"), "release 1.4.2"));
+        chooseFiles();
+        signer.replace("%1", maker->KeyId);
+        refusal.replace("%1", maker->KeyId).replace("%2", policy);
+        const QString summary = view.calls.filter("SetAppFileSummary ").value(0);
+        QVERIFY2(summary.startsWith("SetAppFileSummary An application of 7 bytes")
+                     && summary.endsWith(" " + signer),
+                 qPrintable(summary));
+
+        if (signing == "changed")   // the same image, and a line more in its file
+            QVERIFY(writeFile(file("app.xml"), readFile(file("app.xml")) + "\n"));
+        presenter->WriteApplication();
+        if (refusal.isEmpty()) {
+            QCOMPARE(programmator->calls, QStringList{"WriteApplicationImage " + file("app.xml")});
+        } else {
+            QCOMPARE(view.statusText, refusal);
+            QVERIFY(programmator->calls.isEmpty());
+            QVERIFY(dialogs->Shown.isEmpty());
+        }
+    }
+
     // Write on firmware that is no image tells what it is on its own: no overlay behind the
     // message, nothing asked of the module.
     void writeOnFirmwareSaysWhatItIsAlone()
@@ -560,7 +664,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs->Shown, QStringList{"Write error | " + told});
         QVERIFY(!dialogs->progressVisibleAtMessage);
         QCOMPARE(view.statusText, "Write error: " + told);
-        QVERIFY(programmator->calls.filter("WriteApplication").isEmpty());
+        QVERIFY(programmator->calls.filter("WriteApplicationImage").isEmpty());
     }
 
     // A write the module does not read back fails at the step "verify", with where it differs
@@ -577,7 +681,8 @@ private Q_SLOTS:
             << "The application of ID #2 does not hold what was written and must be written again.";
         QTest::newRow("descriptor unread")
             << "write-app" << TFailureCause::NoReply << "no reply from the module within 1 s to the read-back"
-            << "The application of ID #2 was written but could not be read back; write it again to be sure.";
+            << "The application of ID #2 was written, every frame acknowledged, but its descriptor could not be read back; "
+               "write it again to be sure.";
         QTest::newRow("data differs") << "write-data" << TFailureCause::ReadBackDiffers
                                       << "data byte 37 reads 5A, written 00"
                                       << "The data segment of ID #2 does not hold what was written and must be "
@@ -693,7 +798,7 @@ private Q_SLOTS:
         };
         presenter->WriteApplication();
         QVERIFY(closed);
-        QCOMPARE(programmator->calls, (QStringList{"WriteApplication " + file("app.xml"), "Disconnect", "ClosePort"}));
+        QCOMPARE(programmator->calls, (QStringList{"WriteApplicationImage " + file("app.xml"), "Disconnect", "ClosePort"}));
         QVERIFY(!view.portHeld);
     }
 

@@ -174,6 +174,8 @@ void OverlaysTest::progressRedrawsAtMostEvery100ms()
         {50ms, 41, "37%", 37},        // exactly 100 ms after the last drawing
         {900us, 42, "37%", 37},       // 100.9 ms: still 100 whole milliseconds
         {100us, 43, "43%", 43},       // 101 ms
+        {10ms, 99, "43%", 43},        // 10 ms later: dropped
+        {10ms, 100, "100%", 100},     // the end is drawn at once
         {200ms, 100, "100%", 100},
     };
     for (const Call &call : calls) {

@@ -3,8 +3,10 @@
 
 #include "loading/ProcessTimer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <stdexcept>
 
@@ -34,6 +36,13 @@ struct EventLog {
 
     bool stopped() const { return !events.isEmpty() && events.last().startsWith("stop"); }
 };
+
+// Whether a tick can still come: the process's inner timer runs, or an event it sent waits.
+bool TickMayFollow(TProcessTimer &timer)
+{
+    QCoreApplication::processEvents();
+    return timer.findChild<QTimer *>()->isActive();
+}
 
 } // namespace
 
@@ -105,7 +114,7 @@ void ProcessTimerTest::byTicksEndsAfterMaxTicksAndRestarts()
         timer.Start();
         QVERIFY(timer.Active());
         QTRY_VERIFY_WITH_TIMEOUT(log.stopped(), Patience);
-        QTest::qWait(30);   // no tick may follow the end
+        QVERIFY(!TickMayFollow(timer));   // no tick may follow the end
         QCOMPARE(log.events, expected);
         QVERIFY(!timer.Active());
     }
@@ -153,7 +162,7 @@ void ProcessTimerTest::stopFromOutside()
     QCOMPARE(log.events.last(), QStringLiteral("stop idle"));
     QCOMPARE(log.events.count("stop idle"), 1);
 
-    QTest::qWait(50);
+    QVERIFY(!TickMayFollow(timer));
     QCOMPARE(log.ticks, ticks);
     timer.Stop();
     QCOMPARE(log.events.count("stop idle"), 1);
@@ -186,7 +195,7 @@ void ProcessTimerTest::stopInsideOnTimerFiresOnStopOnceAfterIt()
 
     timer.Start();
     QTRY_VERIFY_WITH_TIMEOUT(log.stopped(), Patience);
-    QTest::qWait(30);
+    QVERIFY(!TickMayFollow(timer));
     QCOMPARE(log.events, (QStringList{"start idle", "stopping", "stop returned", "stop idle"}));
     QCOMPARE(log.ticks, 3);
 }
@@ -244,7 +253,7 @@ void ProcessTimerTest::failingHandlerEndsTheProcess()
     QTest::ignoreMessage(QtWarningMsg, "TProcessTimer: OnTimer failed: dot vanished");
     timer.Start();
     QTRY_VERIFY_WITH_TIMEOUT(log.stopped(), Patience);
-    QTest::qWait(30);
+    QVERIFY(!TickMayFollow(timer));
     QCOMPARE(log.events, (QStringList{"start idle", "timer", "timer", "stop idle"}));
 
     // The failed process left nothing behind: the timer starts and stops as usual.

@@ -52,7 +52,8 @@ expected=(usr/share/icons/hicolor/scalable/apps/org.korvex.Korvex.svg
           usr/share/metainfo/org.korvex.Korvex.metainfo.xml
           usr/share/doc/korvex/README.Debian
           usr/share/doc/korvex/copyright
-          usr/share/doc/korvex/changelog.gz)
+          usr/share/doc/korvex/changelog.gz
+          usr/share/man/man5/korvex.5.gz)
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/org.korvex.Korvex.png")
 done
@@ -75,6 +76,25 @@ if command -v appstreamcli > /dev/null; then
   appstreamcli validate-tree --no-net "$root" > "$work/appstream.log" ||
     fail "the AppStream metadata does not validate: $(cat "$work/appstream.log")"
 fi
+# The manual pages as man shows them: each formats without a warning from groff or man, and
+# each has the sections a user looks for.
+for page in "$root"/usr/share/man/man1/*.gz "$root"/usr/share/man/man5/*.gz; do
+  name=$(basename "$page" .gz)
+  shown=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2> "$work/man.err") ||
+    fail "man could not show $name: $(cat "$work/man.err")"
+  [[ ! -s $work/man.err ]] || fail "man warns about $name: $(cat "$work/man.err")"
+  for section in NAME DESCRIPTION "EXIT STATUS" FILES "SEE ALSO"; do
+    [[ $name == korvex.5 && $section == "EXIT STATUS" ]] && continue
+    grep -q "^$section\$" <<< "$shown" || fail "$name has no $section section"
+  done
+done
+for tool in "${tools[@]}"; do
+  shown=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/$tool.1.gz")
+  for section in SYNOPSIS OPTIONS ENVIRONMENT EXAMPLES; do
+    grep -q "^$section\$" <<< "$shown" || fail "$tool.1 has no $section section"
+  done
+done
+
 # Debian's conventions: no error and no warning (notes are information only).
 if command -v lintian > /dev/null; then
   lintian --fail-on error,warning --tag-display-limit 0 "$package" > "$work/lintian.log" 2>&1 ||

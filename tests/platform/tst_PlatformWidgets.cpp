@@ -54,6 +54,7 @@ private Q_SLOTS:
     void shapeFill_data();
     void shapeFill();
     void gaugeBarAndValue();
+    void gaugeTellsAtItsPaceAndTheEndAtOnce();
     void dialogSeamCanBeReplacedAndRestored();
     void openFileNameAcceptsANewName_data();
     void openFileNameAcceptsANewName();
@@ -137,6 +138,38 @@ void PlatformWidgetsTest::gaugeBarAndValue()
     QCOMPARE(accessible->role(), QAccessible::ProgressBar);
     QVERIFY(accessible->valueInterface());
     QCOMPARE(accessible->valueInterface()->currentValue().toInt(), 37);
+}
+
+// What assistive technology reads while a write runs under the progress box's pace (10 %, 500 ms),
+// and that the end is told as soon as it is drawn.
+void PlatformWidgetsTest::gaugeTellsAtItsPaceAndTheEndAtOnce()
+{
+    using namespace std::chrono_literals;
+    std::chrono::steady_clock::time_point now{};
+    TGauge gauge;
+    gauge.SetSpokenPace({10, 500ms, [&now] { return now; }});
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&gauge);
+    const auto told = [accessible] { return accessible->valueInterface()->currentValue().toInt(); };
+
+    struct Step {
+        std::chrono::milliseconds after;
+        int drawn;
+        int told;
+    };
+    const Step steps[] = {
+        {0ms, 30, 30},      // the first is told
+        {600ms, 35, 30},    // less than a step on
+        {600ms, 45, 45},
+        {100ms, 60, 45},    // a step on, but too soon
+        {500ms, 92, 92},
+        {100ms, 100, 100},  // the end: at once, though too soon and less than a step on
+    };
+    for (const Step &step : steps) {
+        now += step.after;
+        gauge.SetProgress(step.drawn);
+        QCOMPARE(gauge.Progress(), step.drawn);
+        QCOMPARE(told(), step.told);
+    }
 }
 
 void PlatformWidgetsTest::dialogSeamCanBeReplacedAndRestored()

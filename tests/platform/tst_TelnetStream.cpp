@@ -1,6 +1,7 @@
 // Telnet with the COM-port option, against byte sequences worked out by hand from the option's
 // command numbers: what the host says to open and set up a line, 0xFF escaping both ways,
-// commands split across reads, and a negotiation that never answers itself into a loop.
+// commands split across reads, IAC inside and outside subnegotiations, and a negotiation that
+// never answers itself into a loop, nor a flood into a flood.
 
 #include "platform/network/TelnetStream.h"
 
@@ -9,6 +10,9 @@
 namespace {
 
 QByteArray hex(const char *digits) { return QByteArray::fromHex(digits); }
+
+// -1: not answered yet; 0: refused; 1: taken.
+int answer(std::optional<bool> taken) { return taken ? int(*taken) : -1; }
 
 } // namespace
 
@@ -77,6 +81,56 @@ private Q_SLOTS:
         QCOMPARE(client.TakeReplies(), QByteArray());   // every answer was to its own request
     }
 
+    // Each case fed whole and byte by byte: the data and the replies come out alike.
+    void commandsAndSubnegotiations_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QByteArray>("replies");
+        // IAC WILL 00 inside SB 44 01 is dropped, and 00 'A' 'B' stay in the subnegotiation.
+        QTest::newRow("IAC WILL inside, never ended") << false << hex("fffa2c01" "fffb00" "4142") << QByteArray() << QByteArray();
+        QTest::newRow("IAC WILL inside, then ended") << false << hex("fffa2c01" "fffb00" "4142" "fff0" "43") << hex("43")
+                                                     << QByteArray();
+        // The server's confirmation (SET-BAUDRATE + 100 = 0x65) shows what the subnegotiation held.
+        QTest::newRow("IAC WILL inside, as the server sees it")
+            << true << hex("fffa2c01" "fffb00" "4142" "fff0") << QByteArray() << hex("fffa2c65" "004142" "fff0");
+        QTest::newRow("IAC IAC inside is one 0xFF of it")
+            << true << hex("fffa2c01" "0000ffff4b" "fff0") << QByteArray() << hex("fffa2c65" "0000ffff4b" "fff0");
+        QTest::newRow("IAC NOP inside is dropped")
+            << true << hex("fffa2c01" "00" "fff1" "004b00" "fff0") << QByteArray() << hex("fffa2c65" "00004b00" "fff0");
+        // SET-CONTROL 5 with 01, an IAC SB between: confirmed as 105 = 0x69 with 01.
+        QTest::newRow("IAC SB inside is dropped") << true << hex("fffa2c05" "fffa" "01" "fff0") << QByteArray()
+                                                  << hex("fffa2c69" "01" "fff0");
+        QTest::newRow("an over-long subnegotiation is dropped whole")
+            << true << hex("fffa2c01") + QByteArray(1000, '\0') + hex("fff0" "5a") << hex("5a") << QByteArray();
+        QTest::newRow("a subnegotiation of another option is not answered")
+            << true << hex("fffa1801fff0" "41") << hex("41") << QByteArray();
+        // SE, NOP, Data Mark and Go-Ahead outside a subnegotiation carry nothing.
+        QTest::newRow("commands outside") << false << hex("41" "fff0" "fff1" "fff2" "fff9" "42") << hex("4142") << QByteArray();
+        QTest::newRow("negotiation between data bytes") << false << hex("41" "fffb01" "42") << hex("4142") << hex("fffe01");
+    }
+
+    void commandsAndSubnegotiations()
+    {
+        QFETCH(bool, server);
+        QFETCH(QByteArray, wire);
+        QFETCH(QByteArray, data);
+        QFETCH(QByteArray, replies);
+        const TTelnetStream::Role role = server ? TTelnetStream::Role::Server : TTelnetStream::Role::Client;
+        TTelnetStream whole(role);
+        QCOMPARE(whole.Take(wire), data);
+        QCOMPARE(whole.TakeReplies(), replies);
+        TTelnetStream bytewise(role);
+        QByteArray taken, answered;
+        for (char byte : wire) {
+            taken += bytewise.Take(QByteArray(1, byte));
+            answered += bytewise.TakeReplies();
+        }
+        QCOMPARE(taken, data);
+        QCOMPARE(answered, replies);
+    }
+
     void negotiationAnswersOnlyChanges()
     {
         TTelnetStream client(TTelnetStream::Role::Client);
@@ -86,19 +140,59 @@ private Q_SLOTS:
         client.Take(hex("fffb01" "fffd22" "fffb03"));
         QCOMPARE(client.TakeReplies(), hex("fffe01" "fffc22" "fffd03"));
         // DO BINARY answers the host's own WILL: agreed, not answered; repeats change nothing.
-        client.Take(hex("fffb03" "fffd00" "fffd00"));
+        client.Take(hex("fffb03" "fffd00" "fffd00" "fffb01" "fffd22"));
         QCOMPARE(client.TakeReplies(), QByteArray());
         // Taking back what was agreed is acknowledged once.
         client.Take(hex("fffe00" "fffe00"));
         QCOMPARE(client.TakeReplies(), hex("fffc00"));
     }
 
-    void refusalOfTheComPortOptionIsSeen()
+    // The same words 100,000 times over: a refusal is said once, and an option taken back and
+    // offered again and again gets four answers (WONT, WILL, WONT, WILL), then none.
+    void floodsGetBoundedReplies_data()
     {
+        QTest::addColumn<QByteArray>("words");
+        QTest::addColumn<QByteArray>("replies");
+        QTest::newRow("DO 5") << hex("fffd05") << hex("fffc05");
+        QTest::newRow("WILL ECHO") << hex("fffb01") << hex("fffe01");
+        QTest::newRow("DONT and DO BINARY") << hex("fffe00" "fffd00") << hex("fffc00" "fffb00" "fffc00" "fffb00");
+    }
+
+    void floodsGetBoundedReplies()
+    {
+        QFETCH(QByteArray, words);
+        QFETCH(QByteArray, replies);
         TTelnetStream client(TTelnetStream::Role::Client);
         client.Opening();
-        client.Take(hex("fffe2c"));
-        QCOMPARE(client.ComPortAccepted(), std::optional<bool>(false));
+        client.Take(hex("fffd00" "fffb00" "fffd2c"));
+        QCOMPARE(client.TakeReplies(), QByteArray());
+        QCOMPARE(client.Take(words.repeated(100000)), QByteArray());
+        QCOMPARE(client.TakeReplies(), replies);
+    }
+
+    // What the server makes of each of the host's three requests: -1 not answered, 0 refused, 1 taken.
+    void answersToTheOpeningAreSeen_data()
+    {
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<int>("comPort");
+        QTest::addColumn<int>("binarySent");
+        QTest::addColumn<int>("binaryReceived");
+        QTest::newRow("nothing yet") << QByteArray() << -1 << -1 << -1;
+        QTest::newRow("all taken") << hex("fffd00" "fffb00" "fffd2c") << 1 << 1 << 1;
+        QTest::newRow("COM-port option refused") << hex("fffe2c") << 0 << -1 << -1;
+        QTest::newRow("binary refused for the host's bytes") << hex("fffe00" "fffb00" "fffd2c") << 1 << 0 << 1;
+        QTest::newRow("binary refused for the server's bytes") << hex("fffd00" "fffc00" "fffd2c") << 1 << 1 << 0;
+    }
+
+    void answersToTheOpeningAreSeen()
+    {
+        QFETCH(QByteArray, wire);
+        TTelnetStream client(TTelnetStream::Role::Client);
+        client.Opening();
+        client.Take(wire);
+        QTEST(answer(client.ComPortAccepted()), "comPort");
+        QTEST(answer(client.BinarySent()), "binarySent");
+        QTEST(answer(client.BinaryReceived()), "binaryReceived");
         QCOMPARE(client.TakeReplies(), QByteArray());   // a refused request is not answered
     }
 

@@ -8,6 +8,7 @@
 #include "platform/files/FileIo.h"
 #include "platform/files/NumberText.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/Minisign.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/UnprivilegedUser.h"
 #include "production/CliOptions.h"
@@ -111,6 +112,16 @@ struct Floor {
         return result(process);
     }
 
+    // A maker's key pair, made by minisign, its public key in the user's trusted-keys folder.
+    std::optional<TMinisignKeyPair> trustedMaker() const
+    {
+        const auto maker = MakeMinisignKeys(home.path(), "maker", "Blink board releases");
+        if (!maker || !QDir().mkpath(file("korvex/trusted-keys"))
+            || !QFile::copy(maker->PublicFile, file("korvex/trusted-keys/maker.pub")))
+            return std::nullopt;
+        return maker;
+    }
+
     // firmware-0.xml ... firmware-4.xml, each with its own body; returns the images.
     QList<TApplicationImage> writeFirmware(int bodySize) const
     {
@@ -124,6 +135,15 @@ struct Floor {
         return images;
     }
 };
+
+// What a running program has written to its standard error so far, left for the end's reading.
+QString errorSoFar(QProcess &process)
+{
+    process.setReadChannel(QProcess::StandardError);
+    const QString text = QString::fromLocal8Bit(process.peek(process.bytesAvailable()));
+    process.setReadChannel(QProcess::StandardOutput);
+    return text;
+}
 
 // The summary's rows as "COM51 0 verified [step: cause]", in the order printed.
 QStringList summaryRows(const QString &out)
@@ -207,6 +227,8 @@ private Q_SLOTS:
     void lineStoppedMidRun();
     void placeholdersNameEachTargetsFile();
     void mixedJobAndItsRetry();
+    void signerInEveryRecordAndItsRetry();
+    void infoNamesTheReleaseOfEachModule();
     void retryComparesTheImage_data();
     void retryComparesTheImage();
     void retryAloneKeepsTheRunsSelection();
@@ -529,7 +551,7 @@ void ProductionRunTest::fiveModulesOfOneLine()
         QCOMPARE(memory.Descriptor, headerWords(images[module].Header));
     }
     // In a log, each line of each target, prefixed with where it ran.
-    QVERIFY2(run.Err.contains("COM51 module 3: Application firmware-3.xml written and read back.\n"), qPrintable(run.Err));
+    QVERIFY2(run.Err.contains("COM51 module 3: Application firmware-3.xml written: every frame acknowledged, the descriptor read back.\n"), qPrintable(run.Err));
     QVERIFY(run.Err.contains("COM51 module 4: verified\n"));
 }
 
@@ -655,6 +677,74 @@ void ProductionRunTest::placeholdersNameEachTargetsFile()
     QCOMPARE(again.ExitCode, 2);
     QVERIFY2(again.Err.contains("seg-COM51-1.bin") && again.Err.contains("--force"), qPrintable(again.Err));
     QCOMPARE(floor.lines[0]->module.FrameCount(), 8);   // C P D Q for each of the first run's modules
+}
+
+// A signed release on two lines, one of which fails: each row, the JSON report and the JUnit case
+// name the key and the trusted comment; signed again with another comment, the file is not the
+// release that run got, and --retry-failed refuses it.
+void ProductionRunTest::signerInEveryRecordAndItsRetry()
+{
+    Floor floor;
+    QVERIFY(floor.start(2));
+    const auto maker = floor.trustedMaker();
+    QVERIFY(maker);
+    floor.writeFirmware(100);
+    QVERIFY(MinisignFile(floor.home.path(), *maker, floor.file("firmware-0.xml"), "release 1.4.2"));
+    floor.lines[1]->module.SetFaults({.CorruptReplyTo = 4});   // its first body frame
+    const QStringList job{"--port", "51,52", "--report", "run.json", "--junit", "run.xml", "write-app", "firmware-0.xml"};
+    const TProgramRun run = floor.cli(job);
+    QCOMPARE(run.ExitCode, 1);
+    const QString signer = QStringLiteral("signed by key %1 (Blink board releases): \"release 1.4.2\"").arg(maker->KeyId);
+    const QStringList rows = summaryRows(run.Out);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0], "COM51 0 verified " + signer);
+    QVERIFY2(rows[1].startsWith("COM52 0 incomplete " + signer + "; write-app: "), qPrintable(rows[1]));
+    for (const QJsonValue &target : reportIn(floor.file("run.json")).value("targets").toArray()) {
+        const QJsonObject signature = target.toObject().value("signature").toObject();
+        QCOMPARE(signature.value("status").toString(), QStringLiteral("trusted"));
+        QCOMPARE(signature.value("keyId").toString(), maker->KeyId);
+        QCOMPARE(signature.value("trustedComment").toString(), QStringLiteral("release 1.4.2"));
+    }
+    const QString junit = QString::fromUtf8(ReadWholeFile(floor.file("run.xml")));
+    QCOMPARE(junit.count(QStringLiteral("<property name=\"signature.keyId\" value=\"%1\"/>").arg(maker->KeyId)), 2);
+    QCOMPARE(junit.count("<property name=\"signature.trustedComment\" value=\"release 1.4.2\"/>"), 2);
+
+    QVERIFY(MinisignFile(floor.home.path(), *maker, floor.file("firmware-0.xml"), "release 1.4.3"));
+    const TProgramRun retry = floor.cli({"--retry-failed", "run.json", "write-app", "firmware-0.xml"});
+    QCOMPARE(retry.ExitCode, 2);
+    QVERIFY2(retry.Err.contains(QStringLiteral("The signature of %1 has changed since run.json was written (%2 then, ")
+                                    .arg(floor.file("firmware-0.xml"), signer)),
+             qPrintable(retry.Err));
+}
+
+// info over two lines names, on each row and in the report, the release of the releases folder
+// each module holds, or that it matches none.
+void ProductionRunTest::infoNamesTheReleaseOfEachModule()
+{
+    Floor floor;
+    QVERIFY(floor.start(2));
+    const auto maker = floor.trustedMaker();
+    QVERIFY(maker);
+    floor.writeFirmware(100);
+    QCOMPARE(floor.cli({"--port", "51", "write-app", "firmware-0.xml"}).ExitCode, 0);
+    QCOMPARE(floor.cli({"--port", "52", "write-app", "firmware-1.xml"}).ExitCode, 0);
+    QVERIFY(QDir().mkpath(floor.file("releases")));
+    QVERIFY(QFile::copy(floor.file("firmware-0.xml"), floor.file("releases/blink-1.4.2.xml")));
+    QVERIFY(MinisignFile(floor.home.path(), *maker, floor.file("releases/blink-1.4.2.xml"), "release 1.4.2"));
+
+    const TProgramRun info = floor.cli({"--port", "51,52", "--releases", "releases", "--report", "info.json", "info"});
+    QCOMPARE(info.ExitCode, 0);
+    const QStringList rows = summaryRows(info.Out);
+    QCOMPARE(rows.size(), 2);
+    const QString release = QStringLiteral("; holds blink-1.4.2.xml, signed by key %1 (Blink board releases): "
+                                           "\"release 1.4.2\"").arg(maker->KeyId);
+    QVERIFY2(rows[0].startsWith("COM51 0 answered holds ") && rows[0].endsWith(release), qPrintable(rows[0]));
+    QVERIFY2(rows[1].endsWith("; matches no release in releases"), qPrintable(rows[1]));
+    const QJsonArray targets = reportIn(floor.file("info.json")).value("targets").toArray();
+    const QJsonObject held = targets.at(0).toObject().value("releases").toObject();
+    QCOMPARE(held.value("folder").toString(), QStringLiteral("releases"));
+    QCOMPARE(held.value("holds").toArray().at(0).toObject().value("file").toString(), QStringLiteral("blink-1.4.2.xml"));
+    QVERIFY(targets.at(1).toObject().value("releases").toObject().value("holds").toArray().isEmpty());
 }
 
 // "Modules 0-2 on COM51, module 4 on COM52" in one run, where module 1 fails once; then exactly
@@ -904,7 +994,7 @@ void ProductionRunTest::workerWritesTheFileAsItsParentReadIt()
     ReplaceFileContent(floor.file("seg-1.bin"), "read by the parent");
     const QString named = data ? "seg-0.bin" : "firmware-0.xml";
     const TCliOptions options{.Command = data ? TCliCommand::WriteData : TCliCommand::WriteApplication, .FileName = named};
-    const TPreparedInput read = PrepareTargetInput(options, floor.file(data ? "seg-1.bin" : "firmware-1.xml"));
+    const TPreparedInput read = PrepareTargetInput(options, TSigningRules{}, floor.file(data ? "seg-1.bin" : "firmware-1.xml"));
     QProcess worker;
     floor.launch(worker, LineWorkerArguments(options, {51, {0}}));
     QVERIFY(worker.waitForStarted());
@@ -1029,7 +1119,10 @@ void ProductionRunTest::signalsEndTheRunWithItsRecord()
     QVERIFY(cli > 0);
     QCOMPARE(::kill(cli, signalNumber), 0);
     if (twice) {
-        QTest::qWait(300);   // the first is passed on; the worker waits out the silence
+        // The second once korvex-cli has taken the first and passed it on; the worker still waits
+        // out the silence.
+        QTRY_VERIFY_WITH_TIMEOUT(errorSoFar(process).contains(QStringLiteral("%1: no further module starts").arg(name)),
+                                 30000);
         QCOMPARE(::kill(cli, signalNumber), 0);
     }
     const TProgramRun run = Floor::result(process);

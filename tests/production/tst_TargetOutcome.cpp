@@ -152,7 +152,7 @@ void TargetOutcomeTest::eachMadeFromTheValue_data()
 
     using enum TCliCommand;
     QTest::newRow("verified") << outcomeOf(WriteApplication, 0, "fw.xml", {succeeded(1000, true, 1500)})
-                              << "Application fw.xml written and read back.\n"
+                              << "Application fw.xml written: every frame acknowledged, the descriptor read back.\n"
                               << "COM7   0       verified        1000   1.5 s"
                               << "verified 0 - 1000 true false 1" << "passed";
     QTest::newRow("read, a % in the name") << outcomeOf(ReadData, 1, "seg%2.bin", {succeeded(512, false, 200)})
@@ -232,7 +232,7 @@ void TargetOutcomeTest::eachMadeFromTheValue_data()
                        .Failure = deviceFailure(TFailureStep::BodyFrame, TFailureCause::NoReply, BodySilence, 28, 60),
                        .BytesAcknowledged = 1350, .Incomplete = true, .Milliseconds = 2000},
                       succeeded(3000, true, 2500)})
-        << "Application fw.xml written and read back.\n"
+        << "Application fw.xml written: every frame acknowledged, the descriptor read back.\n"
         << "COM7   0       verified        3000   4.5 s  after 2 attempts"
         << "verified 0 - 3000 true false 2" << "passed";
 }

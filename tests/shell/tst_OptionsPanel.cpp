@@ -1,6 +1,7 @@
 // The Options panel with its presenter and a real configuration store in a temporary current
 // directory: what the list shows, what a user's pick changes, what Save writes.
 
+#include "platform/files/FileIo.h"
 #include "platform/serial/ComPortClaim.h"
 #include "platform/serial/ComPortDescription.h"
 #include "platform/serial/ComPortNames.h"
@@ -284,6 +285,15 @@ void OptionsPanelTest::presentPortsAreMarked()
     QCOMPARE(list->itemData(41, Qt::AccessibleDescriptionRole).toString(), said);
     QVERIFY(list->itemIcon(41).cacheKey() != list->itemIcon(40).cacheKey());   // the mark
     QCOMPARE(list->itemText(41), QStringLiteral("COM42"));
+
+    // A network line is not called present: nothing listens at this one, and the list cannot
+    // know that without reaching it, which it never does.
+    ReplaceFileContent(ComPortDirectory() + "/com43", "tcp://127.0.0.1:9\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!list->itemData(42, Qt::ToolTipRole).isNull(), 3 * TdlgOptions::RefreshIntervalMs);
+    QCOMPARE(list->itemData(42, Qt::ToolTipRole).toString(),
+             QStringLiteral("Not checked: network line tcp://127.0.0.1:9, reached when the port is opened"));
+    const qint64 networkMark = list->itemIcon(42).cacheKey();
+    QVERIFY(networkMark != list->itemIcon(41).cacheKey() && networkMark != list->itemIcon(40).cacheKey());
 
     claim.Release();
     QTRY_VERIFY_WITH_TIMEOUT(list->itemData(41, Qt::ToolTipRole).isNull(), 3 * TdlgOptions::RefreshIntervalMs);

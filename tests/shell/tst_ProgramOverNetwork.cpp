@@ -115,11 +115,11 @@ void ProgramOverNetworkTest::writeAnImageThroughTheWindow()
     WriteImageFile(run.folder.filePath("app.xml"), image);
     run.dialogs->FileNames << run.folder.filePath("app.xml");
 
-    // Options: COM42 is marked present as the network line, and the line under it says so.
+    // Options: COM42 is marked as the network line, not as present, and the line under it says so.
     QVERIFY(run.toOptions());
     TdlgOptions *options = run.options();
     QTRY_COMPARE_WITH_TIMEOUT(options->cbPort->itemData(41, Qt::ToolTipRole).toString(),
-                              "Present: network line " + run.address, 10000);
+                              "Not checked: network line " + run.address + ", reached when the port is opened", 10000);
     for (int i = 0; i < 41; ++i)
         QTest::keyClick(options->cbPort, Qt::Key_Down);
     QCOMPARE(options->lbPortDescription->text(),
@@ -136,7 +136,7 @@ void ProgramOverNetworkTest::writeAnImageThroughTheWindow()
     QTest::mouseClick(load->btnWriteApp, Qt::LeftButton);
     QCOMPARE(run.dialogs->Messages, QStringList());
     QCOMPARE(run.module.Memory(2).Application, image.StoredBody);
-    QVERIFY2(load->lbStatus->text().startsWith("app.xml written to ID #2 on COM42 and read back"),
+    QVERIFY2(load->lbStatus->text().startsWith("app.xml written to ID #2 on COM42: every frame acknowledged and the descriptor read back"),
              qPrintable(load->lbStatus->text()));
     QTest::mouseClick(load->btnDisconnect, Qt::LeftButton);
     QVERIFY(load->chbHoldPort->isChecked());

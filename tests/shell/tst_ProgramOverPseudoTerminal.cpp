@@ -17,6 +17,7 @@
 #include "shell/OptionsU.h"
 #include "storage/ConfigurationU.h"
 #include "storage/WriteJournal.h"
+#include "tests/support/DamagedRecords.h"
 #include "tests/support/JournalRecords.h"
 #include "tests/support/ModuleOverPseudoTerminal.h"
 #include "devicelink/ApplicationImage.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +41,7 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(TModuleMemory)
+Q_DECLARE_METATYPE(TDamagedRecord)
 
 namespace {
 
@@ -68,6 +71,10 @@ private Q_SLOTS:
     void forgettingModuleIsAWriteError();
     void frameFailingAfterASignalOpensNoBox();
     void connectSaysALastWriteDidNotFinish();
+    void connectDoesNotTrustADamagedRecord_data();
+    void connectDoesNotTrustADamagedRecord();
+    void aRecordThatStaysIsTold_data();
+    void aRecordThatStaysIsTold();
 };
 
 // A simulator claims its link; an emulator's or socat's terminal is linked by hand.
@@ -161,7 +168,7 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QCOMPARE(load->edtAppFileName->text(), line.folder.filePath("app.xml"));
     const QString summary = load->lbAppSummary->text();   // word 2 is 0100
     QVERIFY2(summary.startsWith("An application of 700 bytes, CRC ")
-                 && summary.endsWith(", for a data segment of 256 bytes (word 2)."),
+                 && summary.endsWith(", for a data segment of 256 bytes (word 2). Not signed (there is no app.xml.minisig)."),
              qPrintable(summary));
     QVERIFY(load->btnWriteApp->isEnabled());
     QList<int> progress;
@@ -176,7 +183,7 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QCOMPARE(module.Memory(2).Application, image.StoredBody);
     QVERIFY(module.Memory(0).Application.isEmpty());
     // 14 body frames, the descriptor and the announcement, the descriptor read back.
-    QVERIFY2(QRegularExpression("^app.xml written to ID #2 on COM42 and read back, 18 frames, (0\\.\\d s|00:00:\\d\\d)$")
+    QVERIFY2(QRegularExpression("^app.xml written to ID #2 on COM42: every frame acknowledged and the descriptor read back, 18 frames, (0\\.\\d s|00:00:\\d\\d)$")
                  .match(load->lbStatus->text())
                  .hasMatch(),
              qPrintable(load->lbStatus->text()));
@@ -358,6 +365,78 @@ void ProgramOverPseudoTerminalTest::connectSaysALastWriteDidNotFinish()
     QTest::mouseClick(load->btnConnect, Qt::LeftButton);
     QVERIFY2(load->lbStatus->text().startsWith("Connected to ID #2 on COM42: it holds an application of 700 bytes"),
              qPrintable(load->lbStatus->text()));
+}
+
+void ProgramOverPseudoTerminalTest::connectDoesNotTrustADamagedRecord_data()
+{
+    QTest::addColumn<TDamagedRecord>("damage");
+    for (const TDamagedRecord &damage : DamagedRecords())
+        if (QStringList{"acknowledged 1e17", "cut short", "dangling link", "folder"}.contains(damage.Name))
+            QTest::newRow(qPrintable(damage.Name)) << damage;
+}
+
+void ProgramOverPseudoTerminalTest::connectDoesNotTrustADamagedRecord()
+{
+    QFETCH(TDamagedRecord, damage);
+    ConnectedProgram run;
+    QVERIFY2(run.start(BuildApplicationImage(SampleBody(100), 0x0100)), qPrintable(run.failure));
+    const TWriteJournal journal;
+    const QString key = LineIdentityOf("COM42").Key();
+    journal.Record({.Line = "COM42", .LineKey = key, .Module = 2, .Command = "write-data", .FileName = "seg.bin",
+                    .Started = QDateTime::currentDateTimeUtc()});
+    const QString file = journal.Find(key, 2)->RecordFile;
+    QVERIFY(PlaceDamagedRecord(damage, file, QFileInfo(file).path()));
+    QTest::mouseClick(run.load->btnDisconnect, Qt::LeftButton);
+    QTest::mouseClick(run.load->btnConnect, Qt::LeftButton);
+    const QString told = run.load->lbStatus->text();
+    QVERIFY2(told.startsWith("Connected to ID #2 on COM42: its last write from this computer may not have finished (a "
+                             "record we cannot read: " + damage.Reason),
+             qPrintable(told));
+    QVERIFY(journal.Clear(key, 2));
+}
+
+void ProgramOverPseudoTerminalTest::aRecordThatStaysIsTold_data()
+{
+    QTest::addColumn<bool>("stopped");   // the module falls silent after the journal is gone
+    QTest::addColumn<QString>("told");   // the status line, as a pattern
+    QTest::newRow("not cleared") << false
+        << "^app.xml written to ID #2 on COM42: every frame acknowledged and the descriptor read back, .*\\. The write journal's record of this write could not be "
+           "cleared \\(.*\\), so it still says that the write did not finish\\.$";
+    QTest::newRow("not brought up to where it stopped") << true
+        << "^Write error: The application of ID #2 is incomplete.*\\. The write journal's record of this write could not "
+           "be brought up to where it stopped \\(.*\\), so this computer may not know that the module is incomplete\\.$";
+}
+
+// Half-way through a write, a folder with something in it takes the record's place (it cannot
+// be cleared), or a file the journal folder's (it cannot be brought up to date): the status
+// line says so after the write's own outcome, and a box of its own.
+void ProgramOverPseudoTerminalTest::aRecordThatStaysIsTold()
+{
+    QFETCH(bool, stopped);
+    QFETCH(QString, told);
+    ConnectedProgram run;
+    QVERIFY2(run.start(BuildApplicationImage(SampleBody(700), 0x0100)), qPrintable(run.failure));
+    const int takenAt = run.module.FrameCount() + 6;
+    if (stopped)
+        run.module.SetFaults({.SilentFrom = takenAt + 2});
+    const QString folder = TWriteJournal().Folder();
+    const QString key = LineIdentityOf("COM42").Key();
+    std::atomic<bool> taken = false;
+    run.server.OnFrame = [&](const TReceivedFrame &) {
+        if (run.module.FrameCount() != takenAt)
+            return;
+        const QString file = TWriteJournal().Find(key, 2)->RecordFile;
+        taken = stopped ? QDir(folder).removeRecursively() && QFile(folder).open(QIODevice::WriteOnly)
+                        : QFile::remove(file) && QDir().mkpath(file + "/notes");
+    };
+    QTest::mouseClick(run.load->btnWriteApp, Qt::LeftButton);
+    QVERIFY(taken);
+    QVERIFY2(QRegularExpression(told).match(run.load->lbStatus->text()).hasMatch(), qPrintable(run.load->lbStatus->text()));
+    QCOMPARE(run.dialogs->Messages.size(), stopped ? 2 : 1);
+    QVERIFY2(run.dialogs->Messages.last().startsWith("Journal error | The write journal's record of this write could "
+                                                     "not be "),
+             qPrintable(run.dialogs->Messages.last()));
+    QVERIFY(QFile::remove(folder) || QDir(folder).removeRecursively());
 }
 
 int main(int argc, char *argv[])

@@ -3,6 +3,7 @@
 
 #include "shell/Slider.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTest>
 #include <QWidget>
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void slideTakesThirtyStepsOfTwentyPixels_data();
     void slideTakesThirtyStepsOfTwentyPixels();
     void movesBeyondTheEndsDoNothing();
+    void moveDuringASlideIsIgnored_data();
     void moveDuringASlideIsIgnored();
     void theShownPanelIsNotSlidAgainstItself();
 };
@@ -188,19 +190,30 @@ void SliderTest::movesBeyondTheEndsDoNothing()
     QCOMPARE(c.changes, (QList<int>{0, 1, 2}));
 }
 
+void SliderTest::moveDuringASlideIsIgnored_data()
+{
+    QTest::addColumn<int>("steps");   // the slide's steps before the other requests come
+    QTest::newRow("before its first step") << 0;
+    QTest::newRow("after some steps") << 3;
+}
+
 void SliderTest::moveDuringASlideIsIgnored()
 {
+    QFETCH(int, steps);
     Carousel c;
     c.slider.SetItemIndex(1);
+    MoveLog incoming(c.panels[2]);
     c.slider.MoveToLeft(2);
-    QTest::qWait(30);   // some ticks, possibly none on a slow machine: both are covered
+    QVERIFY(QTest::qWaitFor([&] { return incoming.lefts.size() >= 1 + steps; }, Patience));   // placed, then steps
+    QVERIFY(c.slider.Sliding());
     c.slider.MoveToRight(0);
     c.slider.MoveToLeft(2);
     c.slider.SetItemIndex(0);
     QCOMPARE(c.slider.ItemIndex(), 2);
     QCOMPARE(c.slider.DeltaX(), -20);
     QVERIFY(c.waitForChanges(2));
-    QTest::qWait(50);   // a queued second slide would show up here
+    QCoreApplication::processEvents();   // a second slide, had one been kept for later, would start here
+    QVERIFY(!c.slider.Sliding());
     QCOMPARE(c.changes, (QList<int>{1, 2}));
     QCOMPARE(c.panels[2]->pos(), QPoint(0, 0));
     QCOMPARE(c.panels[1]->pos(), QPoint(-600, 0));

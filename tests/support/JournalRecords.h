@@ -7,8 +7,14 @@
 
 #include <QDeadlineTimer>
 
-inline std::optional<TUnfinishedWrite> RecordOfModule(const TWriteJournal &journal, const QString &line, int module)
+// What the line `line` names is, as a front end resolves it; the name alone where it names none.
+inline TLineIdentity LineIdentityOf(const QString &line)
 {
     const TLineResolution resolved = ResolveLineIdentity(line, QDeadlineTimer(5000));
-    return FindUnfinishedWrite(journal, resolved.Identity.value_or(NamedLineIdentity(line)), line, module);
+    return resolved.Identity.value_or(NamedLineIdentity(line));
+}
+
+inline std::optional<TUnfinishedWrite> RecordOfModule(const TWriteJournal &journal, const QString &line, int module)
+{
+    return FindUnfinishedWrite(journal, LineIdentityOf(line), line, module);
 }

@@ -8,6 +8,7 @@
 
 #include "firmware/FirmwareInput.h"
 #include "devicelink/ApplicationImage.h"
+#include "platform/process/ProcessUsage.h"
 #include "storage/ApplicationImageWriter.h"
 
 #include <QCoreApplication>
@@ -17,10 +18,6 @@
 
 #include <algorithm>
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -68,27 +65,16 @@ QByteArray hostileHex()
     return hex + record(0x01, 0, {});
 }
 
-long peakMemoryKiB()
-{
-#ifdef Q_OS_UNIX
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-#else
-    return 0;
-#endif
-}
-
 int measureHostile(QTextStream &out)
 {
     const QByteArray hex = hostileHex();
-    const long before = peakMemoryKiB();
+    const qint64 before = OwnUsage().PeakResidentKiB;
     QElapsedTimer timer;
     timer.start();
     const TFirmwareRead read = ReadFirmware(hex, {});
     out << QStringLiteral("hostile: %1 MiB of one-byte records: %2 ms, +%3 MiB; %4\n")
                .arg(QString::number(hex.size() / 1048576.0, 'f', 0), QString::number(timer.elapsed()),
-                    QString::number((peakMemoryKiB() - before) / 1024.0, 'f', 0),
+                    QString::number((OwnUsage().PeakResidentKiB - before) / 1024.0, 'f', 0),
                     read.Body ? QStringLiteral("accepted") : read.Problem.left(80) + QStringLiteral("..."));
     return 0;
 }

@@ -7,6 +7,8 @@
 // in a process of its own, so that its memory is its own. Goal: each loads or fails within a
 // second, with bounded memory.
 
+#include "platform/files/NamedPipe.h"
+#include "platform/process/ProcessUsage.h"
 #include "storage/KorvexFileConverter.h"
 #include "tests/support/HostileInput.h"
 
@@ -19,11 +21,6 @@
 
 #include <algorithm>
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -46,35 +43,10 @@ QByteArray largestImage()
     return xml + "  </FirmwareList>\n  <Profile>FFFF12340000ABCD</Profile>\n</config>\n";
 }
 
-// The most memory the process has held so far, in KiB (0 where it cannot be asked).
-long peakMemoryKiB()
-{
-#ifdef Q_OS_UNIX
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;   // KiB on Linux
-#else
-    return 0;
-#endif
-}
-
 bool loadAndDecode(TKorvexFileConverter &converter, const QString &fileName)
 {
     converter.LoadFromFile(fileName);
     return converter.Decode() && converter.Body.Length() == BodyLength;
-}
-
-// CPU time the process has used so far, in ms (0 where it cannot be asked): the wall clock of
-// a shared machine also counts other people's work.
-double cpuMs()
-{
-#ifdef Q_OS_UNIX
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-#else
-    return 0;
-#endif
 }
 
 // Writes hostile shape `index` to the file and prints its name; 1 when there is no such shape.
@@ -95,15 +67,15 @@ int writeShape(int index, const QString &fileName)
 int loadOnce(const QString &fileName)
 {
     TKorvexFileConverter converter;
-    const long before = peakMemoryKiB();
-    const double cpuBefore = cpuMs();
+    const qint64 before = OwnUsage().PeakResidentKiB;
+    const double cpuBefore = OwnUsage().ProcessorMs;
     QElapsedTimer timer;
     timer.start();
     const bool sound = converter.LoadFromFile(fileName) && converter.Decode();
     const double ms = timer.nsecsElapsed() / 1e6;
     QTextStream(stdout) << QStringLiteral("%1 ms (CPU %2 ms), +%3 MiB: %4\n")
-                               .arg(Fixed(ms, 7, 1), Fixed(cpuMs() - cpuBefore, 6, 1),
-                                    Fixed((peakMemoryKiB() - before) / 1024.0, 5, 1),
+                               .arg(Fixed(ms, 7, 1), Fixed(OwnUsage().ProcessorMs - cpuBefore, 6, 1),
+                                    Fixed((OwnUsage().PeakResidentKiB - before) / 1024.0, 5, 1),
                                     sound ? QStringLiteral("loaded") : converter.ErrorString());
     return 0;
 }
@@ -140,10 +112,10 @@ void measureHostileInput(QTextStream &out)
     QFile file(huge);
     if (file.open(QIODevice::WriteOnly) && file.resize(100 * 1024 * 1024))   // sparse: no disk space
         report(out, QStringLiteral("a file of 100 MiB"), huge);
-#ifdef Q_OS_UNIX
     const QString pipe = folder.filePath("pipe.xml");
-    if (mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0)
+    if (MakeNamedPipe(pipe))
         report(out, QStringLiteral("a pipe with no writer"), pipe);
+#ifdef Q_OS_UNIX
     report(out, QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero"));
 #endif
 }
@@ -173,7 +145,7 @@ int main(int argc, char *argv[])
     }
 
     TKorvexFileConverter converter;
-    const long before = peakMemoryKiB();
+    const qint64 before = OwnUsage().PeakResidentKiB;
     QElapsedTimer first;
     first.start();
     if (!loadAndDecode(converter, fileName)) {
@@ -181,7 +153,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double firstMs = first.nsecsElapsed() / 1e6;
-    const long extraKiB = peakMemoryKiB() - before;
+    const qint64 extraKiB = OwnUsage().PeakResidentKiB - before;
 
     std::vector<double> times;
     for (int run = 0; run < Runs; ++run) {

@@ -10,7 +10,8 @@
 
 #include "platform/serial/ComPortClaim.h"
 #include "platform/files/FileIo.h"
-#include "tools/bench-write/ApplicationWireTime.h"
+#include "platform/process/ProcessUsage.h"
+#include "tools/bench-common/ApplicationWireTime.h"
 #include "devicelink/ApplicationImage.h"
 #include "devicelink/CPPCommands.h"
 #include "storage/ApplicationImageWriter.h"
@@ -25,7 +26,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace ApplicationWireTime;
@@ -48,13 +48,7 @@ struct TRunFigures {
     bool Succeeded = false;
 };
 
-double childrenCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+double childrenCpuSeconds() { return EndedChildrenUsage().ProcessorMs / 1e3; }
 
 TRunFigures runLines(int lines, const QString &image, const QString &home, bool verify)
 {

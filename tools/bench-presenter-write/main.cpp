@@ -24,7 +24,7 @@
 #include "shell/ModelU.h"
 #include "storage/ConfigurationU.h"
 #include "tests/support/LoadingPanelFixture.h"
-#include "tools/bench-write/ApplicationWireTime.h"
+#include "tools/bench-common/ApplicationWireTime.h"
 #include "devicelink/ApplicationImage.h"
 #include "storage/ApplicationImageWriter.h"
 #include "storage/ImageBodyLimit.h"

@@ -1,35 +1,32 @@
 // korvex-bench-startup: how long Korvex takes from the start of its process until its window
 // is painted, and how much memory it holds by then, set beside a bare Qt window holding the
-// same kinds of controls (labels, buttons, a combo box, a line edit, a check box) measured in
-// the same way in the same run. Goals: Korvex's time at most 1.3 times the bare window's, its
-// memory at most 1.1 times (and, in absolute terms, within 300 ms and under 60 MB).
+// same kinds of controls (labels, buttons, a combo box, a line edit, a check box): the program
+// korvex-bare-window, which links Qt Widgets and nothing else. Both are measured in the same
+// way in the same run. Goals: Korvex's time at most 1.3 times the bare window's, its memory at
+// most 1.1 times (and, in absolute terms, within 300 ms and under 60 MB).
 //
-// Without arguments it starts itself with --child korvex and --child bare in turn, several
-// times each, in an empty current folder (no Config.xml), and times each child from its start
-// to the line the child writes when its window has been painted. A Korvex child runs the
-// program's own start-up (application object, model, main window with its three panels,
-// overlays), reports and ends like a closed window.
+// Without arguments it starts itself with --child (Korvex's own start-up: application object,
+// model, main window with its three panels, overlays) and korvex-bare-window in turn, several
+// times each, in an empty current folder (no Config.xml). Each child writes a line once its
+// window has been painted and then waits; meanwhile this program reads the child's memory as it
+// stands (its peak so far, and what each mapping holds), then lets it end. Where Korvex holds
+// more than the bare window is printed mapping by mapping.
 
 #include "editions/Korvex/KorvexEdition.h"
+#include "platform/process/MemoryMappings.h"
 #include "shell/Application.h"
 #include "shell/Main.h"
+#include "tools/bench-common/FirstPaint.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QLabel>
-#include <QLineEdit>
+#include <QFileInfo>
+#include <QHash>
 #include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
 
 #include <algorithm>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -38,40 +35,7 @@ constexpr double GoalTimeRatio = 1.3;
 constexpr double GoalMemoryRatio = 1.1;
 constexpr double GoalMs = 300;
 constexpr double GoalMiB = 60;
-
-// The most memory the process has held so far (in KiB on Linux), and the processor time it has
-// used (user and system, in microseconds): the time a busy machine's other work does not inflate.
-QString UsageSoFar()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const qint64 cpuUs = (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec
-                         + usage.ru_stime.tv_usec;
-    return QStringLiteral("%1 %2").arg(QString::number(usage.ru_maxrss), QString::number(cpuUs));
-}
-
-// Reports once, after the first paint of the window has been handled, then closes it.
-class TFirstPaint : public QObject {
-public:
-    explicit TFirstPaint(QWidget *window) : Window(window) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == Window && event->type() == QEvent::Paint && !Reported) {
-            Reported = true;
-            QTimer::singleShot(0, Window, [this] {
-                QTextStream(stdout) << "shown " << UsageSoFar() << Qt::endl;
-                Window->close();
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget *Window;
-    bool Reported = false;
-};
+constexpr int MappingsShown = 16;
 
 int RunKorvexChild(int argc, char *argv[])
 {
@@ -82,50 +46,41 @@ int RunKorvexChild(int argc, char *argv[])
     return application.exec();
 }
 
-// The same kinds of controls as Korvex's Load panel shows, on a window of the same size.
-int RunBareChild(int argc, char *argv[])
-{
-    QApplication application(argc, argv);
-    QWidget window;
-    window.setFixedSize(TdlgMain::ClientWidth, TdlgMain::ClientHeight);
-    new QLabel(QStringLiteral("Load"), &window);
-    auto *modules = new QComboBox(&window);
-    modules->addItems({QStringLiteral("MAIN"), QStringLiteral("ID #1"), QStringLiteral("ID #2")});
-    modules->move(96, 56);
-    (new QCheckBox(QStringLiteral("Holded Port"), &window))->move(232, 24);
-    (new QPushButton(QStringLiteral("Connect"), &window))->move(232, 56);
-    (new QPushButton(QStringLiteral("Write"), &window))->move(462, 180);
-    (new QLineEdit(&window))->setGeometry(96, 152, 433, 22);
-    TFirstPaint firstPaint(&window);
-    window.show();
-    return application.exec();
-}
-
 struct TRun {
     double Ms = 0;
     double CpuMs = 0;
     double MiB = 0;
+    QList<TMapping> Mappings;
 };
 
-bool RunOnce(const QString &kind, const QString &folder, TRun &run, QTextStream &err)
+// Starts `program` and measures it at its first paint; false, with the reason on `err`, when
+// it never reports one.
+bool RunOnce(const QString &program, const QStringList &arguments, const QString &folder, TRun &run, QTextStream &err)
 {
     QProcess child;
     child.setWorkingDirectory(folder);
     QElapsedTimer clock;
     clock.start();
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind});
+    child.start(program, arguments);
     while (!child.canReadLine() && child.waitForReadyRead(30000)) {
     }
     run.Ms = double(clock.nsecsElapsed()) / 1e6;
     const QByteArray line = child.readLine().trimmed();
+    if (line.startsWith("shown ")) {
+        run.CpuMs = line.mid(6).toDouble() / 1000.0;
+        run.MiB = double(PeakResidentKiB(child.processId())) / 1024.0;
+        run.Mappings = MemoryMappings(child.processId());
+        for (TMapping &mapping : run.Mappings)   // the two programs' own code, as one row
+            if (mapping.Name == QFileInfo(program).canonicalFilePath())
+                mapping.Name = QStringLiteral("(the program itself)");
+    }
+    child.write("\n");
+    child.closeWriteChannel();
     child.waitForFinished(30000);
     if (!line.startsWith("shown ")) {
-        err << "The " << kind << " window was not reported: " << child.readAllStandardError() << '\n';
+        err << QFileInfo(program).fileName() << "'s window was not reported: " << child.readAllStandardError() << '\n';
         return false;
     }
-    const QList<QByteArray> figures = line.mid(6).split(' ');
-    run.MiB = double(figures.value(0).toLong()) / 1024.0;
-    run.CpuMs = double(figures.value(1).toLongLong()) / 1000.0;
     return true;
 }
 
@@ -135,20 +90,27 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// A mapping's name as a reader knows it: a file by its name alone.
+QString ShortName(const QString &name) { return name.startsWith(QLatin1Char('/')) ? QFileInfo(name).fileName() : name; }
+
 struct TFigures {
     std::vector<double> Times;
     std::vector<double> CpuTimes;
     std::vector<double> Memory;
+    QHash<QString, qint64> ResidentKiB;   // by mapping, over all runs
 
     void Add(const TRun &run)
     {
         Times.push_back(run.Ms);
         CpuTimes.push_back(run.CpuMs);
         Memory.push_back(run.MiB);
+        for (const TMapping &mapping : run.Mappings)
+            ResidentKiB[ShortName(mapping.Name)] += mapping.ResidentKiB;
     }
+    double MeanKiB(const QString &name) const { return double(ResidentKiB.value(name)) / double(Times.size()); }
     QString Summary() const
     {
-        return QStringLiteral("median %1 ms (fastest %2, slowest %3), processor time median %4 ms, resident "
+        return QStringLiteral("median %1 ms (fastest %2, slowest %3), processor time median %4 ms, peak resident "
                               "median %5 MiB")
             .arg(QString::number(Median(Times), 'f', 1),
                  QString::number(*std::min_element(Times.begin(), Times.end()), 'f', 1),
@@ -157,12 +119,33 @@ struct TFigures {
     }
 };
 
+// The mappings where Korvex holds the most more than the bare window, mean resident KiB of a start.
+void PrintWhereTheMemoryGoes(const TFigures &korvex, const TFigures &bare, QTextStream &out)
+{
+    QStringList names = korvex.ResidentKiB.keys();
+    for (const QString &name : bare.ResidentKiB.keys())
+        if (!korvex.ResidentKiB.contains(name))
+            names << name;
+    const auto more = [&](const QString &name) { return korvex.MeanKiB(name) - bare.MeanKiB(name); };
+    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) { return more(a) > more(b); });
+    double total = 0;
+    for (const QString &name : names)
+        total += more(name);
+    out << QStringLiteral("resident at the first paint, Korvex against the bare window, by mapping (KiB, mean "
+                          "of a start; %1 KiB more in all):\n")
+               .arg(QString::number(total, 'f', 0));
+    for (const QString &name : names.mid(0, MappingsShown))
+        out << QStringLiteral("  %1 %2 %3  %4\n")
+                   .arg(QString::number(more(name), 'f', 0).rightJustified(7), QString::number(korvex.MeanKiB(name), 'f', 0).rightJustified(7),
+                        QString::number(bare.MeanKiB(name), 'f', 0).rightJustified(7), name);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], "--child") == 0)
-        return qstrcmp(argv[2], "bare") == 0 ? RunBareChild(argc, argv) : RunKorvexChild(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--child") == 0)
+        return RunKorvexChild(argc, argv);
 
     // The window needs no display to be measured; a platform chosen by the caller is respected.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -171,14 +154,17 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     QTemporaryDir folder;   // no Config.xml: the first start of a fresh installation
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString bareWindow = QStringLiteral(KORVEX_BARE_WINDOW_PATH);
+    const QStringList bareSize{QString::number(TdlgMain::ClientWidth), QString::number(TdlgMain::ClientHeight)};
 
     TFigures korvex, bare;
     out << "Korvex start-up against a bare Qt window, " << Runs << " starts each, in turn (platform "
         << qgetenv("QT_QPA_PLATFORM") << ")\n";
     for (int i = 0; i < Runs; ++i) {
         TRun korvexRun, bareRun;
-        if (!RunOnce(QStringLiteral("korvex"), folder.path(), korvexRun, err)
-            || !RunOnce(QStringLiteral("bare"), folder.path(), bareRun, err))
+        if (!RunOnce(self, {QStringLiteral("--child")}, folder.path(), korvexRun, err)
+            || !RunOnce(bareWindow, bareSize, folder.path(), bareRun, err))
             return 1;
         out << QStringLiteral("  start %1: Korvex %2 ms (processor %3 ms), %4 MiB; bare window %5 ms (processor %6 "
                               "ms), %7 MiB\n")
@@ -191,6 +177,7 @@ int main(int argc, char *argv[])
     }
     out << "Korvex:       " << korvex.Summary() << '\n';
     out << "bare window:  " << bare.Summary() << '\n';
+    PrintWhereTheMemoryGoes(korvex, bare, out);
     out << QStringLiteral("ratio: time %1, processor time %2 (goal at most %3), memory %4 (goal at most %5); "
                           "Korvex goals < %6 ms, < %7 MB\n")
                .arg(QString::number(Median(korvex.Times) / Median(bare.Times), 'f', 2),

@@ -11,7 +11,7 @@
 #include "platform/serial/ComPortClaim.h"
 #include "platform/serial/CommPortDriver.h"
 #include "platform/files/FileIo.h"
-#include "tools/bench-write/ApplicationWireTime.h"
+#include "tools/bench-common/ApplicationWireTime.h"
 #include "devicelink/ApplicationImage.h"
 #include "storage/ApplicationImageWriter.h"
 #include "storage/ImageBodyLimit.h"

@@ -1,5 +1,5 @@
 // korvex-cli: the device operations of Korvex from the command line, for scripted and factory
-// flashing. See --help for usage and exit statuses.
+// flashing. Its manual page, korvex-cli(1), tells the options and exit statuses.
 
 #include "devicelink/ComPortProgrammator.h"
 #include "platform/files/Console.h"
@@ -10,6 +10,7 @@
 #include "production/CliSession.h"
 #include "production/CliTargets.h"
 #include "production/ForgetRun.h"
+#include "production/KeysListing.h"
 #include "production/LineWorker.h"
 #include "production/ProductionRun.h"
 #include "production/TargetRun.h"
@@ -87,6 +88,8 @@ int main(int argc, char *argv[])
     }
     if (options.LineWorker)
         return RunLineWorker(options, out);
+    if (options.Command == TCliCommand::Keys)
+        return ListTrustedKeys(SigningRulesOfThisComputer(false), out, err);
     if (options.Ports.isEmpty() && options.Lines.isEmpty() && options.RetryReport.isEmpty()) {
         const std::optional<int> stored = storedPortNumber(options.Edition, err);
         if (!stored)

@@ -25,28 +25,25 @@ int refuse(const QString &reason)
 struct TMkImageOptions {
     QCommandLineOption Help{{"h", "help"}, "Show this help and exit."};
     QCommandLineOption Force{"force", "Replace OUTPUT if it exists."};
-    QCommandLineOption Word2{"word2", "Header word 2, passed to the module unchanged; modules take it as the size of their "
-                                      "data segment. Required: 0 to 65535, decimal or 0x hex.", "N"};
-    QCommandLineOption Base{"base", "The address of the body's first byte, where the program segment starts (decimal or 0x "
-                                    "hex). Default: the lowest address holding data. A raw binary is the body as it stands.",
+    QCommandLineOption Word2{"word2", "Header word 2, the data segment size the firmware expects (required).", "N"};
+    QCommandLineOption Base{"base", "The address where the program segment starts (default: the lowest holding data).",
                             "ADDR"};
-    QCommandLineOption Fill{"fill", "The byte that fills the gaps between the data: 0 to 255, decimal or 0x hex. Default 0xFF.",
-                            "BYTE"};
-    QCommandLineOption Format{"format", "Take INPUT as hex (Intel HEX), srec (Motorola S-records), elf (an ELF executable) or "
-                                        "bin (a raw binary, also when it looks like text). Default: told from the content.",
-                              "FORMAT"};
+    QCommandLineOption Fill{"fill", "The byte that fills the gaps (default 0xFF).", "BYTE"};
+    QCommandLineOption Format{"format", "Take INPUT as hex, srec, elf or bin (default: told from its content).", "FORMAT"};
     TFirmwareSelectionOptions Selection;
-    QCommandLineOption Info{"info", "Show the header of the image file given (korvex-mkimage --info IMAGE.xml) and whether "
-                                    "it is sound; make nothing."};
+    QCommandLineOption Info{"info", "Show an image's header and whether it is sound; make nothing."};
 };
 
 constexpr char Description[] =
-    "Makes a Korvex application image (.xml) from firmware: Intel HEX, Motorola S-records, an ELF executable or a "
-    "raw binary, told apart by their content. The body is the bytes from the base address to the highest address "
-    "holding data, gaps filled, at most %1 bytes. An ELF executable gives its allocated sections' bytes at their load "
-    "addresses, as objcopy -O binary lays them out.\n"
-    "With --info, shows an image's header instead.\n\n"
-    "Exit status: 0 done (--info: the image is sound), 1 --info found the image unsound, 2 arguments or input refused.";
+    "Makes a Korvex application image (.xml) from firmware: Intel HEX, Motorola\n"
+    "S-records, an ELF executable or a raw binary, told apart by their content; the\n"
+    "body is at most %1 bytes. With --info, shows an image's header instead.\n"
+    "\n"
+    "Exit status: 0 done (--info: the image is sound), 1 --info found the image\n"
+    "unsound, 2 arguments or input refused.\n"
+    "\n"
+    "See korvex-mkimage(1) for every option, the formats and what is refused\n"
+    "(man korvex-mkimage).";
 
 // Each option's value, or the refusal that says what it takes.
 struct TParsedRequest {

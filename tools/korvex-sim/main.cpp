@@ -70,24 +70,18 @@ int NumberOption(const QCommandLineParser &parser, const QString &name, int mini
 void AddOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QStringLiteral(
-        "Simulated Korvex bootloader line (modules 0 to 4) behind a pseudo-terminal. With --com N, "
-        "Korvex and korvex-cli reach it as COMN; with --device PATH it serves an existing terminal "
-        "instead (the far end of socat's pair, an emulator's terminal); with --listen tcp://HOST:PORT or "
-        "rfc2217://HOST:PORT it serves on the network as a serial server would, raw or as Telnet with "
-        "the COM-port option, and korvex-cli --port takes that address. It binds only the address "
-        "given (127.0.0.1 keeps it to this machine) and serves one host at a time. It prints every frame it "
-        "receives and runs until stopped (Ctrl+C). Frames are numbered from 0 in the order they "
-        "arrive; the fault options name such a number. With --dump DIR, what each module N (0-4) "
-        "holds is written into DIR when the simulator ends and on SIGUSR1 (kill -USR1 PID): "
-        "moduleN-descriptor.bin (the segment descriptor's 8 bytes), moduleN-application.bin (the "
-        "application body, plain: the bytes objcopy -O binary gives, for cmp) and moduleN-data.bin "
-        "(the data segment)."));
+        "Simulated Korvex bootloader line (modules 0 to 4) behind a pseudo-terminal, on\n"
+        "an existing line (--device) or on the network (--listen). It prints every frame\n"
+        "it receives, numbered from 0, and runs until stopped (Ctrl+C).\n"
+        "\n"
+        "See korvex-sim(1) for every option, the fault options' frames, --dump's files\n"
+        "and the exit statuses (man korvex-sim)."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
-        {QStringLiteral("com"), QStringLiteral("Link the device as comN in the port directory (1-255)."), QStringLiteral("N")},
-        {QStringLiteral("device"), QStringLiteral("Serve this existing terminal or serial device instead of a pseudo-terminal of its own."), QStringLiteral("PATH")},
-        {QStringLiteral("listen"), QStringLiteral("Serve on the network at this address only, raw (tcp://HOST:PORT) or RFC 2217 (rfc2217://HOST:PORT), e.g. rfc2217://127.0.0.1:4001."), QStringLiteral("ADDRESS")},
+        {QStringLiteral("com"), QStringLiteral("Link the terminal as comN in the port directory, so COMN reaches it (1-255)."), QStringLiteral("N")},
+        {QStringLiteral("device"), QStringLiteral("Serve this existing terminal or serial device instead."), QStringLiteral("PATH")},
+        {QStringLiteral("listen"), QStringLiteral("Serve on the network at tcp://HOST:PORT or rfc2217://HOST:PORT instead."), QStringLiteral("ADDRESS")},
         {QStringLiteral("data-size"), QStringLiteral("Data segment size of every module (default 512)."), QStringLiteral("BYTES")},
         {QStringLiteral("select-frames-only"), QStringLiteral("Connect frames do not choose the module, only Select frames (earlier edition's bootloaders).")},
         {QStringLiteral("silent-from"), QStringLiteral("Answer nothing from frame K on."), QStringLiteral("K")},
@@ -95,10 +89,10 @@ void AddOptions(QCommandLineParser &parser)
         {QStringLiteral("short-reply"), QStringLiteral("Leave the last byte off the reply to frame K."), QStringLiteral("K")},
         {QStringLiteral("gone-from"), QStringLiteral("Cut the line when frame K arrives, as an adapter pulled out."), QStringLiteral("K")},
         {QStringLiteral("junk-after"), QStringLiteral("Send junk bytes after the reply to frame K."), QStringLiteral("K")},
-        {QStringLiteral("trickle"), QStringLiteral("Pause this long between the bytes sent (over 1000, the host gives up mid-reply)."), QStringLiteral("MS")},
-        {QStringLiteral("forget-writes"), QStringLiteral("Answer FlashWrite frames from frame K on, but drop their bytes (a module that does not store)."), QStringLiteral("K")},
-        {QStringLiteral("pace"), QStringLiteral("Reply at the pace of a serial line of BAUD bits per second, request and reply (e.g. 19200)."), QStringLiteral("BAUD")},
-        {QStringLiteral("dump"), QStringLiteral("Write what each module holds (descriptor, plain application body, data segment) into DIR, made if missing, on exit and on SIGUSR1."), QStringLiteral("DIR")},
+        {QStringLiteral("trickle"), QStringLiteral("Pause MS milliseconds between the bytes sent."), QStringLiteral("MS")},
+        {QStringLiteral("forget-writes"), QStringLiteral("Answer FlashWrite frames from frame K on, but store nothing."), QStringLiteral("K")},
+        {QStringLiteral("pace"), QStringLiteral("Reply at the pace of a line of BAUD bits per second (e.g. 19200)."), QStringLiteral("BAUD")},
+        {QStringLiteral("dump"), QStringLiteral("Write what each module holds into DIR on exit and on SIGUSR1."), QStringLiteral("DIR")},
         {QStringLiteral("quiet"), QStringLiteral("Do not print the frames received.")},
     });
 }

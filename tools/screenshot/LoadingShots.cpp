@@ -115,8 +115,8 @@ TShotList LoadingShots()
         StatusShot(QStringLiteral("status-2-connected.png"), 2,
                    QStringLiteral("Connected to ID #2 on COM3: it holds an application of 29,936 bytes, CRC 3A7C")),
         StatusShot(QStringLiteral("status-3-written.png"), 3,
-                   QStringLiteral("PumpController_2_4.xml written to ID #2 on COM3 and read back, 603 frames, "
-                                  "00:00:38")),
+                   QStringLiteral("PumpController_2_4.xml written to ID #2 on COM3: every frame acknowledged and "
+                                  "the descriptor read back, 603 frames, 00:00:38")),
         StatusShot(QStringLiteral("status-4-port-gone.png"), 0,
                    QStringLiteral("Write error: The application of ID #2 is incomplete and must be written again. "
                                   "The port went away during body frame 260 of 599; check that the adapter is still "

@@ -1,6 +1,6 @@
 #pragma once
-// The served end of a line on the network (POSIX only): a simulated module listening on one
-// address, raw TCP or Telnet with the COM-port option (RFC 2217), as a serial server offers a
+// The simulator's listener on the network (POSIX only): the served end of a line, a simulated
+// module listening on one address, raw TCP or Telnet with the COM-port option (RFC 2217), as a serial server offers a
 // line. It binds only the address it is given, serves one host at a time, and when that host
 // goes the next one may connect; a host that connects while another is served is turned away
 // with the words a serial server uses ("Port already in use"), as ser2net does by default.
@@ -16,10 +16,10 @@
 
 class TTelnetStream;
 
-class TSocketLine : public TTerminalLine {
+class TNetworkListener : public TTerminalLine {
 public:
-    explicit TSocketLine(const TNetworkAddress &address);   // IsOpen() tells whether it listens
-    ~TSocketLine() override;
+    explicit TNetworkListener(const TNetworkAddress &address);   // IsOpen() tells whether it listens
+    ~TNetworkListener() override;
 
     bool IsOpen() const override { return FListener >= 0; }
     // Data from the host served now, waiting for one to connect first; empty on time-out, after

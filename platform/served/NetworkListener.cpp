@@ -1,7 +1,7 @@
 // One poll watches the host served, the listening socket and the wake-up pipe, so that a second
 // host is turned away at once however quiet the first one is.
 
-#include "platform/served/SocketLine.h"
+#include "platform/served/NetworkListener.h"
 
 #include "platform/network/TelnetStream.h"
 
@@ -18,20 +18,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-TSocketLine::TSocketLine(const TNetworkAddress &address) : FProtocol(address.Protocol)
+TNetworkListener::TNetworkListener(const TNetworkAddress &address) : FProtocol(address.Protocol)
 {
     // A host that left while its reply was on the way must end that reply, not the program.
     std::signal(SIGPIPE, SIG_IGN);
     Listen(address);
 }
 
-TSocketLine::~TSocketLine()
+TNetworkListener::~TNetworkListener()
 {
     if (FListener >= 0)
         ::close(FListener);
 }
 
-bool TSocketLine::Listen(const TNetworkAddress &address)
+bool TNetworkListener::Listen(const TNetworkAddress &address)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -58,7 +58,7 @@ bool TSocketLine::Listen(const TNetworkAddress &address)
     return true;
 }
 
-void TSocketLine::Accept()
+void TNetworkListener::Accept()
 {
     const int host = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
     if (host < 0)
@@ -71,13 +71,13 @@ void TSocketLine::Accept()
     FTelnet = FProtocol == TNetworkProtocol::Rfc2217 ? std::make_unique<TTelnetStream>(TTelnetStream::Role::Server) : nullptr;
 }
 
-void TSocketLine::TurnAway(int descriptor)
+void TNetworkListener::TurnAway(int descriptor)
 {
     [[maybe_unused]] const ssize_t told = ::send(descriptor, TurnAwayWords, sizeof TurnAwayWords - 1, MSG_NOSIGNAL);
     ::close(descriptor);
 }
 
-QByteArray TSocketLine::Read(int timeoutMs)
+QByteArray TNetworkListener::Read(int timeoutMs)
 {
     const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
     while (FListener >= 0) {
@@ -104,7 +104,7 @@ QByteArray TSocketLine::Read(int timeoutMs)
 }
 
 // The host's bytes, with what Telnet says among them answered and taken out.
-QByteArray TSocketLine::TakeFromHost()
+QByteArray TNetworkListener::TakeFromHost()
 {
     const QByteArray bytes = TTerminalLine::Read(0);
     if (Lost()) {
@@ -121,12 +121,12 @@ QByteArray TSocketLine::TakeFromHost()
     return data;
 }
 
-bool TSocketLine::Write(const QByteArray &bytes)
+bool TNetworkListener::Write(const QByteArray &bytes)
 {
     return Served() >= 0 && TTerminalLine::Write(FTelnet ? TTelnetStream::Escape(bytes) : bytes);
 }
 
-void TSocketLine::Hangup()
+void TNetworkListener::Hangup()
 {
     TTerminalLine::Hangup();
     if (FListener >= 0)

@@ -1,0 +1,8 @@
+#include "releases/ConfigFolders.h"
+
+#include <QStandardPaths>
+
+QString UserConfigFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/korvex");
+}
