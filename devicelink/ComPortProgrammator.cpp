@@ -4,6 +4,7 @@
 #include "devicelink/ApplicationImageFile.h"
 #include "devicelink/CPPCommands.h"
 #include "devicelink/SegmentDescriptor.h"
+#include "platform/network/NetworkAddress.h"
 #include "platform/serial/CommPortDriver.h"
 #include "platform/files/FileIo.h"
 #include "platform/files/NumberText.h"
@@ -176,11 +177,17 @@ bool TComPortProgrammator::OpenPort(int portNumber)
     LastFailure = {};
     if (PortOpened)
         return Fail(TFailureStep::OpenPort, TFailureCause::PortAlreadyOpen);
-    PortDriver->SetPortName(QStringLiteral("\\\\.\\COM%1").arg(portNumber));
+    const std::optional<TNetworkAddress> network = NetworkLineAt(portNumber);
+    PortDriver->SetPortName(network ? network->Text() : QStringLiteral("\\\\.\\COM%1").arg(portNumber));
     if (!PortDriver->Connect())
         return FailedOpen();
     PortOpened = true;
     return true;
+}
+
+std::optional<TLineIdentity> TComPortProgrammator::OpenLine() const
+{
+    return PortDriver->LineIdentity();
 }
 
 bool TComPortProgrammator::ClosePort()

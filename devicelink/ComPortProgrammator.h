@@ -43,6 +43,7 @@ public:
     // The bytes of the body or data segment the module acknowledged in the current or last transfer
     // (none in a read).
     qint64 BytesAcknowledged() const override { return FBytesAcknowledged; }
+    std::optional<TLineIdentity> OpenLine() const override;
 
     std::unique_ptr<TCommPortDriver> PortDriver;
     std::unique_ptr<TCPPCommandConnect> ConnectCommand;

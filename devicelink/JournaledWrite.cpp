@@ -5,12 +5,49 @@
 #include "platform/files/IoError.h"
 #include "storage/WritePercent.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 
-TUnfinishedWrite StartingWrite(const QString &line, int module, const QString &command, const QString &fileName,
-                               const TApplicationImage *image)
+namespace {
+
+// How long the names of records from before lines had keys may take to resolve, all together.
+constexpr int NamesResolvedWithinMs = 1000;
+
+// The records of `module` on the line with `lineKey` named `lineName`, the keyed one first.
+QList<TUnfinishedWrite> RecordsOfLine(const TWriteJournal &journal, const QString &lineKey, const QString &lineName,
+                                      int module)
 {
-    TUnfinishedWrite write{.Line = line, .Module = module, .Command = command, .FileName = fileName,
+    QList<TUnfinishedWrite> records;
+    if (const std::optional<TUnfinishedWrite> keyed = journal.Find(lineKey, module))
+        records << *keyed;
+    if (const std::optional<TUnfinishedWrite> named = journal.FindUnderName(lineName, module))
+        records << *named;
+    const QDeadlineTimer deadline(NamesResolvedWithinMs);
+    for (const TUnfinishedWrite &record : journal.RecordsUnderNames(module)) {
+        if (record.Line == lineName)
+            continue;
+        const TLineResolution resolved = ResolveLineIdentity(record.Line, deadline);
+        if (resolved.Identity && resolved.Identity->Key() == lineKey)
+            records << record;
+    }
+    return records;
+}
+
+bool ClearRecordsOfLine(const TWriteJournal &journal, const QString &lineKey, const QString &lineName, int module)
+{
+    bool cleared = false;
+    for (const TUnfinishedWrite &record : RecordsOfLine(journal, lineKey, lineName, module))
+        cleared = (record.LineKey.isEmpty() ? journal.ClearUnderName(record.Line, module)
+                                            : journal.Clear(record.LineKey, module)) || cleared;
+    return cleared;
+}
+
+} // namespace
+
+TUnfinishedWrite StartingWrite(const TLineIdentity &line, const QString &lineName, int module, const QString &command,
+                               const QString &fileName, const TApplicationImage *image)
+{
+    TUnfinishedWrite write{.Line = lineName, .LineKey = line.Key(), .Module = module, .Command = command, .FileName = fileName,
                            .Started = QDateTime::currentDateTimeUtc(),
                            .Bytes = image ? qint64(image->StoredBody.size()) : QFileInfo(fileName).size()};
     if (image) {
@@ -20,8 +57,20 @@ TUnfinishedWrite StartingWrite(const QString &line, int module, const QString &c
     return write;
 }
 
+std::optional<TUnfinishedWrite> FindUnfinishedWrite(const TWriteJournal &journal, const TLineIdentity &line,
+                                                    const QString &lineName, int module)
+{
+    const QList<TUnfinishedWrite> records = RecordsOfLine(journal, line.Key(), lineName, module);
+    return records.isEmpty() ? std::nullopt : std::optional(records.first());
+}
+
+bool ClearUnfinishedWrite(const TWriteJournal &journal, const TLineIdentity &line, const QString &lineName, int module)
+{
+    return ClearRecordsOfLine(journal, line.Key(), lineName, module);
+}
+
 TJournaledWrite::TJournaledWrite(const TWriteJournal &journal, TUnfinishedWrite write)
-    : FJournal(journal), FWrite(std::move(write)), FBefore(journal.Find(FWrite.Line, FWrite.Module))
+    : FJournal(journal), FWrite(std::move(write)), FBefore(journal.Find(FWrite.LineKey, FWrite.Module))
 {
     FJournal.Record(FWrite);
 }
@@ -45,7 +94,8 @@ QString TJournaledWrite::Finish(bool done, const TDeviceFailure &failure)
     const bool changedTheModule = failure.ModuleIncomplete || failure.Step == TFailureStep::Verify;
     try {
         if (done) {
-            FJournal.Clear(FWrite.Line, FWrite.Module);
+            // The module is whole now, whatever name its earlier records were filed under.
+            ClearRecordsOfLine(FJournal, FWrite.LineKey, FWrite.Line, FWrite.Module);
         } else if (changedTheModule) {
             const bool atAFrame = failure.Step == TFailureStep::BodyFrame || failure.Step == TFailureStep::DataFrame;
             FWrite.Acknowledged = failure.Step == TFailureStep::Verify ? FWrite.Bytes : failure.BytesAcknowledged;
@@ -55,7 +105,7 @@ QString TJournaledWrite::Finish(bool done, const TDeviceFailure &failure)
         } else if (FBefore) {
             FJournal.Record(*FBefore);
         } else {
-            FJournal.Clear(FWrite.Line, FWrite.Module);
+            FJournal.Clear(FWrite.LineKey, FWrite.Module);
         }
     } catch (const EInOutError &e) {
         if (changedTheModule && !done)

@@ -5,16 +5,26 @@
 // incomplete), or put back as it stood before (the write stopped before it changed anything).
 
 #include "devicelink/DeviceFailure.h"
+#include "platform/serial/LineIdentity.h"
 #include "storage/WriteJournal.h"
 
 #include <optional>
 
 struct TApplicationImage;
 
-// The record of a write starting now to `module` on `line`: of `image`, for an application write
-// (its descriptor and body), otherwise of the data file's content.
-TUnfinishedWrite StartingWrite(const QString &line, int module, const QString &command, const QString &fileName,
-                               const TApplicationImage *image);
+// The record of a write starting now to `module` on `line`, which the user named `lineName`: of
+// `image`, for an application write (its descriptor and body), otherwise of the data file's content.
+TUnfinishedWrite StartingWrite(const TLineIdentity &line, const QString &lineName, int module, const QString &command,
+                               const QString &fileName, const TApplicationImage *image);
+
+// The module's record on `line`, however the line was named when it was written: filed under the
+// line's key, or, from before lines had keys, under `lineName` (also when it cannot be read) or
+// under any name that stands for `line` now.
+std::optional<TUnfinishedWrite> FindUnfinishedWrite(const TWriteJournal &journal, const TLineIdentity &line,
+                                                    const QString &lineName, int module);
+// Removes every record FindUnfinishedWrite would find; true when there was one. Raises
+// EInOutError when one stays.
+bool ClearUnfinishedWrite(const TWriteJournal &journal, const TLineIdentity &line, const QString &lineName, int module);
 
 class TJournaledWrite {
 public:

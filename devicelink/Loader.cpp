@@ -90,6 +90,8 @@ bool TLoader::WriteApplicationImage(const TApplicationImage &image, const QStrin
 
 qint64 TLoader::BytesAcknowledged() { return FProgrammator ? FProgrammator->BytesAcknowledged() : 0; }
 
+std::optional<TLineIdentity> TLoader::OpenLine() { return FProgrammator ? FProgrammator->OpenLine() : std::nullopt; }
+
 bool TLoader::WriteDataSegment(const QByteArray &content, const QString &label)
 {
     return FProgrammator && FProgrammator->WriteDataSegment(content, label);

@@ -42,6 +42,7 @@ public:
     bool WriteApplicationImage(const TApplicationImage &image, const QString &label) override;
     bool WriteDataSegment(const QByteArray &content, const QString &label) override;
     qint64 BytesAcknowledged() override;
+    std::optional<TLineIdentity> OpenLine() override;
     std::optional<TSegmentDescriptor> ReadSegmentDescriptor() override;
     TDeviceFailure LastFailure() override;
 

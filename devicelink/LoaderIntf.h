@@ -4,6 +4,7 @@
 
 #include "devicelink/DeviceFailure.h"
 #include "devicelink/SegmentDescriptor.h"
+#include "platform/serial/LineIdentity.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -23,6 +24,9 @@ public:
     virtual bool WriteApplication(const QString &fileName) = 0;
     virtual int GetProgress() = 0;   // 0..100
     virtual qint64 BytesAcknowledged() = 0;   // of the write running now, as the module said
+    // What the open line is, however its name spelled it: the line the journal's records are
+    // of. Empty while no port is open.
+    virtual std::optional<TLineIdentity> OpenLine() = 0;
     virtual bool ReadData(const QString &fileName) = 0;
     virtual bool WriteData(const QString &fileName) = 0;
     virtual bool OpenPort(int portNumber) = 0;

@@ -6,6 +6,7 @@
 
 #include "devicelink/DeviceFailure.h"
 #include "devicelink/SegmentDescriptor.h"
+#include "platform/serial/LineIdentity.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -49,6 +50,8 @@ public:
     virtual bool IsPortOpened() const { return PortOpened; }
     // Of the write running now (or the last one): the bytes the module has acknowledged.
     virtual qint64 BytesAcknowledged() const { return 0; }
+    // What the open line is, however its name spelled it; empty while no port is open.
+    virtual std::optional<TLineIdentity> OpenLine() const { return std::nullopt; }
 
     // Asks the operation running now, and every later one, to end before its next frame: it
     // then answers false with the cause Interrupted at the step (and frame k of n) it had

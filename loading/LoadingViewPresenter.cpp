@@ -210,6 +210,12 @@ int TLoadingViewPresenter::PortInUse()
     return PortHeld() && FOpenedPort > 0 ? FOpenedPort : GetPortNumber();
 }
 
+// The journal's records are of the line as it was opened, whatever it was called.
+TLineIdentity TLoadingViewPresenter::LineInUse()
+{
+    return Loader->OpenLine().value_or(NamedLineIdentity(LineName(PortInUse())));
+}
+
 QString TLoadingViewPresenter::Target() { return QStringLiteral("%1 on COM%2").arg(Module(), QString::number(PortInUse())); }
 
 void TLoadingViewPresenter::Tell(const QString &text)
@@ -313,7 +319,7 @@ void TLoadingViewPresenter::Connect()
         FConnectedPort = port;
         FConnectedIndex = SelectedIndex;
         // Its descriptor may promise a whole image whose body was cut short: only the journal knows.
-        if (const auto unfinished = FJournal.Find(LineName(port), SelectedIndex))
+        if (const auto unfinished = FindUnfinishedWrite(FJournal, LineInUse(), LineName(port), SelectedIndex))
             Tell(QStringLiteral("Connected to %1: %2.").arg(target, UnfinishedWriteSentence(*unfinished)));
         else if (held)
             Tell(QStringLiteral("Connected to %1: it holds %2%3").arg(target, held->Summary(), HeldReleaseText(*held)));
@@ -512,7 +518,7 @@ bool TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
 TUnfinishedWrite TLoadingViewPresenter::WriteOf(const QString &command, const QString &file,
                                                 const TApplicationImage *image)
 {
-    return StartingWrite(LineName(PortInUse()), FConnectedIndex, command, file, image);
+    return StartingWrite(LineInUse(), LineName(PortInUse()), FConnectedIndex, command, file, image);
 }
 
 void TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation,

@@ -20,6 +20,7 @@
 #include "editions/Korvex/KorvexLink.h"
 #include "loading/LoadingViewIntf.h"
 #include "loading/LoadingViewPresenterIntf.h"
+#include "platform/serial/LineIdentity.h"
 #include "storage/WriteJournal.h"
 
 #include <QList>
@@ -115,6 +116,7 @@ private:
     QString Target();
     QString Module();
     int PortInUse();
+    TLineIdentity LineInUse();
     // The module written to, as the write journal keeps it.
     // `image`: what an application write sends, as checked before it.
     TUnfinishedWrite WriteOf(const QString &command, const QString &file, const TApplicationImage *image = nullptr);

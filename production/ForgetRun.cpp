@@ -1,5 +1,6 @@
 #include "production/ForgetRun.h"
 
+#include "devicelink/JournaledWrite.h"
 #include "production/RunExit.h"
 #include "production/RunTargets.h"
 #include "storage/WriteJournal.h"
@@ -13,8 +14,9 @@ int RunForget(const TRunPlan &plan, QTextStream &out, QTextStream &err)
     for (const TRunTarget &target : RunTargets(plan)) {
         try {
             const QString line = LineName(target);
-            if (const std::optional<TUnfinishedWrite> record = journal.Find(line, target.Module)) {
-                journal.Clear(line, target.Module);
+            const TLineIdentity identity = LineOf(target);
+            if (const std::optional<TUnfinishedWrite> record = FindUnfinishedWrite(journal, identity, line, target.Module)) {
+                ClearUnfinishedWrite(journal, identity, line, target.Module);
                 out << QStringLiteral("%1: the record of its unfinished write (%2) is cleared from %3; from now on "
                                       "info and --skip-same take the module's descriptor at its word.")
                            .arg(TargetText(target), record->Summary(), record->RecordFile)

@@ -1,5 +1,6 @@
 #include "production/ProductionRun.h"
 
+#include "devicelink/JournaledWrite.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileIo.h"
 #include "platform/network/NetworkAddress.h"
@@ -170,11 +171,15 @@ private:
             OutcomeOf(port, event.Module).Attempts = event.Outcome.Attempts;
             Watcher.AttemptFailed(event.Outcome);
             break;
-        case TLineEvent::TKind::Done:
+        case TLineEvent::TKind::Done: {
             line.Current = -1;
-            OutcomeOf(port, event.Module) = event.Outcome;
-            Watcher.Finished(event.Outcome);
+            TTargetOutcome &outcome = OutcomeOf(port, event.Module);
+            const TRunTarget target = outcome.Target;   // with its line, as this run resolved it
+            outcome = event.Outcome;
+            outcome.Target = target;
+            Watcher.Finished(outcome);
             break;
+        }
         case TLineEvent::TKind::Unknown:
             break;
         }
@@ -205,7 +210,9 @@ private:
             TAttemptOutcome attempt;
             attempt.Stage = TTargetStage::Line;
             // The worker's write, if it had started one, left its record in the journal.
-            attempt.Incomplete = TWriteJournal().Find(LineName(port), line.Current).has_value();
+            attempt.Incomplete =
+                FindUnfinishedWrite(TWriteJournal(), LineOf(OutcomeOf(port, line.Current).Target), LineName(port),
+                                    line.Current).has_value();
             if (EndedAtOnce) {
                 attempt.Class = TExitClass::Interrupted;
                 attempt.Signal = Signal;

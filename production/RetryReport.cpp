@@ -1,11 +1,14 @@
 #include "production/RetryReport.h"
 
 #include "platform/files/FileIo.h"
+#include "platform/files/QuotedText.h"
+#include "platform/network/NetworkAddress.h"
 #include "production/FirmwareTextsJson.h"
 #include "production/RunTargets.h"
 #include "production/TargetOutcome.h"
 #include "production/TargetRun.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -130,6 +133,26 @@ QString imageProblem(const TRunPlan &plan, const QJsonObject &reported, const TR
              made.isEmpty() ? QStringLiteral("no image") : made);
 }
 
+// The line the report records for the target against what its port names now: a port pointed at
+// another adapter or server since would take the retry to other modules. A report from before
+// lines were recorded has none to compare.
+QString lineProblem(const TRunPlan &plan, const QJsonObject &reported, const TRunTarget &target,
+                    QHash<int, std::optional<TLineIdentity>> &linesNow)
+{
+    const QJsonValue then = reported.value("line");
+    if (!then.isString())
+        return {};
+    if (!linesNow.contains(target.Port))
+        linesNow.insert(target.Port, ResolveTargetLine(target.Port).Identity);
+    const std::optional<TLineIdentity> &now = linesNow[target.Port];
+    if (now && now->Text() == then.toString())
+        return {};
+    return QStringLiteral("%1 records the line of %2 as %3, and %4 is %5 now: the retry would reach other modules; "
+                          "point %4 at that line again, or run its targets anew.")
+        .arg(plan.RetryReport, TargetText(target), ShortenedFromFile(then.toString()), LineName(target),
+             now ? now->Text() : QStringLiteral("no line"));
+}
+
 std::optional<int> wholeNumber(const QJsonValue &value, int low, int high)
 {
     const double number = value.toDouble(-1.0);
@@ -205,6 +228,7 @@ TRetryTargets FailedTargetsOf(const TRunPlan &plan, TRunInputs &inputs)
         if (!problem.isEmpty())
             return {{}, problem};
     TRetryTargets retry;
+    QHash<int, std::optional<TLineIdentity>> linesNow;
     const QJsonArray targets = report.value("targets").toArray();
     for (qsizetype k = 0; k < targets.size(); ++k) {
         const QJsonObject reported = targets[k].toObject();
@@ -218,7 +242,8 @@ TRetryTargets FailedTargetsOf(const TRunPlan &plan, TRunInputs &inputs)
         const int module = reported.value("module").toInt();
         const TRunTarget target{port, module, TargetFileName(plan.FileName, port, module)};
         const TTargetInput &now = inputs.Of(target.FileName).Facts;
-        for (const QString &problem : {fileProblem(plan, reported, target, now), imageProblem(plan, reported, target, now)})
+        for (const QString &problem : {lineProblem(plan, reported, target, linesNow), fileProblem(plan, reported, target, now),
+                                       imageProblem(plan, reported, target, now)})
             if (!problem.isEmpty())
                 return {{}, problem};
         AddLineTarget(retry.Lines, port, module);

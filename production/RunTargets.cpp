@@ -3,6 +3,7 @@
 #include "platform/serial/ComPortNames.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/network/NetworkAddress.h"
+#include "platform/network/NetworkLine.h"
 #include "platform/files/FileIo.h"
 #include "production/TargetRun.h"
 
@@ -25,12 +26,15 @@ QString portText(int port)
                                        QString::number(address->Port));
 }
 
-// The placeholder that would tell apart the targets that share a file.
-QString missingPlaceholder(const QList<TRunTarget> &targets, const QString &name)
+// What to put in the file name so that the targets no longer share files: the placeholders that
+// the name lacks and that fill in differently from target to target; or, where none does (two
+// schemes on one address fill {port} alike), that none does.
+QString placeholderAdvice(const QList<TRunTarget> &targets, const TRunTarget &clashing, const QString &name)
 {
-    QSet<int> ports, modules;
+    QSet<QString> ports;
+    QSet<int> modules;
     for (const TRunTarget &target : targets) {
-        ports << target.Port;
+        ports << portText(target.Port);
         modules << target.Module;
     }
     QStringList needed;
@@ -38,7 +42,27 @@ QString missingPlaceholder(const QList<TRunTarget> &targets, const QString &name
         needed << PortPlaceholder;
     if (modules.size() > 1 && !name.contains(ModulePlaceholder))
         needed << ModulePlaceholder;
-    return needed.join(QStringLiteral(" and "));
+    if (!needed.isEmpty())
+        return QStringLiteral("put %1 in the name, e.g. segment-COM{port}-{module}.bin.").arg(needed.join(QStringLiteral(" and ")));
+    return QStringLiteral("no placeholder tells them apart (%1 is %2 for both); read them in runs of their own.")
+        .arg(PortPlaceholder, portText(clashing.Port));
+}
+
+// Two names of one line would give it two workers, whose frames would cross on the wire.
+QString sharedLineProblem(const QList<TRunTarget> &targets)
+{
+    QHash<TLineIdentity, int> portOfLine;
+    for (const TRunTarget &target : targets) {
+        if (!target.Line)
+            continue;   // its open says why it reaches nothing
+        const int first = portOfLine.value(*target.Line, target.Port);
+        if (first != target.Port)
+            return QStringLiteral("%1 and %2 are one line, %3: name it once, with all its modules, so that its "
+                                  "modules are written one after another.")
+                .arg(LineName(first), LineName(target.Port), target.Line->Text());
+        portOfLine.insert(*target.Line, target.Port);
+    }
+    return {};
 }
 
 QString dataClashProblem(const TRunPlan &plan, const QList<TRunTarget> &targets)
@@ -53,10 +77,9 @@ QString dataClashProblem(const TRunPlan &plan, const QList<TRunTarget> &targets)
     for (const TRunTarget &target : targets) {
         const QString key = FileIdentityKey(target.FileName);
         if (const auto first = writers.constFind(key); first != writers.constEnd() && !key.isEmpty())
-            return QStringLiteral("read-data would write %1 and %2 into one file, %3; put %4 in the name, "
-                                  "e.g. segment-COM{port}-{module}.bin.")
+            return QStringLiteral("read-data would write %1 and %2 into one file, %3; %4")
                 .arg(TargetText(*first), TargetText(target), target.FileName,
-                     missingPlaceholder(targets, plan.FileName));
+                     placeholderAdvice(targets, target, plan.FileName));
         writers.insert(key, target);
     }
     return {};
@@ -97,9 +120,9 @@ QList<TRunFile> portDevices(const TRunPlan &plan)
 {
     QList<TRunFile> devices;
     for (const TLineModules &line : plan.Lines) {
-        const QString device = ResolveComPort(QStringLiteral("COM%1").arg(line.Port)).Path;
+        const QString device = ResolveComPort(LineName(line.Port)).Path;
         if (!device.isEmpty())
-            devices << TRunFile{FileIdentityKey(device), QStringLiteral("%1, the device of COM%2 in this run").arg(device, QString::number(line.Port))};
+            devices << TRunFile{FileIdentityKey(device), QStringLiteral("%1, the device of %2 in this run").arg(device, LineName(line.Port))};
     }
     return devices;
 }
@@ -161,12 +184,24 @@ QString LineName(const TRunTarget &target)
     return LineName(target.Port);
 }
 
+TLineResolution ResolveTargetLine(int port)
+{
+    return ResolveLineIdentity(LineName(port), QDeadlineTimer(TNetworkLine::OpenTimeoutMs));
+}
+
+TLineIdentity LineOf(const TRunTarget &target)
+{
+    return target.Line.value_or(NamedLineIdentity(LineName(target)));
+}
+
 QList<TRunTarget> RunTargets(const TRunPlan &plan)
 {
     QList<TRunTarget> targets;
-    for (const TLineModules &line : plan.Lines)
+    for (const TLineModules &line : plan.Lines) {
+        const std::optional<TLineIdentity> identity = ResolveTargetLine(line.Port).Identity;
         for (int module : line.Modules)
-            targets << TRunTarget{line.Port, module, TargetFileName(plan.FileName, line.Port, module)};
+            targets << TRunTarget{line.Port, module, TargetFileName(plan.FileName, line.Port, module), identity};
+    }
     return targets;
 }
 
@@ -180,7 +215,8 @@ QString RunOutputsProblem(const TRunPlan &plan, const QList<TRunTarget> &targets
 
 QString RunTargetsProblem(const TRunPlan &plan, const QList<TRunTarget> &targets, TRunInputs &inputs)
 {
-    for (const QString &problem : {dataClashProblem(plan, targets), RunOutputsProblem(plan, targets)})
+    for (const QString &problem :
+         {sharedLineProblem(targets), dataClashProblem(plan, targets), RunOutputsProblem(plan, targets)})
         if (!problem.isEmpty())
             return problem;
     QSet<QString> checked;

@@ -2,6 +2,7 @@
 // The targets of a run: each line's modules, each with its own file once {port} and {module} in
 // the file name are filled in. Checked as a whole before any port is opened.
 
+#include "platform/serial/LineIdentity.h"
 #include "production/RunPlan.h"
 
 #include <QList>
@@ -13,6 +14,9 @@ struct TRunTarget {
     int Port = 1;
     int Module = 0;
     QString FileName;   // the placeholders filled in
+    // What the port's line is, resolved once for the run (CliTargets); empty where it names no
+    // line now (its open says why), or the target was made without it.
+    std::optional<TLineIdentity> Line{};
 };
 
 // `name` with {port} the port's number and {module} the module's.
@@ -20,13 +24,21 @@ QString TargetFileName(const QString &name, int port, int module);
 
 // "COM7 module 2", as the run's messages name a target.
 QString TargetText(const TRunTarget &target);
-// "COM7": the target's line as the user names it, and as the write journal keeps it.
+// "COM7": the target's line as the user names it.
 QString LineName(const TRunTarget &target);
 
-// Line by line, each line's modules in order: the order the lines run them in.
+// What the line `port` names is, resolved now (a host name within the time an open has), for the
+// checks that need no open port; empty, with why, where it names no line.
+TLineResolution ResolveTargetLine(int port);
+// The target's line, or where it named no line, the line known by its name.
+TLineIdentity LineOf(const TRunTarget &target);
+
+// Line by line, each line's modules in order: the order the lines run them in, each with its
+// line's identity.
 QList<TRunTarget> RunTargets(const TRunPlan &plan);
 
-// Why the run must not start, found without a port: two targets that would write one file, a
+// Why the run must not start, found without a port: two of its lines that are one line, two
+// targets that would write one file, a
 // report or other output that would replace an input or another output or is the device of one
 // of the run's ports, or the first target whose file cannot be used (read once, into `inputs`).
 // Empty when the run may go ahead.

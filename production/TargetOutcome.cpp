@@ -217,6 +217,7 @@ QJsonObject TTargetOutcome::ToJson() const
     const TAttemptOutcome none;
     const TAttemptOutcome &last = Tried() ? Last() : none;
     QJsonObject object{{"port", PortToJson(Target.Port)},
+                       {"line", Target.Line ? QJsonValue(Target.Line->Text()) : QJsonValue()},
                        {"module", Target.Module},
                        {"file", Target.FileName},
                        {"path", Input.Path},

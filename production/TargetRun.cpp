@@ -359,8 +359,9 @@ TAttemptOutcome TTargetRun::RunCommand(const TRunTarget &target, TPreparedInput 
     std::optional<TJournaledWrite> journaled;
     qint64 total = 0;
     if (command != TRunCommand::ReadData) {
-        const TUnfinishedWrite write = StartingWrite(LineName(target), target.Module, RunCommandName(command),
-                                                     target.FileName, input.Image ? &*input.Image : nullptr);
+        const TUnfinishedWrite write = StartingWrite(OpenLine(target), LineName(target), target.Module,
+                                                     RunCommandName(command), target.FileName,
+                                                     input.Image ? &*input.Image : nullptr);
         total = write.Bytes;
         try {
             journaled.emplace(Journal, write);
@@ -410,6 +411,11 @@ TAttemptOutcome TTargetRun::CommandOutcome(bool done, const TDeviceFailure &fail
     return {.BytesAcknowledged = acknowledged, .ReadBack = Plan.Verify};
 }
 
+TLineIdentity TTargetRun::OpenLine(const TRunTarget &target) const
+{
+    return Programmator.OpenLine().value_or(LineOf(target));
+}
+
 TAttemptOutcome TTargetRun::AskWhatItHolds(const TRunTarget &target, const TPreparedInput &input, TLoader &loader)
 {
     const std::optional<TSegmentDescriptor> held = loader.ReadSegmentDescriptor();
@@ -417,7 +423,7 @@ TAttemptOutcome TTargetRun::AskWhatItHolds(const TRunTarget &target, const TPrep
         return {.Class = TExitClass::ModuleFailed, .Stage = TTargetStage::Command, .Failure = loader.LastFailure()};
     TAttemptOutcome attempt{.Held = held, .Answer = connectAnswer(Programmator)};
     // Its descriptor may promise a whole image whose body was cut short: only the journal knows.
-    if ((attempt.Unfinished = Journal.Find(LineName(target), target.Module))) {
+    if ((attempt.Unfinished = FindUnfinishedWrite(Journal, OpenLine(target), LineName(target), target.Module))) {
         if (Plan.Command == TRunCommand::Info) {
             attempt.Class = TExitClass::Differs;
             attempt.Incomplete = true;

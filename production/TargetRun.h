@@ -56,6 +56,8 @@ private:
     // Reads the connected module's descriptor: what it holds and whether that is the input's image.
     // A module whose last write from this computer did not finish holds nothing for certain.
     TAttemptOutcome AskWhatItHolds(const TRunTarget &target, const TPreparedInput &input, TLoader &loader);
+    // The line the target's port opened as; the journal's records are of it.
+    TLineIdentity OpenLine(const TRunTarget &target) const;
     // What the command came to, from the device layer's record of it.
     TAttemptOutcome CommandOutcome(bool done, const TDeviceFailure &failure, TPreparedInput &input) const;
 

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <cmath>
 
@@ -20,8 +21,16 @@ namespace {
 
 constexpr char RecordSuffix[] = ".json";
 
-// A line's name as part of a file name: a network address ("10.0.0.5:4001") has characters
-// some systems refuse there.
+// A line's key as part of a file name, percent-encoded: every key gets a name of its own, and
+// the characters of a device path or an address that some systems refuse there are spelled out.
+QString KeyFileNamePart(const QString &lineKey)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(lineKey));
+}
+
+// A line's name as part of a file name, as records were filed before lines had keys: a network
+// address ("10.0.0.5:4001") has characters some systems refuse there. Never holds a '%', so a
+// name never reads as a key.
 QString FileNamePart(const QString &line)
 {
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
@@ -68,6 +77,9 @@ public:
             Refuse(key, value, QStringLiteral("a name"));
         return value.toString();
     }
+
+    // A name that may be left out, and is not empty where it is given.
+    QString OptionalText(const char *key) { return Object.contains(QLatin1String(key)) ? Text(key) : QString(); }
 
     qint64 Whole(const char *key, qint64 lowest, qint64 highest)
     {
@@ -156,28 +168,38 @@ QString UnfinishedWriteSentence(const TUnfinishedWrite &write)
 
 QJsonObject TUnfinishedWrite::ToJson() const
 {
-    if (!IsReadable())   // put back as it stood, it still says no more than that
-        return {{"line", Line}, {"module", Module}, {"unreadable", Unreadable}};
+    // The line by its name and its key, each where it is known.
+    QJsonObject object{{"module", Module}};
+    if (!Line.isEmpty())
+        object.insert("line", Line);
+    if (!LineKey.isEmpty())
+        object.insert("lineKey", LineKey);
+    if (!IsReadable()) {   // put back as it stood, it still says no more than that
+        object.insert("unreadable", Unreadable);
+        return object;
+    }
     QJsonArray words;
     for (quint16 word : Descriptor)
         words.append(int(word));
-    return {{"line", Line},
-            {"module", Module},
-            {"command", Command},
-            {"file", FileName},
-            {"descriptor", words},
-            {"started", Started.toUTC().toString(Qt::ISODate)},
-            {"bytes", double(Bytes)},
-            {"acknowledged", double(Acknowledged)},
-            {"frame", Frame},
-            {"frames", Frames}};
+    object.insert("command", Command);
+    object.insert("file", FileName);
+    object.insert("descriptor", words);
+    object.insert("started", Started.toUTC().toString(Qt::ISODate));
+    object.insert("bytes", double(Bytes));
+    object.insert("acknowledged", double(Acknowledged));
+    object.insert("frame", Frame);
+    object.insert("frames", Frames);
+    return object;
 }
 
 TUnfinishedWrite TUnfinishedWrite::FromJson(const QJsonObject &object)
 {
     TRecordReader read(object);
     TUnfinishedWrite write;
-    write.Line = read.Text("line");
+    write.Line = read.OptionalText("line");
+    write.LineKey = read.OptionalText("lineKey");
+    if (write.Line.isEmpty() && write.LineKey.isEmpty())
+        read.Refuse("line", object.value("line"), QStringLiteral("a name"));
     write.Module = int(read.Whole("module", 0, HighestModule));
     if (const QJsonValue unreadable = object.value("unreadable"); !unreadable.isUndefined()) {
         write.Unreadable = unreadable.toString();
@@ -197,7 +219,7 @@ TUnfinishedWrite TUnfinishedWrite::FromJson(const QJsonObject &object)
         write.Frame = int(read.Whole("frame", 0, write.Frames));
     }
     if (!read.Problem.isEmpty())
-        return {.Line = write.Line, .Module = write.Module, .Unreadable = read.Problem};
+        return {.Line = write.Line, .LineKey = write.LineKey, .Module = write.Module, .Unreadable = read.Problem};
     return write;
 }
 
@@ -213,21 +235,34 @@ QString TWriteJournal::DefaultFolder()
     return base + QStringLiteral("/korvex");
 }
 
-QString TWriteJournal::FileOf(const QString &line, int module) const
+QString TWriteJournal::FileOf(const QString &lineKey, int module) const
+{
+    return QStringLiteral("%1/%2-module%3%4")
+        .arg(FFolder, KeyFileNamePart(lineKey), QString::number(module), QLatin1String(RecordSuffix));
+}
+
+QString TWriteJournal::FileUnderName(const QString &line, int module) const
 {
     return QStringLiteral("%1/%2-module%3%4")
         .arg(FFolder, FileNamePart(line), QString::number(module), QLatin1String(RecordSuffix));
 }
 
-std::optional<TUnfinishedWrite> TWriteJournal::Find(const QString &line, int module) const
+QString TWriteJournal::FileOfRecord(const TUnfinishedWrite &write) const
 {
-    const QString file = FileOf(line, module);
+    return write.LineKey.isEmpty() ? FileUnderName(write.Line, write.Module) : FileOf(write.LineKey, write.Module);
+}
+
+std::optional<TUnfinishedWrite> TWriteJournal::Read(const QString &file, const TUnfinishedWrite &standing) const
+{
     const QFileInfo entry(file);
     if (!entry.exists() && !entry.isSymbolicLink())
         return std::nullopt;
     // Whatever stands at a record's name says that a write may not have finished, and no more.
     const auto unreadable = [&](const QString &why) {
-        return TUnfinishedWrite{.Line = line, .Module = module, .Unreadable = why, .RecordFile = file};
+        TUnfinishedWrite write = standing;
+        write.Unreadable = why;
+        write.RecordFile = file;
+        return write;
     };
     if (entry.isSymbolicLink() || entry.isJunction())
         return unreadable(QStringLiteral("a link to %1").arg(entry.symLinkTarget()));
@@ -248,10 +283,40 @@ std::optional<TUnfinishedWrite> TWriteJournal::Find(const QString &line, int mod
     if (!document.isObject())
         return unreadable(QStringLiteral("no JSON object"));
     TUnfinishedWrite write = TUnfinishedWrite::FromJson(document.object());
-    if (!write.IsReadable())
-        return unreadable(write.Unreadable);
+    if (!write.IsReadable()) {
+        // A record that still names its line can be matched to the line by that name.
+        TUnfinishedWrite damaged = unreadable(write.Unreadable);
+        if (damaged.Line.isEmpty())
+            damaged.Line = write.Line;
+        return damaged;
+    }
     write.RecordFile = file;
     return write;
+}
+
+std::optional<TUnfinishedWrite> TWriteJournal::Find(const QString &lineKey, int module) const
+{
+    return Read(FileOf(lineKey, module), {.LineKey = lineKey, .Module = module});
+}
+
+std::optional<TUnfinishedWrite> TWriteJournal::FindUnderName(const QString &line, int module) const
+{
+    return Read(FileUnderName(line, module), {.Line = line, .Module = module});
+}
+
+QList<TUnfinishedWrite> TWriteJournal::RecordsUnderNames(int module) const
+{
+    const QString suffix = QStringLiteral("-module%1%2").arg(QString::number(module), QLatin1String(RecordSuffix));
+    QList<TUnfinishedWrite> records;
+    for (const QString &name : QDir(FFolder).entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::System)) {
+        if (name.contains(QLatin1Char('%')))
+            continue;   // filed under a key
+        const std::optional<TUnfinishedWrite> write = Read(FFolder + QLatin1Char('/') + name, {});
+        if (write && !write->Line.isEmpty() && write->LineKey.isEmpty() && write->Module == module
+            && FileUnderName(write->Line, module) == FFolder + QLatin1Char('/') + name)
+            records << *write;
+    }
+    return records;
 }
 
 void TWriteJournal::Record(const TUnfinishedWrite &write) const
@@ -259,7 +324,7 @@ void TWriteJournal::Record(const TUnfinishedWrite &write) const
     if (!QDir().mkpath(FFolder))
         throw EInOutError(FFolder, QFileInfo::exists(FFolder) ? QStringLiteral("is not a folder, and the records go there")
                                                               : QStringLiteral("the folder could not be created"));
-    const QString file = FileOf(write.Line, write.Module);
+    const QString file = FileOfRecord(write);
     const QFileInfo entry(file);
     if (entry.isSymbolicLink() || entry.isJunction() || (entry.exists() && !entry.isFile()))
         throw EInOutError(file, QStringLiteral("is not a record's file (it is a link, a folder or a device), so it is left as "
@@ -268,9 +333,8 @@ void TWriteJournal::Record(const TUnfinishedWrite &write) const
     SyncFolder(FFolder);
 }
 
-bool TWriteJournal::Clear(const QString &line, int module) const
+bool TWriteJournal::Remove(const QString &file) const
 {
-    const QString file = FileOf(line, module);
     const QFileInfo entry(file);
     if (!entry.exists() && !entry.isSymbolicLink())
         return false;
@@ -284,4 +348,14 @@ bool TWriteJournal::Clear(const QString &line, int module) const
     }
     SyncFolder(FFolder);
     return true;
+}
+
+bool TWriteJournal::Clear(const QString &lineKey, int module) const
+{
+    return Remove(FileOf(lineKey, module));
+}
+
+bool TWriteJournal::ClearUnderName(const QString &line, int module) const
+{
+    return Remove(FileUnderName(line, module));
 }

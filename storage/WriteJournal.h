@@ -7,7 +7,9 @@
 // complete, so that it survives an interrupted run, a killed process and a host that lost power.
 //
 // One small file per module in the user's state folder, each replaced whole and flushed to the
-// disk, so that line workers running side by side never write one file.
+// disk, so that line workers running side by side never write one file. A record is filed under
+// its line's key, whatever name the line was given; records from before lines had keys are filed
+// under the name, and are still read (the device layer matches their names to lines).
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -18,7 +20,9 @@
 
 // One write that did not finish.
 struct TUnfinishedWrite {
-    QString Line{};                // the line as the user names it: "COM7", later a network address
+    QString Line{};                // the line as the user named it: "COM7", a network address
+    QString LineKey{};             // what the line is (its identity's key); empty in a record
+                                   // written before lines had one, which is filed under Line
     int Module = 0;                // 0 for the main module, 1 to 4
     QString Command{};             // "write-app" or "write-data"
     QString FileName{};            // the image or data file as the user named it
@@ -61,19 +65,32 @@ public:
     static QString DefaultFolder();
     QString Folder() const { return FFolder; }
 
-    // The module's record; empty when there is none. Whatever else stands at its name (a link,
-    // even a dangling one, a folder, a file that is not a sound record) comes back unreadable.
-    std::optional<TUnfinishedWrite> Find(const QString &line, int module) const;
-    // Records the write, replacing the module's record; raises EInOutError when it cannot, and
-    // when something other than a file stands at its name (never written through a link).
+    // The module's record on the line with this key; empty when there is none. Whatever else
+    // stands at its name (a link, even a dangling one, a folder, a file that is not a sound
+    // record) comes back unreadable.
+    std::optional<TUnfinishedWrite> Find(const QString &lineKey, int module) const;
+    // Records the write, replacing the module's record (under its line's name when it has no
+    // key); raises EInOutError when it cannot, and when something other than a file stands at
+    // its name (never written through a link).
     void Record(const TUnfinishedWrite &write) const;
     // Removes the module's record, whatever kind of entry it is (a link itself, not what it
     // leads to; a folder only while it is empty); true when there was one. Raises EInOutError
     // when it stays.
-    bool Clear(const QString &line, int module) const;
+    bool Clear(const QString &lineKey, int module) const;
+
+    // Records filed under a line's name, as before lines had keys: the module's record under
+    // `line` (as Find has it), every one of the module that names its line (readable or not),
+    // and removing one (as Clear).
+    std::optional<TUnfinishedWrite> FindUnderName(const QString &line, int module) const;
+    QList<TUnfinishedWrite> RecordsUnderNames(int module) const;
+    bool ClearUnderName(const QString &line, int module) const;
 
 private:
-    QString FileOf(const QString &line, int module) const;
+    QString FileOf(const QString &lineKey, int module) const;
+    QString FileUnderName(const QString &line, int module) const;
+    QString FileOfRecord(const TUnfinishedWrite &write) const;
+    std::optional<TUnfinishedWrite> Read(const QString &file, const TUnfinishedWrite &unreadable) const;
+    bool Remove(const QString &file) const;
 
     QString FFolder;
 };

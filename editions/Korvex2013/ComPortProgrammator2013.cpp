@@ -1,6 +1,7 @@
 #include "editions/Korvex2013/ComPortProgrammator2013.h"
 
 #include "devicelink/CPPCommands.h"
+#include "platform/network/NetworkAddress.h"
 #include "platform/serial/CommPortDriver.h"
 
 TComPortProgrammator2013::TComPortProgrammator2013()
@@ -20,7 +21,7 @@ bool TComPortProgrammator2013::Connect(int portNumber)
     LastFailure = {};
     if (Connected)
         return true;
-    PortDriver->SetPortName(QStringLiteral("COM%1").arg(portNumber));
+    PortDriver->SetPortName(LineName(portNumber));
     if (!PortDriver->Connect())
         return FailedOpen();
     // A device that went away is closed by FailedExchange: the next Connect opens it anew.

@@ -3,6 +3,8 @@
 
 #include "platform/network/NetworkAddress.h"
 
+#include "platform/files/QuotedText.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QMutex>
@@ -63,26 +65,30 @@ bool LooksLikeNetworkAddress(const QString &text)
 std::variant<TNetworkAddress, QString> ParseNetworkAddress(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.-]*)://(\[([^\]]*)\]|[^:/\[\]]*)(?::([^/]*))?$)"));
-    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    const QString shown = ShortenedFromFile(text);
+    const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
-        return QStringLiteral("%1 is no network address; use %2").arg(text, Example());
+        return QStringLiteral("%1 is no network address; use %2").arg(shown, Example());
     const std::optional<TNetworkProtocol> protocol = ProtocolOf(match.captured(1));
     if (!protocol)
-        return QStringLiteral("%1 is no network address: %2:// is no protocol here; use %3").arg(text, match.captured(1), Example());
+        return QStringLiteral("%1 is no network address: %2:// is no protocol here; use %3")
+            .arg(shown, ShortenedFromFile(match.captured(1)), Example());
     const bool bracketed = match.capturedLength(3) > 0 || match.captured(2).startsWith(QLatin1Char('['));
     const QString host = bracketed ? match.captured(3) : match.captured(2);
     if (host.isEmpty())
-        return QStringLiteral("%1 is no network address: the host is missing; use %2").arg(text, Example());
+        return QStringLiteral("%1 is no network address: the host is missing; use %2").arg(shown, Example());
     if (bracketed && QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol)
-        return QStringLiteral("%1 is no network address: [%2] is no IPv6 address").arg(text, host);
+        return QStringLiteral("%1 is no network address: [%2] is no IPv6 address").arg(shown, ShortenedFromFile(host));
     if (!bracketed && !IsHostName(host))
         return QStringLiteral("%1 is no network address: %2 is no host name or IPv4 address (an IPv6 address goes "
-                              "in brackets, e.g. [::1])").arg(text, host);
-    bool ok = false;
-    const uint port = match.captured(4).toUInt(&ok);
-    if (!ok || port < 1 || port > 65535)
-        return QStringLiteral("%1 is no network address: it needs a TCP port from 1 to 65535 after the host (%2)")
-            .arg(text, Example());
+                              "in brackets, e.g. [::1])").arg(shown, ShortenedFromFile(host));
+    // Digits alone: toUInt would also take a sign and spaces around them.
+    const QString portText = match.captured(4);
+    const uint port = digits.match(portText).hasMatch() ? portText.toUInt() : 0;
+    if (port < 1 || port > 65535)
+        return QStringLiteral("%1 is no network address: it needs a TCP port from 1 to 65535 after the host, in "
+                              "digits alone (%2)").arg(shown, Example());
     return TNetworkAddress{*protocol, host.toLower(), quint16(port)};
 }
 

@@ -7,7 +7,8 @@
 // the command line gets a number of its own, above every COM port (FirstNetworkLineNumber on),
 // for as long as the program runs; the same address always gets the same number. A comN file in
 // the port directory that holds such an address makes that network line COMn instead (see
-// ComPortNames.h). LineName turns any of these numbers back into what the user called the line.
+// ComPortNames.h). LineName turns any of these numbers back into what the user called the line;
+// which names are one line is told by the line's identity (see LineIdentity.h), never by its name.
 
 #include <QString>
 #include <QtGlobal>

@@ -1,7 +1,11 @@
 // The blocking calls of QTcpSocket (waitForConnected, waitForReadyRead, waitForBytesWritten)
-// do the work; each wakes as soon as there is something to do.
+// do the work; each wakes as soon as there is something to do. The name is resolved first, within
+// the open's deadline, and the connection made to a numeric address: QTcpSocket's own lookup
+// would block waitForConnected for as long as the resolver takes.
 
 #include "platform/network/NetworkLine.h"
+
+#include "platform/network/HostLookup.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
@@ -79,22 +83,11 @@ bool TNetworkLine::FailClosedAtOnce()
 bool TNetworkLine::Open(qint32 baudRate)
 {
     const QDeadlineTimer deadline(OpenTimeoutMs);
-    FSocket = std::make_unique<QTcpSocket>();
-    FSocket->connectToHost(FAddress.Host, FAddress.Port);
-    if (!FSocket->waitForConnected(int(deadline.remainingTime()))) {
-        const QAbstractSocket::SocketError error = FSocket->error();
-        if (error == QAbstractSocket::HostNotFoundError)
-            return Fail(TPortError::Missing,
-                        QStringLiteral("the host %1 is unknown; check the name, or give its address").arg(FAddress.Host));
-        if (error == QAbstractSocket::ConnectionRefusedError)
-            return Fail(TPortError::Missing, QStringLiteral("nothing listens there (the connection was refused); check "
-                                                            "that the serial server runs and serves that port"));
-        if (error == QAbstractSocket::SocketTimeoutError || FSocket->state() != QAbstractSocket::UnconnectedState)
-            return Fail(TPortError::OpenFailed,
-                        QStringLiteral("no answer within %1 s; check the address and that the network reaches it")
-                                                    .arg(QString::number(OpenTimeoutMs / 1000.0)));
-        return Fail(TPortError::OpenFailed, FSocket->errorString());
-    }
+    const THostLookup lookup = LookUpHost(FAddress.Host, deadline);
+    if (lookup.Addresses.isEmpty())
+        return Fail(lookup.TimedOut ? TPortError::OpenFailed : TPortError::Missing, lookup.Problem);
+    if (!ConnectToAny(lookup.Addresses, deadline))
+        return false;
     FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FSocket->setReadBufferSize(ReadAhead);
     AcknowledgeAtOnce(*FSocket);
@@ -112,6 +105,39 @@ bool TNetworkLine::Open(qint32 baudRate)
         return false;
     FSetUp = true;
     return true;
+}
+
+// Each address the name resolved to in turn, while time is left; the first one that takes the
+// connection is the line. Of the failures, the first is told: the name's own address.
+bool TNetworkLine::ConnectToAny(const QList<QHostAddress> &addresses, const QDeadlineTimer &deadline)
+{
+    QAbstractSocket::SocketError firstError = QAbstractSocket::UnknownSocketError;
+    QString firstText;
+    bool timedOut = false;
+    for (const QHostAddress &address : addresses) {
+        FSocket = std::make_unique<QTcpSocket>();
+        FSocket->connectToHost(address, FAddress.Port);
+        if (FSocket->waitForConnected(int(qMax<qint64>(deadline.remainingTime(), 0)))) {
+            FReached = TNetworkAddress{FAddress.Protocol, address.toString(), FAddress.Port};
+            return true;
+        }
+        timedOut = FSocket->error() == QAbstractSocket::SocketTimeoutError
+                   || FSocket->state() != QAbstractSocket::UnconnectedState;
+        if (firstText.isEmpty()) {
+            firstError = FSocket->error();
+            firstText = FSocket->errorString();
+        }
+        if (timedOut || deadline.hasExpired())
+            break;
+    }
+    if (timedOut)
+        return Fail(TPortError::OpenFailed, QStringLiteral("no answer within %1 s; check the address and that the "
+                                                           "network reaches it")
+                                                .arg(QString::number(OpenTimeoutMs / 1000.0)));
+    if (firstError == QAbstractSocket::ConnectionRefusedError)
+        return Fail(TPortError::Missing, QStringLiteral("nothing listens there (the connection was refused); check "
+                                                        "that the serial server runs and serves that port"));
+    return Fail(TPortError::OpenFailed, firstText);
 }
 
 QString TNetworkLine::AddressAs(TNetworkProtocol protocol) const

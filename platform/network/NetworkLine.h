@@ -19,14 +19,19 @@
 #include "platform/network/TelnetStream.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 
 class TNetworkLine {
 public:
-    // Whole time an open may take, name lookup and negotiation included.
+    // Whole time an open may take, name lookup and negotiation included: the name is resolved
+    // within it too (see HostLookup.h).
     static constexpr int OpenTimeoutMs = 2500;
     // How long the open watches a fresh connection for a server that turns it away at once
     // (ser2net closes a second connection to a line in use, after a word on why).
@@ -64,8 +69,12 @@ public:
     QString ErrorString() const { return FErrorString; }
     QTcpSocket *Socket() const { return FSocket.get(); }
     const TNetworkAddress &Address() const { return FAddress; }
+    // The address as opened: its host the numeric address the name resolved to and the
+    // connection reached. Empty before a successful Open.
+    const std::optional<TNetworkAddress> &Reached() const { return FReached; }
 
 private:
+    bool ConnectToAny(const QList<QHostAddress> &addresses, const QDeadlineTimer &deadline);
     bool Negotiate(int timeoutMs);
     bool OpeningSettled() const;
     // Why the server's answers to the opening leave the line unusable; empty when they do not.
@@ -85,6 +94,7 @@ private:
     QString ServerWords() const;
 
     TNetworkAddress FAddress;
+    std::optional<TNetworkAddress> FReached;
     std::unique_ptr<QTcpSocket> FSocket;
     std::unique_ptr<TTelnetStream> FTelnet;   // for RFC 2217 only
     QByteArray FData;                         // data received and not yet read

@@ -3,6 +3,7 @@
 
 #include "platform/serial/ComPortNames.h"
 
+#include "platform/files/QuotedText.h"
 #include "platform/serial/ComPortClaim.h"
 
 #include <QDir>
@@ -70,6 +71,24 @@ QString CanonicalDevice(const QString &path)
 // A file bigger than this holds no address, whatever it is.
 constexpr qint64 LongestAddressFile = 1024;
 
+const QString NetworkLineFileForm = QStringLiteral("one printable line, an address such as rfc2217://bench-host:4001");
+
+// The file's one line without its line ending; nothing when it holds anything else: a second
+// line, a NUL, a control character.
+std::optional<QString> OnlyLine(const QByteArray &content)
+{
+    QByteArray line = content;
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QString text = QString::fromUtf8(line);
+    const QList<uint> characters = text.toUcs4();
+    if (!std::all_of(characters.begin(), characters.end(), [](uint c) { return QChar::isPrint(char32_t(c)); }))
+        return std::nullopt;
+    return text;
+}
+
 // The network line a regular comN file names: its one line, an address. A file that holds
 // anything else is refused, naming the file, rather than opened as a device.
 TComPortDevice NetworkLineFile(const QString &entry)
@@ -77,14 +96,14 @@ TComPortDevice NetworkLineFile(const QString &entry)
     QFile file(entry);
     if (!file.open(QIODevice::ReadOnly))
         return {entry, entry, QStringLiteral("the network line file %1 cannot be read: %2").arg(entry, file.errorString())};
-    const QString text = QString::fromUtf8(file.read(LongestAddressFile + 1)).trimmed();
-    if (text.isEmpty())
-        return {entry, entry, QStringLiteral("the network line file %1 is empty; it must hold one line, an address "
-                                             "such as rfc2217://bench-host:4001").arg(entry)};
-    if (file.size() > LongestAddressFile || text.contains(QLatin1Char('\n')))
-        return {entry, entry, QStringLiteral("the network line file %1 must hold one line, an address such as "
-                                             "rfc2217://bench-host:4001").arg(entry)};
-    const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(text);
+    const QByteArray content = file.read(LongestAddressFile + 1);
+    const std::optional<QString> line = content.size() > LongestAddressFile ? std::nullopt : OnlyLine(content);
+    if (line && line->isEmpty())
+        return {entry, entry, QStringLiteral("the network line file %1 is empty; it must hold %2").arg(entry, NetworkLineFileForm)};
+    if (!line)
+        return {entry, entry, QStringLiteral("the network line file %1 must hold %2, and nothing else; it holds %3")
+                                  .arg(entry, NetworkLineFileForm, QuotedFromFile(QString::fromUtf8(content)))};
+    const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(*line);
     if (const QString *problem = std::get_if<QString>(&address))
         return {entry, entry, QStringLiteral("the network line file %1 holds no usable address: %2").arg(entry, *problem)};
     return {entry, entry, {}, std::get<TNetworkAddress>(address)};
@@ -126,9 +145,13 @@ QString ComPortClaimFile(int port)
 
 TComPortDevice ResolveComPort(const QString &portName)
 {
+    if (LooksLikeNetworkAddress(portName)) {
+        const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(portName);
+        if (const QString *problem = std::get_if<QString>(&address))
+            return {{}, {}, *problem};
+        return {{}, {}, {}, std::get<TNetworkAddress>(address)};
+    }
     const std::optional<int> port = ComPortNumber(portName);
-    if (const std::optional<TNetworkAddress> address = port ? NetworkLineAt(*port) : std::nullopt)
-        return {{}, {}, {}, address};
     const QString entry = port ? LinkPath(*port) : QString();
     const QFileInfo link(entry);
     if (port && link.isFile() && !link.isSymLink())
@@ -148,7 +171,8 @@ TComPortDevice ResolveComPort(const QString &portName)
     TComPortDevice device{DeviceBehind(link), entry};
     if (IsPseudoTerminalPath(link.symLinkTarget()) || IsPseudoTerminalPath(device.Path)) {
         const std::optional<TComPortClaimHolder> holder = LiveComPortClaim(*port);
-        const bool claimed = holder && holder->Device == link.symLinkTarget();
+        // The claim is on the device, however the holder's note and the link spell it.
+        const bool claimed = holder && CanonicalDevice(holder->Device) == CanonicalDevice(link.symLinkTarget());
         if (!claimed && IsControllingTerminalInUse(device.Path))
             device.Refusal = QStringLiteral("%1 leads to the pseudo-terminal %2, which a running program (a shell or "
                                             "a terminal window) has as its terminal: the program that made the "

@@ -33,7 +33,8 @@ struct TComPortDevice {
     std::optional<TNetworkAddress> Network{};   // the network line the name stands for instead, if any
 };
 
-// The device a port name stands for. Absolute paths are used as they stand.
+// The device a port name stands for, or the network line a network address names. Absolute
+// paths are used as they stand.
 TComPortDevice ResolveComPort(const QString &portName);
 
 // The COM number that reaches `devicePath`: a comN entry leading to it first, then the fixed

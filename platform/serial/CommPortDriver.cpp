@@ -64,7 +64,10 @@ bool TCommPortDriver::Connect()
         return true;
     ReportError(TPortError::None, {});
     FPendingOutput.clear();
+    FIdentity.reset();
     FConnected = OpenLine();
+    if (FConnected && !FIdentity)
+        FIdentity = NamedLineIdentity(FPortName);   // a line of a subclass's own
     if (FConnected)
         DiscardLineInput();
     return FConnected;
@@ -77,6 +80,7 @@ void TCommPortDriver::Disconnect()
     FlushPendingOutput();
     CloseLine();
     FConnected = false;
+    FIdentity.reset();
 }
 
 bool TCommPortDriver::SendByte(quint8 value)
@@ -207,6 +211,7 @@ bool TCommPortDriver::OpenLine()
 #ifdef Q_OS_UNIX
     RememberHeldTerminal(int(FPort->handle()));
 #endif
+    FIdentity = DeviceLineIdentity(device.Path);
     WatchForLoss();
     return true;
 }
@@ -221,6 +226,7 @@ bool TCommPortDriver::OpenNetworkLine(const TNetworkAddress &address, const QStr
         // "COM5 (rfc2217://..., network line com5)" also says which file the address came from.
         return ReportError(error, QStringLiteral("%1 cannot be opened: %2").arg(described, reason));
     }
+    FIdentity = NetworkLineIdentity(*FNetwork->Reached());
     WatchNetworkForLoss();
     return true;
 }

@@ -21,13 +21,14 @@
 #include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "platform/serial/LineIdentity.h"
 #include "platform/serial/PortError.h"
 
 class QObject;
 class QSerialPort;
 class TNetworkLine;
-struct TNetworkAddress;
 
 class TCommPortDriver {
 public:
@@ -94,6 +95,10 @@ public:
     TPortError Error() const { return FError; }
     QString ErrorString() const { return FErrorString; }
 
+    // What the open line is, however its name spelled it (see LineIdentity.h); empty while the
+    // port is closed.
+    const std::optional<TLineIdentity> &LineIdentity() const { return FIdentity; }
+
     // The address of the network line that is open; empty for a local port or none.
     QString NetworkAddress() const;
     // On a raw network line whose server speaks Telnet, the words that tell the user to use its
@@ -139,6 +144,7 @@ private:
     void Trace(Direction direction, const QByteArray &bytes) const;
 
     QString FPortName;
+    std::optional<TLineIdentity> FIdentity;
     qint32 FBaudRateValue = DefaultBaudRate;
     int FInputTimeout = DefaultInputTimeout;
     int FOutputTimeout = DefaultOutputTimeout;

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUdpSocket>
 
 namespace {
 
@@ -202,6 +203,30 @@ private Q_SLOTS:
         QVERIFY2(run.Err.contains(said), qPrintable(run.Err));
         QVERIFY(clock.elapsed() < 10000);   // generous; the open itself gives up after 3 s at most
         QFile::remove(ports() + "/com78");
+    }
+
+    // A name service that never answers: the open says so within its own time, and the program
+    // ends then, with the lookup still under way. The program runs in a mount namespace of its
+    // own, whose /etc/resolv.conf names a socket here that takes every question and answers none.
+    void aSilentNameServiceIsToldWithinTheOpen()
+    {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty())
+            QSKIP("needs root and unshare, to give the program a name service of its own");
+        QUdpSocket silent;
+        QVERIFY(silent.bind(QHostAddress("127.0.0.77"), 53));
+        ReplaceFileContent(file("resolv.conf"), "nameserver 127.0.0.77\noptions timeout:30 attempts:1\n");
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", FHome.path());
+        process.setProcessEnvironment(environment);
+        process.start("unshare", {"-m", "sh", "-c", "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"",
+                                  file("resolv.conf"), KORVEX_CLI_PATH, "--port", "rfc2217://bench.example:4001", "info"});
+        QElapsedTimer clock;
+        clock.start();
+        const TProgramRun run = FinishedRun(process);
+        QCOMPARE(run.ExitCode, 2);
+        QVERIFY2(run.Err.contains("the name bench.example was not resolved in time"), qPrintable(run.Err));
+        QVERIFY(clock.elapsed() < 10000);   // generous; the resolver alone would take 30 s
     }
 
     void aServerWithoutRfc2217IsTold()
@@ -396,7 +421,8 @@ private Q_SLOTS:
     {
         NetworkModule served;
         const QString good = served.start("rfc2217");
-        const QString missing = "tcp://127.0.0.1:" + QString::number(freePort());
+        const QString free = QString::number(freePort());
+        const QString missing = "tcp://localhost:" + free;   // the report shows it as the line tcp://127.0.0.1
         WriteSampleImageFile(file("app.xml"), 100, 0x0040);
         QFile::remove(file("first.json"));
         const TProgramRun first = cli({"--port", good + "," + missing, "--report", file("first.json"), "write-app",
@@ -409,6 +435,7 @@ private Q_SLOTS:
         const QJsonArray targets = QJsonDocument::fromJson(ReadWholeFile(file("again.json"))).object().value("targets").toArray();
         QCOMPARE(targets.size(), 1);
         QCOMPARE(targets.at(0).toObject().value("port").toString(), missing);
+        QCOMPARE(targets.at(0).toObject().value("line").toString(), "tcp://127.0.0.1:" + free);
         QVERIFY2(again.Err.contains(missing) && !again.Err.contains(good), qPrintable(again.Err));
     }
 

@@ -188,8 +188,8 @@ private Q_SLOTS:
             QVERIFY(MinisignFile(Keys.path(), Maker, Home->filePath("releases/blink-copy.xml"), "the same image"));
         }
         QVERIFY(QFile::copy("app.xml", "releases/unsigned.xml"));   // the very image, but nobody signed it
-        if (folder == "journal")
-            TWriteJournal().Record(StartingWrite("COM1", 0, "write-data", "other.bin", nullptr));
+        if (folder == "journal")   // a simulated line is known by the name its port is opened as
+            TWriteJournal().Record(StartingWrite(NamedLineIdentity("\\\\.\\COM1"), "COM1", 0, "write-data", "other.bin", nullptr));
 
         const TCliResult info = runCli(module, {"--releases", "releases", "info"});
         const QStringList lines = info.Out.split('\n');

@@ -5,20 +5,23 @@
 
 #include "platform/serial/ComPortClaim.h"
 #include "platform/files/FileIo.h"
+#include "platform/network/NetworkAddress.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedModule.h"
 #include "storage/WriteJournal.h"
 #include "tests/support/DamagedRecords.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/JournalRecords.h"
 #include "tests/support/ProgramRun.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +41,10 @@ struct Bench {
 
     QString file(const QString &name) const { return home.filePath(name); }
     TWriteJournal journal() const { return TWriteJournal(file("state/korvex")); }
+    std::optional<TUnfinishedWrite> record(const QString &line, int module) const
+    {
+        return RecordOfModule(journal(), line, module);
+    }
 
     bool start()
     {
@@ -81,6 +88,9 @@ private Q_SLOTS:
     void forgetClearsTheRecord();
     void writeStoppedBeforeItChangedAnythingLeavesNoRecord();
     void noWriteWithoutARecord();
+    void aLineNamedAnotherWayIsOneLine_data();
+    void aLineNamedAnotherWayIsOneLine();
+    void aRecordUnderAnOldNameIsFoundUnderAnother();
     void damagedRecordIsNotTrusted_data();
     void damagedRecordIsNotTrusted();
     void recordThatCannotBeKeptUpIsTold_data();
@@ -116,14 +126,14 @@ void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite()
     }
     const TProgramRun stopped = FinishedRun(process);
     QCOMPARE(stopped.ExitCode, exitCode);
-    const std::optional<TUnfinishedWrite> record = bench.journal().Find("COM42", 1);
+    const std::optional<TUnfinishedWrite> record = bench.record("COM42", 1);
     QVERIFY(record);
     QCOMPARE(record->FileName, QStringLiteral("app.xml"));
     QCOMPARE(record->Descriptor.size(), 4);
     QVERIFY2(record->Percent().value_or(0) > 0 && record->Percent().value_or(100) < 100, qPrintable(record->Summary()));
     if (stop == "silent")
         QCOMPARE(record->Frame, 17);
-    QVERIFY(!bench.journal().Find("COM42", 0));
+    QVERIFY(!bench.record("COM42", 0));
 
     bench.module.SetFaults({});
     const TProgramRun info = bench.cli(onModule1({"info", "app.xml"}));
@@ -141,7 +151,7 @@ void WriteJournalTest::unfinishedWriteStandsUntilAWholeWrite()
     QCOMPARE(again.Out, QStringLiteral("app.xml: not signed (there is no app.xml.minisig)\n"
                                        "Application app.xml written: every frame acknowledged, the descriptor read back.\n"));
     QCOMPARE(bench.module.Memory(1).Application.size(), 3000);
-    QVERIFY(!bench.journal().Find("COM42", 1));
+    QVERIFY(!bench.record("COM42", 1));
     const TProgramRun whole = bench.cli(onModule1({"info", "app.xml"}));
     QCOMPARE(whole.ExitCode, 0);
     QVERIFY2(whole.Out.endsWith("app.xml is what it holds: the same length, CRC-16 and word 2.\n"), qPrintable(whole.Out));
@@ -181,7 +191,7 @@ void WriteJournalTest::forgetClearsTheRecord()
                                  .Descriptor = {1000, 0x1234, 0x0200, 0xABCD}, .Started = QDateTime::currentDateTimeUtc(),
                                  .Bytes = 1000, .Acknowledged = 270};
     bench.journal().Record(stale);
-    const QString file = bench.journal().Find("COM42", 0)->RecordFile;
+    const QString file = bench.journal().FindUnderName("COM42", 0)->RecordFile;
     const TProgramRun forget = bench.cli({"--port", "42", "--module", "0,1", "forget"});
     QCOMPARE(forget.ExitCode, 0);
     QVERIFY2(QRegularExpression("^COM42 module 0: the record of its unfinished write \\(big.xml, 27 %, \\d\\d:\\d\\d\\) "
@@ -191,7 +201,7 @@ void WriteJournalTest::forgetClearsTheRecord()
                  .match(forget.Out)
                  .hasMatch(),
              qPrintable(forget.Out));
-    QVERIFY(!bench.journal().Find("COM42", 0));
+    QVERIFY(!bench.record("COM42", 0));
     QCOMPARE(bench.cli({"--port", "42", "forget", "app.xml"}).ExitCode, 2);   // no file to forget
 }
 
@@ -203,15 +213,15 @@ void WriteJournalTest::writeStoppedBeforeItChangedAnythingLeavesNoRecord()
     WriteSampleImageFile(bench.file("app.xml"), 300, 0x0200);
     ReplaceFileContent(bench.file("big.bin"), QByteArray(70000, 'x'));   // more than any data segment
     QCOMPARE(bench.cli(onModule1({"write-data", "big.bin"})).ExitCode, 1);
-    QVERIFY(!bench.journal().Find("COM42", 1));
+    QVERIFY(!bench.record("COM42", 1));
 
     bench.module.SetFaults({.SilentFrom = 5});
     QCOMPARE(bench.cli(onModule1({"write-app", "app.xml"})).ExitCode, 1);
-    const std::optional<TUnfinishedWrite> before = bench.journal().Find("COM42", 1);
+    const std::optional<TUnfinishedWrite> before = bench.record("COM42", 1);
     QVERIFY(before);
     bench.module.SetFaults({});
     QCOMPARE(bench.cli(onModule1({"write-data", "big.bin"})).ExitCode, 1);
-    QCOMPARE(bench.journal().Find("COM42", 1)->ToJson(), before->ToJson());
+    QCOMPARE(bench.record("COM42", 1)->ToJson(), before->ToJson());
 }
 
 // A state folder that cannot be made (a file stands at its name) stops the write before its
@@ -228,6 +238,72 @@ void WriteJournalTest::noWriteWithoutARecord()
              qPrintable(run.Err));
     QVERIFY(bench.module.Memory(1).Application.isEmpty());
     QCOMPARE(char(bench.module.Frames().back().Code), 'Q');   // the session still ends with Disconnect
+}
+
+void WriteJournalTest::aLineNamedAnotherWayIsOneLine_data()
+{
+    QTest::addColumn<QString>("stoppedAs");   // %P: the listener's port; 77: com77, a file holding its address
+    QTest::addColumn<QString>("askedAs");
+    QTest::newRow("a comN file, then its address") << "77" << "rfc2217://127.0.0.1:%P";
+    QTest::newRow("the address, then a comN file") << "rfc2217://127.0.0.1:%P" << "77";
+    QTest::newRow("localhost, then 127.0.0.1") << "rfc2217://localhost:%P" << "rfc2217://127.0.0.1:%P";
+}
+
+// A write stopped on a network line under one name leaves the module incomplete under any
+// other: info says so, --skip-same writes it whole, and then every name finds it whole.
+void WriteJournalTest::aLineNamedAnotherWayIsOneLine()
+{
+    QFETCH(QString, stoppedAs);
+    QFETCH(QString, askedAs);
+    Bench bench;
+    qputenv("XDG_CONFIG_HOME", bench.home.path().toLocal8Bit());
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    const QString address = "rfc2217://127.0.0.1:" + port;
+    bench.server.Listen = std::get<TNetworkAddress>(ParseNetworkAddress(address));
+    QVERIFY2(bench.server.Start(), qPrintable(bench.server.ErrorString()));
+    QVERIFY(QDir().mkpath(bench.file("korvex/ports")));
+    ReplaceFileContent(bench.file("korvex/ports/com77"), (address + "\n").toUtf8());
+    stoppedAs.replace("%P", port);
+    askedAs.replace("%P", port);
+    WriteSampleImageFile(bench.file("app.xml"), 3000, 0x0200);
+    bench.module.SetFaults({.SilentFrom = 20});
+
+    QCOMPARE(bench.cli({"--port", stoppedAs, "write-app", "app.xml"}).ExitCode, 1);
+    bench.module.SetFaults({});
+    const TProgramRun info = bench.cli({"--port", askedAs, "info", "app.xml"});
+    QCOMPARE(info.ExitCode, 3);
+    QVERIFY2(info.Out.contains("Its last write from this computer did not finish (app.xml, "), qPrintable(info.Out));
+    const TProgramRun again = bench.cli({"--port", askedAs, "--skip-same", "write-app", "app.xml"});
+    QCOMPARE(again.ExitCode, 0);
+    QCOMPARE(again.Out, QStringLiteral("app.xml: not signed (there is no app.xml.minisig)\n"
+                                       "Application app.xml written: every frame acknowledged, the descriptor read back.\n"));
+    QCOMPARE(bench.module.Memory(0).Application.size(), 3000);
+    const TProgramRun whole = bench.cli({"--port", stoppedAs, "info", "app.xml"});
+    QCOMPARE(whole.ExitCode, 0);
+    QVERIFY(!bench.record(stoppedAs, 0) && !bench.record(askedAs, 0));
+}
+
+// Records filed under the line's name, as before lines had keys, still stand for the line under
+// every name it has now: COM77's record is found, and forgotten, through the address its file holds.
+void WriteJournalTest::aRecordUnderAnOldNameIsFoundUnderAnother()
+{
+    Bench bench;
+    qputenv("XDG_CONFIG_HOME", bench.home.path().toLocal8Bit());
+    QVERIFY(QDir().mkpath(bench.file("korvex/ports")));
+    ReplaceFileContent(bench.file("korvex/ports/com77"), "rfc2217://127.0.0.1:4001\n");
+    bench.journal().Record({.Line = "COM77", .Module = 0, .Command = "write-app", .FileName = "big.xml",
+                            .Descriptor = {1000, 0x1234, 0x0200, 0xABCD}, .Started = QDateTime::currentDateTimeUtc(),
+                            .Bytes = 1000, .Acknowledged = 270});
+    QVERIFY(bench.record("rfc2217://localhost:4001", 0));
+    QVERIFY(!bench.record("tcp://127.0.0.1:4001", 0));
+    const TProgramRun forget = bench.cli({"--port", "rfc2217://localhost:4001", "forget"});
+    QCOMPARE(forget.ExitCode, 0);
+    QVERIFY2(forget.Out.startsWith("rfc2217://localhost:4001 module 0: the record of its unfinished write (big.xml, 27 %"),
+             qPrintable(forget.Out));
+    QVERIFY(!bench.record("COM77", 0));
 }
 
 void WriteJournalTest::damagedRecordIsNotTrusted_data()
@@ -249,9 +325,10 @@ void WriteJournalTest::damagedRecordIsNotTrusted()
     WriteSampleImageFile(bench.file("app.xml"), 300, 0x0200);
     QCOMPARE(bench.cli(onModule1({"write-app", "app.xml"})).ExitCode, 0);
     const auto placeDamage = [&] {
-        bench.journal().Record({.Line = "COM42", .Module = 1, .Command = "write-data", .FileName = "seg.bin",
-                                .Started = QDateTime::currentDateTimeUtc()});
-        const QString file = bench.journal().Find("COM42", 1)->RecordFile;
+        const QString key = LineIdentityOf("COM42").Key();
+        bench.journal().Record({.Line = "COM42", .LineKey = key, .Module = 1, .Command = "write-data",
+                                .FileName = "seg.bin", .Started = QDateTime::currentDateTimeUtc()});
+        const QString file = bench.journal().Find(key, 1)->RecordFile;
         return PlaceDamagedRecord(damage, file, bench.home.path()) ? file : QString();
     };
     const QString file = placeDamage();
@@ -267,7 +344,7 @@ void WriteJournalTest::damagedRecordIsNotTrusted()
     QVERIFY2(!again.Out.contains("already"), qPrintable(again.Out));
     if (damage.IsFile()) {
         QCOMPARE(again.ExitCode, 0);
-        QVERIFY(!bench.journal().Find("COM42", 1));
+        QVERIFY(!bench.record("COM42", 1));
         QVERIFY(!placeDamage().isEmpty());
     } else {
         QCOMPARE(again.ExitCode, 2);

@@ -78,6 +78,7 @@ public:
     bool WriteApplicationImage(const TApplicationImage &, const QString &) override { return true; }
     bool WriteDataSegment(const QByteArray &, const QString &) override { return true; }
     qint64 BytesAcknowledged() override { return 0; }
+    std::optional<TLineIdentity> OpenLine() override { return std::nullopt; }
     std::optional<TSegmentDescriptor> ReadSegmentDescriptor() override
     {
         Calls << QStringLiteral("ReadSegmentDescriptor");

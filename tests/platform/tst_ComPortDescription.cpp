@@ -63,7 +63,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QCOMPARE(ComPortDescription(5), "COM5: the network line file " + Entry(5)
-                                            + " is empty; it must hold one line, an address such as "
+                                            + " is empty; it must hold one printable line, an address such as "
                                               "rfc2217://bench-host:4001");
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("rfc2217://bench:4001\n");

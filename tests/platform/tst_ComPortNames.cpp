@@ -96,6 +96,46 @@ private Q_SLOTS:
     }
 
     // Only comN entries, in number order; the claim files beside them are no ports.
+    // A comN file is one printable line, an address, with or without its line ending; anything
+    // else is refused, and the refusal shows what the file holds with its unshowable bytes
+    // written out.
+    void networkLineFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("said");   // empty: taken, as rfc2217://bench:4001
+        QTest::newRow("with its line ending") << QByteArray("rfc2217://bench:4001\n") << "";
+        QTest::newRow("with a carriage return") << QByteArray("rfc2217://bench:4001\r\n") << "";
+        QTest::newRow("without a line ending") << QByteArray("rfc2217://bench:4001") << "";
+        QTest::newRow("an address, a NUL and junk") << QByteArray("rfc2217://bench:4001\0junk", 25)
+                                                    << "and nothing else; it holds \"rfc2217://bench:4001\\x00junk\"";
+        QTest::newRow("NULs alone") << QByteArray(1000, '\0') << "it holds \"" + QString("\\x00").repeated(10) + QChar(0x2026);
+        QTest::newRow("two lines") << QByteArray("rfc2217://bench:4001\ntcp://bench:4002\n") << "\\x0atcp://";
+        QTest::newRow("a tab after it") << QByteArray("rfc2217://bench:4001\t\n") << "rfc2217://bench:4001\\x09";
+        QTest::newRow("a space after it") << QByteArray("rfc2217://bench:4001 \n") << "in digits alone";
+        QTest::newRow("empty") << QByteArray("\n") << "is empty";
+    }
+
+    void networkLineFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        QVERIFY(QDir().mkpath(ComPortDirectory()));
+        QFile file(ComPortDirectory() + "/com9");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        const TComPortDevice device = ResolveComPort("COM9");
+        if (said.isEmpty()) {
+            QVERIFY2(device.Refusal.isEmpty(), qPrintable(device.Refusal));
+            QCOMPARE(device.Network->Text(), QStringLiteral("rfc2217://bench:4001"));
+            return;
+        }
+        QVERIFY(!device.Network);
+        QVERIFY2(device.Refusal.startsWith("the network line file " + file.fileName()), qPrintable(device.Refusal));
+        QVERIFY2(device.Refusal.contains(said), qPrintable(device.Refusal));
+        QVERIFY(!device.Refusal.contains(QChar(0)) && device.Refusal.size() < 300);
+    }
+
     void linksAreListedInNumberOrder()
     {
         const QString directory = ComPortDirectory();

@@ -1,6 +1,7 @@
 // Network line addresses as users type them, right and wrong, and the numbers that stand for
 // them inside the program.
 
+#include "platform/files/QuotedText.h"
 #include "platform/network/NetworkAddress.h"
 
 #include <QTest>
@@ -55,6 +56,10 @@ private Q_SLOTS:
         QTest::newRow("not IPv6 in brackets") << "tcp://[bench]:4001" << "[bench] is no IPv6 address";
         QTest::newRow("a path after it") << "tcp://bench:4001/x" << "is no network address";
         QTest::newRow("odd host") << "tcp://bench_1!:4001" << "bench_1! is no host name";
+        QTest::newRow("a sign before the port") << "tcp://bench:+4001" << "in digits alone";
+        QTest::newRow("a space before the port") << "tcp://bench: 4001" << "in digits alone";
+        QTest::newRow("a space after the port") << "tcp://bench:4001 " << "in digits alone";
+        QTest::newRow("a NUL in the host") << QString("tcp://ben") + QChar(0) + "ch:4001" << "ben\\x00ch is no host name";
     }
 
     void refusesWhatIsNoAddress()
@@ -65,7 +70,8 @@ private Q_SLOTS:
         const std::variant<TNetworkAddress, QString> parsed = ParseNetworkAddress(text);
         QVERIFY(std::holds_alternative<QString>(parsed));
         const QString said = std::get<QString>(parsed);
-        QVERIFY2(said.startsWith(text + " is no network address") && said.contains(why), qPrintable(said));
+        QVERIFY2(said.startsWith(ShortenedFromFile(text) + " is no network address") && said.contains(why), qPrintable(said));
+        QVERIFY(!said.contains(QChar(0)));
     }
 
     void numbersStandForTheirAddress()

@@ -266,6 +266,12 @@ void ProductionRunTest::clashesAreRefusedBeforeAnyPort_data()
                                            << "put {module} in the name, e.g. segment-COM{port}-{module}.bin.";
     QTest::newRow("both") << QStringList({"--port", "7,8", "--module", "all", "read-data", "seg.bin"})
                           << "put {port} and {module} in the name";
+    QTest::newRow("one line named twice") << QStringList({"--port", "tcp://localhost:4001,tcp://127.0.0.1:4001", "info"})
+                                          << "tcp://localhost:4001 and tcp://127.0.0.1:4001 are one line, "
+                                             "tcp://127.0.0.1:4001: name it once";
+    QTest::newRow("two schemes on one address, one file")
+        << QStringList({"--port", "tcp://127.0.0.1:4001,rfc2217://127.0.0.1:4001", "read-data", "seg-{port}-{module}.bin"})
+        << "no placeholder tells them apart ({port} is 127.0.0.1-4001 for both); read them in runs of their own.";
     QTest::newRow("standard output") << QStringList({"--port", "7", "--module", "1,2", "read-data", "-"})
                                      << "read-data into standard output (-) takes one target and no report";
     QTest::newRow("report over a segment") << QStringList({"--port", "7", "--module", "1,2", "--report", "seg-2.bin",
@@ -786,6 +792,9 @@ void ProductionRunTest::malformedRetryReports_data()
     QTest::newRow("module 1.5") << "module" << QJsonValue(1.5) << "no well-formed \"module\"";
     QTest::newRow("no port") << "port" << QJsonValue(QJsonValue::Undefined) << "no well-formed \"port\"";
     QTest::newRow("port 256") << "port" << QJsonValue(256) << "no well-formed \"port\"";
+    QTest::newRow("another line now") << "line" << QJsonValue("/dev/serial/by-id/usb-Other-if00")
+                                      << "run.json records the line of COM7 module 1 as /dev/serial/by-id/usb-Other-if00, "
+                                         "and COM7 is ";
 }
 
 void ProductionRunTest::malformedRetryReports()
@@ -814,7 +823,7 @@ void ProductionRunTest::malformedRetryReports()
     QDir::setCurrent(QDir::tempPath());
     QCOMPARE(status, field.isEmpty() ? int(ExitDeviceFailed) : int(ExitLocalProblem));
     QVERIFY2((out + err).contains(message), qPrintable(out + err));
-    if (!field.isEmpty())
+    if (!field.isEmpty() && field != "line")
         QVERIFY2(err.contains("run.json is malformed: its target 1 did not succeed"), qPrintable(err));
 }
 

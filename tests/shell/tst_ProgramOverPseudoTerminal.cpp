@@ -18,6 +18,7 @@
 #include "storage/ConfigurationU.h"
 #include "storage/WriteJournal.h"
 #include "tests/support/DamagedRecords.h"
+#include "tests/support/JournalRecords.h"
 #include "tests/support/ModuleOverPseudoTerminal.h"
 #include "devicelink/ApplicationImage.h"
 #include "simulator/SimulatedTraffic.h"
@@ -343,7 +344,7 @@ void ProgramOverPseudoTerminalTest::connectSaysALastWriteDidNotFinish()
     std::atomic<int> percentUnderWay{-1};
     run.server.OnFrame = [&](const TReceivedFrame &) {
         if (run.module.FrameCount() - 1 == silentFrame) {
-            const std::optional<TUnfinishedWrite> record = TWriteJournal().Find("COM42", 2);
+            const std::optional<TUnfinishedWrite> record = RecordOfModule(TWriteJournal(), "COM42", 2);
             percentUnderWay = record && record->Percent() ? *record->Percent() : 0;
         }
     };
@@ -380,9 +381,10 @@ void ProgramOverPseudoTerminalTest::connectDoesNotTrustADamagedRecord()
     ConnectedProgram run;
     QVERIFY2(run.start(BuildApplicationImage(SampleBody(100), 0x0100)), qPrintable(run.failure));
     const TWriteJournal journal;
-    journal.Record({.Line = "COM42", .Module = 2, .Command = "write-data", .FileName = "seg.bin",
+    const QString key = LineIdentityOf("COM42").Key();
+    journal.Record({.Line = "COM42", .LineKey = key, .Module = 2, .Command = "write-data", .FileName = "seg.bin",
                     .Started = QDateTime::currentDateTimeUtc()});
-    const QString file = journal.Find("COM42", 2)->RecordFile;
+    const QString file = journal.Find(key, 2)->RecordFile;
     QVERIFY(PlaceDamagedRecord(damage, file, QFileInfo(file).path()));
     QTest::mouseClick(run.load->btnDisconnect, Qt::LeftButton);
     QTest::mouseClick(run.load->btnConnect, Qt::LeftButton);
@@ -390,7 +392,7 @@ void ProgramOverPseudoTerminalTest::connectDoesNotTrustADamagedRecord()
     QVERIFY2(told.startsWith("Connected to ID #2 on COM42: its last write from this computer may not have finished (a "
                              "record we cannot read: " + damage.Reason),
              qPrintable(told));
-    QVERIFY(journal.Clear("COM42", 2));
+    QVERIFY(journal.Clear(key, 2));
 }
 
 void ProgramOverPseudoTerminalTest::aRecordThatStaysIsTold_data()
@@ -418,11 +420,12 @@ void ProgramOverPseudoTerminalTest::aRecordThatStaysIsTold()
     if (stopped)
         run.module.SetFaults({.SilentFrom = takenAt + 2});
     const QString folder = TWriteJournal().Folder();
+    const QString key = LineIdentityOf("COM42").Key();
     std::atomic<bool> taken = false;
     run.server.OnFrame = [&](const TReceivedFrame &) {
         if (run.module.FrameCount() != takenAt)
             return;
-        const QString file = TWriteJournal().Find("COM42", 2)->RecordFile;
+        const QString file = TWriteJournal().Find(key, 2)->RecordFile;
         taken = stopped ? QDir(folder).removeRecursively() && QFile(folder).open(QIODevice::WriteOnly)
                         : QFile::remove(file) && QDir().mkpath(file + "/notes");
     };

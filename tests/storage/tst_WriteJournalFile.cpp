@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(TDamagedRecord)
 
 class WriteJournalFileTest : public QObject {
@@ -19,6 +21,7 @@ private Q_SLOTS:
     void folderFollowsTheStateHome_data();
     void folderFollowsTheStateHome();
     void recordsAreKeptPerModule();
+    void everyKeyAndNameHasItsOwnRecord();
     void damagedRecordsAreNotTrusted_data();
     void damagedRecordsAreNotTrusted();
     void aFolderWithSomethingInItStays();
@@ -47,21 +50,54 @@ void WriteJournalFileTest::recordsAreKeptPerModule()
 {
     QTemporaryDir dir;
     const TWriteJournal journal(dir.filePath("korvex"));   // made by the first record
-    const TUnfinishedWrite write{.Line = "10.0.0.5:4001", .Module = 3, .Command = "write-app", .FileName = "/x/big.xml",
-                                 .Descriptor = {0x0BB8, 0x1234, 0x0200, 0xABCD},
+    const QString key = "rfc2217://10.0.0.5:4001";
+    const TUnfinishedWrite write{.Line = "rfc2217://bench:4001", .LineKey = key, .Module = 3, .Command = "write-app",
+                                 .FileName = "/x/big.xml", .Descriptor = {0x0BB8, 0x1234, 0x0200, 0xABCD},
                                  .Started = QDateTime(QDate(2026, 3, 1), QTime(14, 2), Qt::UTC), .Bytes = 3000,
                                  .Acknowledged = 810, .Frame = 17, .Frames = 60};
     journal.Record(write);
-    QVERIFY(!journal.Find("10.0.0.5:4001", 2));
-    const std::optional<TUnfinishedWrite> found = journal.Find("10.0.0.5:4001", 3);
+    QVERIFY(!journal.Find(key, 2));
+    QVERIFY(!journal.FindUnderName(write.Line, 3));   // filed under what the line is, not its name
+    const std::optional<TUnfinishedWrite> found = journal.Find(key, 3);
     QVERIFY(found);
     QCOMPARE(found->ToJson(), write.ToJson());
     QCOMPARE(found->Percent(), 27);
     QVERIFY2(found->Summary().startsWith("big.xml, 27 %, 2026-03-01 "), qPrintable(found->Summary()));
-    QVERIFY(journal.Clear("10.0.0.5:4001", 3));
-    QVERIFY(!journal.Clear("10.0.0.5:4001", 3));
-    QVERIFY(!journal.Find("10.0.0.5:4001", 3));
+    QVERIFY(journal.Clear(key, 3));
+    QVERIFY(!journal.Clear(key, 3));
+    QVERIFY(!journal.Find(key, 3));
     QCOMPARE(QDir(dir.filePath("korvex")).entryList(QDir::Files), QStringList());   // no temporary file left
+}
+
+// Keys that a file name would spell alike once its odd characters are replaced each keep a
+// record of their own; a record from before lines had keys is filed and found under its name,
+// also a damaged one where it still names its line.
+void WriteJournalFileTest::everyKeyAndNameHasItsOwnRecord()
+{
+    QTemporaryDir dir;
+    const TWriteJournal journal(dir.path());
+    const auto write = [](const QString &line, const QString &key, const QString &file) {
+        return TUnfinishedWrite{.Line = line, .LineKey = key, .Module = 0, .Command = "write-data", .FileName = file,
+                                .Started = QDateTime::currentDateTimeUtc(), .Bytes = 10};
+    };
+    journal.Record(write("COM5", "device:/dev/tty_a", "a.bin"));
+    journal.Record(write("COM6", "device:/dev/tty/a", "b.bin"));
+    journal.Record(write("COM7", {}, "c.bin"));
+    ReplaceFileContent(dir.filePath("COM8-module0.json"), DamagedRecord::With("line", "\"COM8\"").replace("\"module\": 1", "\"module\": 0")
+                                                             .replace("\"acknowledged\": 810", "\"acknowledged\": 1e17"));
+    ReplaceFileContent(dir.filePath("COM9-module0.json"), "{ cut sh");   // its line cannot be told
+    QCOMPARE(journal.Find("device:/dev/tty_a", 0)->FileName, QStringLiteral("a.bin"));
+    QCOMPARE(journal.Find("device:/dev/tty/a", 0)->FileName, QStringLiteral("b.bin"));
+    QCOMPARE(journal.FindUnderName("COM7", 0)->FileName, QStringLiteral("c.bin"));
+    QList<TUnfinishedWrite> named = journal.RecordsUnderNames(0);
+    std::sort(named.begin(), named.end(), [](const auto &a, const auto &b) { return a.Line < b.Line; });
+    QCOMPARE(named.size(), 2);
+    QCOMPARE(named.first().Line, QStringLiteral("COM7"));
+    QCOMPARE(named.last().Line, QStringLiteral("COM8"));   // damaged, but it still names its line
+    QVERIFY(!named.last().IsReadable());
+    QVERIFY(journal.RecordsUnderNames(1).isEmpty());
+    QVERIFY(journal.ClearUnderName("COM7", 0));
+    QVERIFY(journal.Find("device:/dev/tty_a", 0));
 }
 
 void WriteJournalFileTest::damagedRecordsAreNotTrusted_data()
@@ -78,14 +114,15 @@ void WriteJournalFileTest::damagedRecordsAreNotTrusted()
     QFETCH(TDamagedRecord, damage);
     QTemporaryDir dir;
     const TWriteJournal journal(dir.filePath("korvex"));
-    const TUnfinishedWrite write{.Line = "COM42", .Module = 1, .Command = "write-app", .FileName = "app.xml",
+    const QString key = "device:/dev/serial/by-id/usb-FTDI_A50285BI-if00-port0";
+    const TUnfinishedWrite write{.Line = "COM42", .LineKey = key, .Module = 1, .Command = "write-app", .FileName = "app.xml",
                                  .Descriptor = {3000, 0x1234, 0x0200, 0xABCD}, .Started = QDateTime::currentDateTimeUtc(),
                                  .Bytes = 3000, .Acknowledged = 810};
     journal.Record(write);
-    const QString path = journal.Find("COM42", 1)->RecordFile;
+    const QString path = journal.Find(key, 1)->RecordFile;
     QVERIFY(PlaceDamagedRecord(damage, path, dir.path()));
 
-    const std::optional<TUnfinishedWrite> found = journal.Find("COM42", 1);
+    const std::optional<TUnfinishedWrite> found = journal.Find(key, 1);
     QVERIFY(found);
     QVERIFY2(found->Unreadable.startsWith(damage.Reason), qPrintable(found->Unreadable));
     QCOMPARE(found->RecordFile, path);
@@ -96,12 +133,12 @@ void WriteJournalFileTest::damagedRecordsAreNotTrusted()
 
     if (damage.IsFile()) {
         journal.Record(write);
-        QVERIFY(journal.Find("COM42", 1)->IsReadable());
+        QVERIFY(journal.Find(key, 1)->IsReadable());
     } else {
         QVERIFY_THROWS_EXCEPTION(EInOutError, journal.Record(write));
     }
-    QVERIFY(journal.Clear("COM42", 1));
-    QVERIFY(!journal.Find("COM42", 1));
+    QVERIFY(journal.Clear(key, 1));
+    QVERIFY(!journal.Find(key, 1));
     QVERIFY(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path));
     if (damage.Kind == TDamagedRecord::TKind::LinkToASoundRecord)
         QCOMPARE(ReadWholeFile(dir.filePath("sound.json")), DamagedRecord::Sound);
@@ -112,13 +149,14 @@ void WriteJournalFileTest::aFolderWithSomethingInItStays()
 {
     QTemporaryDir dir;
     const TWriteJournal journal(dir.path());
-    journal.Record({.Line = "COM7", .Module = 0, .Command = "write-data", .FileName = "seg.bin",
+    const QString key = "device:/dev/ttyS6";
+    journal.Record({.Line = "COM7", .LineKey = key, .Module = 0, .Command = "write-data", .FileName = "seg.bin",
                     .Started = QDateTime::currentDateTimeUtc(), .Bytes = 10});
-    const QString path = journal.Find("COM7", 0)->RecordFile;
+    const QString path = journal.Find(key, 0)->RecordFile;
     QVERIFY(QFile::remove(path) && QDir().mkpath(path + "/notes"));
-    QVERIFY_THROWS_EXCEPTION(EInOutError, journal.Clear("COM7", 0));
+    QVERIFY_THROWS_EXCEPTION(EInOutError, journal.Clear(key, 0));
     QVERIFY(QFileInfo(path + "/notes").isDir());
-    QCOMPARE(journal.Find("COM7", 0)->Unreadable, QStringLiteral("a folder"));
+    QCOMPARE(journal.Find(key, 0)->Unreadable, QStringLiteral("a folder"));
 }
 
 QTEST_GUILESS_MAIN(WriteJournalFileTest)

@@ -68,6 +68,8 @@ inline QList<TDamagedRecord> DamagedRecords()
         {"another command", TKind::File, With("command", "\"erase\""),
          "\"command\" is \"erase\", not write-app or write-data"},
         {"no file", TKind::File, With("file", {}), "no \"file\""},
+        {"no line", TKind::File, With("line", {}), "no \"line\""},
+        {"line key not a name", TKind::File, With("line", R"("COM42", "lineKey": 7)"), "\"lineKey\" is 7, not a name"},
         {"cut short", TKind::File, DamagedRecord::Sound.left(60), "not JSON ("},
         {"NUL bytes", TKind::File, QByteArray(1000, '\0'), "not JSON ("},
         {"no object", TKind::File, "[1, 2]", "no JSON object"},

@@ -1,7 +1,6 @@
 #include "tools/korvex-cli/CliOptions.h"
 
-#include "editions/Korvex/KorvexLink.h"
-#include "editions/Korvex2013/Link2013.h"
+#include "platform/files/QuotedText.h"
 #include "platform/network/NetworkAddress.h"
 #include "platform/serial/ComPortNames.h"
 #include "production/RetryReport.h"
@@ -127,13 +126,14 @@ std::variant<QList<TLineModules>, QString> parseTargets(const QStringList &value
     for (const QString &value : values) {
         const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
         if (colon < 0)
-            return QStringLiteral("--target takes PORT:MODULES, e.g. 7:0-2 or COM8:4; '%1' names no modules.").arg(value);
+            return QStringLiteral("--target takes PORT:MODULES, e.g. 7:0-2 or COM8:4; '%1' names no modules.")
+                .arg(PrintableText(value));
         const std::variant<int, QString> port = parsePort(value.left(colon).trimmed());
         if (const QString *problem = std::get_if<QString>(&port))
-            return QStringLiteral("--target %1: %2").arg(value, *problem);
+            return QStringLiteral("--target %1: %2").arg(PrintableText(value), *problem);
         const auto modules = parseModules(value.mid(colon + 1));
         if (!modules)
-            return QStringLiteral("--target %1: the part after the colon takes %2.").arg(value, ModulesUsage);
+            return QStringLiteral("--target %1: the part after the colon takes %2.").arg(PrintableText(value), ModulesUsage);
         for (int module : *modules)
             AddLineTarget(lines, std::get<int>(port), module);
     }
@@ -234,7 +234,7 @@ QString readCommandAndFile(const QCommandLineParser &parser, const TCliOptionSet
         return QStringLiteral("Expected a command and a file.");
     const auto command = RunCommandNamed(positional[0]);
     if (!command)
-        return QStringLiteral("Unknown command '%1'.").arg(positional[0]);
+        return QStringLiteral("Unknown command '%1'.").arg(PrintableText(positional[0]));
     options.Run.Command = *command;
     const bool fileOptional = options.Run.Command == TRunCommand::Info;
     if (options.Run.Command == TRunCommand::Forget && positional.size() > 1)
