@@ -74,7 +74,7 @@ struct CliRun {
         TEditionLink link = RunEditionLink(options.Run.Edition);
         link.ConnectPauseMs = connectPauseMs;
         QTextStream outStream(&out), errStream(&err);
-        exitCode = RunCliSession(*PlanOf(options).Plan, link, *programmator, {outStream, errStream, false, outIsTerminal});
+        exitCode = RunCliSession(options.Plan(), link, *programmator, {outStream, errStream, false, outIsTerminal});
     }
 };
 

@@ -102,7 +102,7 @@ void CliFrontTest::targetLists()
     QCOMPARE(options.Run.Attempts, attempts);
     // A line worker is told all it needs to run its line as this run would.
     const TLineModules line = options.TargetLines().last();
-    const std::optional<TRunPlan> worker = DecodeLinePlan(EncodeLinePlan(*PlanOf(options).Plan, line));
+    const std::optional<TRunPlan> worker = DecodeLinePlan(EncodeLinePlan(options.Plan(), line));
     QVERIFY(worker);
     QCOMPARE(worker->Lines, QList<TLineModules>{line});
     QCOMPARE(worker->Verify, verify);

@@ -51,7 +51,7 @@ TCliResult runCli(TSimulatedModule &module, const QStringList &arguments, TPortE
     link.ConnectPauseMs = 0;
     TCliResult result;
     QTextStream outStream(&result.Out), errStream(&result.Err);
-    result.Status = RunCliSession(*PlanOf(*parsed.Options).Plan, link, *programmator, {outStream, errStream, false, false});
+    result.Status = RunCliSession(parsed.Options->Plan(), link, *programmator, {outStream, errStream, false, false});
     return result;
 }
 

@@ -411,7 +411,7 @@ void ProductionRunTest::oneTargetReadsBackUnlessTold()
     QTextStream outStream(&out), errStream(&err);
     TEditionLink link = RunEditionLink(options.Run.Edition);
     link.ConnectPauseMs = 0;
-    const int exitCode = RunCliSession(*PlanOf(options).Plan, link, programmator, {outStream, errStream, false});
+    const int exitCode = RunCliSession(options.Plan(), link, programmator, {outStream, errStream, false});
 
     QStringList written;
     for (quint16 word : headerWords(image.Header))

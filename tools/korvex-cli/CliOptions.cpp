@@ -394,10 +394,16 @@ TCliPlan takeUpRecordedRun(const TCliOptions &given, const TRetrySource &source)
 
 } // namespace
 
+TRunPlan TCliOptions::Plan() const
+{
+    TRunPlan plan = Run;
+    plan.Lines = TargetLines();
+    return plan;
+}
+
 TCliPlan PlanOf(const TCliOptions &options)
 {
-    TRunPlan plan = options.Run;
-    plan.Lines = options.TargetLines();
+    TRunPlan plan = options.Plan();
     if (plan.RetryReport.isEmpty())
         return {plan, {}};
     const TRetryReport read = ReadRetryReport(plan.RetryReport);

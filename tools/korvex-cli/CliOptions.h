@@ -20,6 +20,9 @@ struct TCliOptions {
     // The run's lines with their modules, in order: the --target lines, or every port with every
     // module. Ports must be set unless Run.Lines is.
     QList<TLineModules> TargetLines() const;
+    // The plan of the options as they stand: Run with the target lines. A report to retry is
+    // left unread (see PlanOf).
+    TRunPlan Plan() const;
 
     // More than one target, or anything that a run of targets leaves (a report, a JUnit file) or
     // reads (an earlier report): every target is run by a line worker and ends in a row of the

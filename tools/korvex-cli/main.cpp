@@ -105,14 +105,9 @@ int main(int argc, char *argv[])
     const TCliConsole console{out, err, StandardErrorIsTerminal(), StandardOutputIsTerminal()};
     if (options.IsProductionRun() && options.Run.Command != TRunCommand::Forget)
         return RunCliProductionRun(options, QCoreApplication::applicationFilePath(), console);
-    const TCliPlan planned = PlanOf(options);
-    if (!planned.Plan) {
-        err << planned.Problem << '\n';
-        return ExitLocalProblem;
-    }
     if (options.Run.Command == TRunCommand::Forget)
-        return RunForget(*planned.Plan, out, err);
+        return RunForget(options.Plan(), out, err);
     const TEditionLink link = RunEditionLink(options.Run.Edition);
     const std::unique_ptr<TComPortProgrammator> programmator = link.CreateProgrammator();
-    return RunCliSession(*planned.Plan, link, *programmator, console);
+    return RunCliSession(options.Plan(), link, *programmator, console);
 }
