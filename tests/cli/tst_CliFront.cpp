@@ -1,11 +1,16 @@
 // korvex-cli's front end in-process: the lines and modules its options name, and all a line
-// worker is handed of them; a production run's lines as the console draws them.
+// worker is handed of them; the run --retry-failed alone takes up from its report; a production
+// run's lines as the console draws them.
 
+#include "platform/files/FileIo.h"
 #include "production/LineEvent.h"
 #include "production/TargetOutcome.h"
 #include "tools/korvex-cli/CliOptions.h"
 #include "tools/korvex-cli/LineDisplay.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -25,8 +30,66 @@ class CliFrontTest : public QObject {
 private Q_SLOTS:
     void targetLists_data();
     void targetLists();
+    void retryAloneTakesUpTheRecordedRun_data();
+    void retryAloneTakesUpTheRecordedRun();
     void terminalShowsALinePerLine();
 };
+
+// A report written by hand, its run changed field by field: the run it records is planned as if
+// it had been typed, or refused with the report's name and why.
+void CliFrontTest::retryAloneTakesUpTheRecordedRun_data()
+{
+    QTest::addColumn<QString>("field");   // of the report, set to `value`; empty: the report as it is
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("problem");   // empty: planned
+    QTest::newRow("as recorded") << "" << QJsonValue() << "";
+    QTest::newRow("unknown command") << "command" << QJsonValue("erase")
+                                     << "run.json records a run that cannot be taken up: Unknown command 'erase'.";
+    QTest::newRow("no attempt") << "attempts" << QJsonValue(0)
+                                << "run.json records a run that cannot be taken up: --attempts takes a number from 1 to 100.";
+    QTest::newRow("firmware not as recorded") << "firmware" << QJsonValue(QJsonObject{{"word2", 512}})
+                                              << "run.json is malformed: its \"firmware\" options are not as korvex-cli "
+                                                 "records them.";
+    QTest::newRow("no report") << "-" << QJsonValue() << "--retry-failed: ";
+}
+
+void CliFrontTest::retryAloneTakesUpTheRecordedRun()
+{
+    QFETCH(QString, field);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    QJsonObject report{{"tool", "korvex-cli"}, {"command", "write-app"}, {"file", "fw.hex"}, {"edition", "2013"},
+                       {"attempts", 3}, {"verify", false}, {"skipSame", true},
+                       {"firmware", QJsonObject{{"word2", "512"}, {"range", QJsonArray{"0-7"}}}}, {"targets", QJsonArray{}}};
+    if (!field.isEmpty())
+        report.insert(field, value);
+    const QString name = dir.filePath("run.json");
+    if (field != "-")
+        ReplaceFileContent(name, QJsonDocument(report).toJson());
+    const TCliParse parsed = parse({"--retry-failed", name, "--jobs", "2"});
+    QVERIFY2(parsed.Options, qPrintable(parsed.Output));
+    const TCliPlan planned = PlanOf(*parsed.Options);
+    if (!problem.isEmpty()) {
+        QVERIFY(!planned.Plan);
+        QVERIFY2(QString(planned.Problem).replace(name, "run.json").startsWith(problem), qPrintable(planned.Problem));
+        return;
+    }
+    QVERIFY2(planned.Plan, qPrintable(planned.Problem));
+    const TRunPlan &plan = *planned.Plan;
+    QCOMPARE(plan.Command, TRunCommand::WriteApplication);
+    QCOMPARE(plan.FileName, QStringLiteral("fw.hex"));
+    QCOMPARE(plan.Edition, TRunEdition::Korvex2013);
+    QCOMPARE(plan.Attempts, 3);
+    QVERIFY(!plan.Verify);
+    QVERIFY(plan.SkipSame);
+    QCOMPARE(plan.Word2, std::optional<quint16>(512));
+    QCOMPARE(plan.FirmwareTexts.Ranges, QStringList{"0-7"});
+    QCOMPARE(plan.Jobs, 2);   // what the command line gives itself stays
+    QCOMPARE(plan.Arguments, parsed.Options->Run.Arguments);   // the records show what was typed
+    QVERIFY(plan.Retry);
+    QCOMPARE(plan.Retry->Report, report);
+}
 
 // Each case's lines as "7:0,2 8:4", modules in order; the stored port (no --port) as "stored:0,1".
 void CliFrontTest::targetLists_data()
