@@ -29,6 +29,7 @@
 #include <memory>
 
 class ILoaderInterface;
+class QElapsedTimer;
 struct TApplicationImage;
 class QTimer;
 class TJournaledWrite;
@@ -63,6 +64,7 @@ public:
     void ReadData() override;
     void WriteData() override;
     void UpdateView() override;
+    void DescribeModuleChoice() override;
     bool OpenPort() override;
     bool ClosePort() override;
     bool IsPortOpened() override;
@@ -109,6 +111,12 @@ private:
     // Shows the connection and port states the loader reports, after any device call.
     void ShowDeviceState();
     void Tell(const QString &text);
+    // An outcome that names how long it took: `sentence` is given the duration as shown on the
+    // line and as spoken.
+    void TellTimed(const std::function<QString(const QString &took)> &sentence, const QElapsedTimer &clock);
+    // An outcome a message box says (`title` over `told`): the line shows it without announcing
+    // it, as "title: told" unless `line` words it for the line.
+    void TellInABox(const QString &title, const QString &told, const QString &line = {});
     // "MAIN on COM7": the module and port of the connection, or of the choice when there is none.
     QString Target();
     QString Module();

@@ -21,6 +21,7 @@
 #include "tests/support/LoadingPanelFixture.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SimulatedBench.h"
+#include "tests/support/ToldToScreenReaders.h"
 #include "devicelink/ApplicationImage.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedTraffic.h"
@@ -30,35 +31,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-// What a screen reader is told, in order: Qt tells assistive technology each new value of a
-// progress bar on screen, and a notification each time it comes into view. Recorded from the
-// widgets themselves, as the offscreen platform passes no accessibility event on.
-class TToldToScreenReaders : public QObject {
-public:
-    TToldToScreenReaders(TGauge *gauge, QWidget *notification) : FNotification(notification)
-    {
-        connect(gauge, &QProgressBar::valueChanged, this, [this](int value) { Told << QString::number(value); });
-        notification->installEventFilter(this);
-    }
-
-    QStringList Told;   // the values, and "shown" for the notification
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == FNotification && event->type() == QEvent::Show)
-            Told << QStringLiteral("shown");
-        return false;
-    }
-
-private:
-    QWidget *FNotification;
-};
-
-} // namespace
 
 class LoadingOverSimulatedLineTest : public QObject {
     Q_OBJECT
@@ -196,16 +168,18 @@ private Q_SLOTS:
         dialogs->FileNames = {home.filePath("app.xml")};
         presenter->OpenApplicationFile();
 
-        TToldToScreenReaders told(progress.Progress, panel.lbStatus);
+        TToldToScreenReaders told;
+        told.ListenTo(progress.Progress);
         presenter->WriteApplication();
         QVERIFY2(panel.lbStatus->text().startsWith("app.xml written to MAIN on COM1 and read back"),
                  qPrintable(panel.lbStatus->text()));
 
-        QCOMPARE(told.Told.last(), QStringLiteral("shown"));   // the outcome comes last
-        const QStringList values = told.Told.mid(0, told.Told.size() - 1);
-        QVERIFY2(values.size() >= 5 && values.size() <= 11, qPrintable(told.Told.join(' ')));
+        // the outcome comes last
+        QVERIFY2(told.Told.last().startsWith("notification app.xml written"), qPrintable(told.Told.join('\n')));
+        const QStringList values = told.Told.filter(QRegularExpression("^value ")).replaceInStrings("value ", "");
+        QVERIFY2(values.size() >= 5 && values.size() <= 11, qPrintable(told.Told.join('\n')));
         for (qsizetype i = 1; i < values.size(); ++i)
-            QVERIFY2(values.at(i).toInt() >= values.at(i - 1).toInt() + 10, qPrintable(told.Told.join(' ')));
+            QVERIFY2(values.at(i).toInt() >= values.at(i - 1).toInt() + 10, qPrintable(told.Told.join('\n')));
         QVERIFY2(dialogs->Messages.isEmpty(), qPrintable(dialogs->Messages.join('\n')));
     }
 };

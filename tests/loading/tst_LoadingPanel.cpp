@@ -7,6 +7,7 @@
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/GradientShape.h"
 #include "tests/support/LoadingPanelFixture.h"
+#include "tests/support/ToldToScreenReaders.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -409,6 +410,7 @@ void LoadingPanelTest::smallPrintCoversNoControl_data()
     QTest::addColumn<QString>("accessibleName");
     QTest::newRow("status line") << "lbStatus" << "";
     QTest::newRow("application file summary") << "lbAppSummary" << "Application file content";
+    QTest::newRow("module line") << "lbModule" << "";
 }
 
 void LoadingPanelTest::smallPrintCoversNoControl()
@@ -426,8 +428,8 @@ void LoadingPanelTest::smallPrintCoversNoControl()
             && control->parentWidget() == panel.Panel3)
             QVERIFY2(!control->geometry().intersects(line), qPrintable(control->objectName()));
     }
-    if (label == "lbStatus")
-        return;   // how the status line is read: statusLineIsReadAndAnnounced
+    if (label != "lbAppSummary")
+        return;   // how the other lines are read: statusLineIsReadAndAnnounced, moduleLineIsToldWithTheFocus
     QCOMPARE(shown->accessibleName(), accessibleName);
     const QString told = QStringLiteral("An application of 4,000 bytes, CRC 3256, for a data segment of 512 bytes "
                                         "(word 2).");
@@ -436,34 +438,53 @@ void LoadingPanelTest::smallPrintCoversNoControl()
     QCOMPARE(shown->text(), told);
     QCOMPARE(shown->toolTip(), told);
     QCOMPARE(shown->accessibleDescription(), told);
-    // Announced as the status line is: a notification that comes into view, read with its topic.
+    // Read as a label with its topic, and announced as the status line is: its notification
+    // comes into view.
     QVERIFY(shown->isVisible());
     QAccessibleInterface *summary = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(shown));
-    QCOMPARE(summary->role(), QAccessible::Notification);
+    QCOMPARE(summary->role(), QAccessible::StaticText);
     QCOMPARE(summary->text(QAccessible::Name), "Application file content: " + told);
+    QAccessibleInterface *announced = QAccessible::queryAccessibleInterface(panel.lbAppSummary->Announcer());
+    QVERIFY(panel.lbAppSummary->Announcer()->isVisible());
+    QCOMPARE(announced->role(), QAccessible::Notification);
+    QCOMPARE(announced->text(QAccessible::Name), "Application file content: " + told);
     panel.SetAppFileSummary(QString());
     QVERIFY(!shown->isVisible());
 }
 
-// A screen reader reads the sentence itself as the line's name; the line is a notification,
-// which the reader presents whenever it comes into view, and each outcome shows it anew.
+// The line is the window's status bar, which a screen reader's "read status bar" finds, named
+// by the sentence as it is spoken and with no children (its announcer would say it twice).
+// Each outcome is announced anew, a repeated one too, except one a message box says; the first
+// outcome of all is such a one here, which shows the line without announcing it.
 void LoadingPanelTest::statusLineIsReadAndAnnounced()
 {
     TdlgLoading panel;
     panel.show();
     QVERIFY(!panel.lbStatus->isVisible());   // nothing to say yet
     QAccessibleInterface *line = QAccessible::queryAccessibleInterface(panel.lbStatus);
-    QCOMPARE(line->role(), QAccessible::Notification);
-    const QStringList outcomes{QStringLiteral("COM7 is open; choose the module and press Connect"),
-                               QStringLiteral("Connected to ID #2 on COM7"), QStringLiteral("Connected to ID #2 on COM7"),
-                               QStringLiteral("Disconnected from ID #2 on COM7")};
-    for (const QString &told : outcomes) {
-        panel.SetStatusText(told);
+    QCOMPARE(line->role(), QAccessible::StatusBar);
+    const QList<TStatusText> outcomes{
+        {.Shown = QStringLiteral("Write error: The file is gone."), .SaidByABox = true},
+        {.Shown = QStringLiteral("COM7 is open; choose the module and press Connect")},
+        {.Shown = QStringLiteral("Connected to ID #2 on COM7")},
+        {.Shown = QStringLiteral("Connected to ID #2 on COM7")},
+        {.Shown = QStringLiteral("app.xml written, 00:01:14"), .Spoken = QStringLiteral("app.xml written, 1 minute 14 seconds")},
+        {.Shown = QStringLiteral("Read error: No reply."), .SaidByABox = true},
+    };
+    TToldToScreenReaders told;
+    QStringList expected;
+    for (const TStatusText &outcome : outcomes) {
+        const QString spoken = outcome.Spoken.isEmpty() ? outcome.Shown : outcome.Spoken;
+        panel.SetStatusText(outcome);
         QVERIFY(panel.lbStatus->isVisible());
-        QCOMPARE(panel.lbStatus->text(), told);
-        QCOMPARE(panel.lbStatus->toolTip(), told);
-        QCOMPARE(line->text(QAccessible::Name), told);
+        QCOMPARE(panel.lbStatus->text(), outcome.Shown);
+        QCOMPARE(panel.lbStatus->toolTip(), outcome.Shown);
+        QCOMPARE(line->text(QAccessible::Name), spoken);
+        QCOMPARE(line->childCount(), 0);
+        if (!outcome.SaidByABox)
+            expected << "notification " + spoken;
     }
+    QCOMPARE(told.Notifications(), expected);
 }
 
 // A port that closed by itself (its device went away) unticks the box, and the buttons follow.

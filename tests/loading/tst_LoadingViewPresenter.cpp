@@ -44,8 +44,17 @@ struct RecordingView : ILoadingViewInterface {
     void SetDataFileName(const QString &value) override { calls << "SetDataFileName " + value; }
     void SetAppFileSummary(const QString &value) override { calls << "SetAppFileSummary " + value; }
     QString statusText;
+    QString statusSpoken;      // where it differs from statusText
+    bool statusSaidByABox = false;
+    QString moduleLine;
     bool portHeld = false;
-    void SetStatusText(const QString &value) override { statusText = value; }
+    void SetStatusText(const TStatusText &text) override
+    {
+        statusText = text.Shown;
+        statusSpoken = text.Spoken;
+        statusSaidByABox = text.SaidByABox;
+    }
+    void SetModuleLine(const QString &value) override { moduleLine = value; }
     void SetPortHeld(bool held) override { portHeld = held; }
     QString ChosenModuleName() const override { return QStringLiteral("ID #2"); }
 };

@@ -160,8 +160,9 @@ void ProgramTest::arrowsSlideBetweenThePanels()
     RunningProgram run;
     QToolButton *previous = run.window.btnMoveToRight;   // over the left arrow
     QToolButton *next = run.window.btnMoveToLeft;        // over the right arrow
-    QCOMPARE(previous->accessibleName(), QStringLiteral("Previous panel"));
-    QCOMPARE(next->accessibleName(), QStringLiteral("Next panel"));
+    // Each says where it leads; one that leads nowhere is disabled and says only what it does.
+    QCOMPARE(previous->accessibleName(), QStringLiteral("Previous panel: Options"));
+    QCOMPARE(next->accessibleName(), QStringLiteral("Next panel: About"));
 
     QTest::mouseClick(next, Qt::LeftButton);
     QCOMPARE(run.caption(), QStringLiteral("Load"));   // the title changes when the slide ends
@@ -176,6 +177,8 @@ void ProgramTest::arrowsSlideBetweenThePanels()
     QVERIFY(run.slideTo(previous, "Load"));
     QVERIFY(run.slideTo(previous, "Options"));
     QCOMPARE(run.presenter.OptionsView()->pos(), QPoint(0, 0));
+    QCOMPARE(previous->accessibleName(), QStringLiteral("Previous panel"));
+    QCOMPARE(next->accessibleName(), QStringLiteral("Next panel: Load"));
     QTest::mouseClick(previous, Qt::LeftButton);   // Options is the first
     QVERIFY(!run.presenter.Slider().Sliding());
     QCOMPARE(run.caption(), QStringLiteral("Options"));

@@ -63,6 +63,9 @@ public:
         Calls << QStringLiteral("UpdateView");
         View->ApplyStatus(Status);
     }
+    // Asked for whenever the module list takes the focus, so counted apart from the actions.
+    void DescribeModuleChoice() override { ++ModuleDescribed; }
+    int ModuleDescribed = 0;
     bool OpenPort() override
     {
         Calls << QStringLiteral("OpenPort");
@@ -121,11 +124,13 @@ inline QStringList EnabledControls(const TdlgLoading &panel)
 struct TSilentLoadingView : ILoadingViewInterface {
     TStatusView Last;
     QString StatusText;
+    QString ModuleLine;
     void ApplyStatus(const TStatusView &status) override { Last = status; }
     void SetAppFileName(const QString &) override {}
     void SetDataFileName(const QString &) override {}
     void SetAppFileSummary(const QString &) override {}
-    void SetStatusText(const QString &value) override { StatusText = value; }
+    void SetStatusText(const TStatusText &text) override { StatusText = text.Shown; }
+    void SetModuleLine(const QString &value) override { ModuleLine = value; }
     void SetPortHeld(bool) override {}
     QString ChosenModuleName() const override { return QStringLiteral("MAIN"); }
 };
