@@ -21,12 +21,13 @@ bool SeenFocused(QWidget *window)
     return seenWindow && seenWindow->state().active && seenControl && seenControl->state().focused;
 }
 
-// Another of the program's windows active (a box opened meanwhile) keeps its focus; a window of
+// Another of the program's windows on view and active (a box opened meanwhile) keeps its
+// focus; the box just closed may still count as active until the desktop answers. A window of
 // another program can only be one the desktop gave the activation to, as no window of this one is.
 bool OursToTake(const QWidget *window)
 {
     const QWidget *active = QApplication::activeWindow();
-    return !active || active == window;
+    return !active || active == window || !active->isVisible();
 }
 
 // The focus within the window is the user's from now on (a Tab meanwhile is kept): only a

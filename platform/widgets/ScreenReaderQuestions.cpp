@@ -1,16 +1,17 @@
 #include "platform/widgets/ScreenReaderQuestions.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
 void LetQuestionsThrough(const TQuestionPace &pace)
 {
-    QCoreApplication::processEvents();   // what waits now: painting, input, questions
+    QCoreApplication::processEvents();   // what waits now: painting, input, the first question
+    const bool asking = pace.Asking ? pace.Asking() : QAccessible::isActive();
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    // Another event already: one that came while the first ran, as the next question does.
-    if (!dispatcher || !dispatcher->processEvents(QEventLoop::AllEvents))
+    if (!asking || !dispatcher)
         return;
     QElapsedTimer spent;
     spent.start();
