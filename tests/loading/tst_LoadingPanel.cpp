@@ -10,6 +10,8 @@
 #include "tests/support/ToldToScreenReaders.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -53,6 +55,9 @@ private Q_SLOTS:
     void smallPrintCoversNoControl();
     void statusLineIsReadAndAnnounced();
     void portHeldFollowsThePresenter();
+    void focusGoesWhereTheUserGoesNext_data();
+    void focusGoesWhereTheUserGoesNext();
+    void moduleLineIsToldWithTheFocus();
 };
 
 void LoadingPanelTest::startsDisconnectedWithMainChosen()
@@ -500,6 +505,72 @@ void LoadingPanelTest::portHeldFollowsThePresenter()
     QVERIFY(f.Panel.chbHoldPort->isEnabled());
     QVERIFY(!f.Panel.btnConnect->isEnabled());
     QVERIFY(!f.Panel.btnDisconnect->isEnabled());
+}
+
+// A focused control that is disabled hands the focus on before it goes, in one move, to the
+// control a user takes next: never out of the panel (where Qt would send it, to a header
+// arrow, and the next Space would slide the panel away).
+void LoadingPanelTest::focusGoesWhereTheUserGoesNext_data()
+{
+    QTest::addColumn<QString>("before");    // "port held", "connected", "connected with a file"
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("then");      // "Connect", "Disconnect", "line gone"
+    QTest::addColumn<QString>("next");
+    QTest::newRow("Connect") << "port held" << "btnConnect" << "Connect" << "btnOpenAppFile";
+    QTest::newRow("Disconnect") << "connected" << "btnDisconnect" << "Disconnect" << "btnConnect";
+    QTest::newRow("line gone before Connect") << "port held" << "btnConnect" << "line gone" << "chbHoldPort";
+    QTest::newRow("line gone while connected") << "connected" << "btnDisconnect" << "line gone" << "chbHoldPort";
+    QTest::newRow("line gone at Write") << "connected with a file" << "btnWriteApp" << "line gone" << "chbHoldPort";
+}
+
+void LoadingPanelTest::focusGoesWhereTheUserGoesNext()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, focused);
+    QFETCH(QString, then);
+    QFETCH(QString, next);
+    TPanelInAWindow<TdlgLoading> f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.Window));
+    f.Panel->chbHoldPort->click();
+    if (before != "port held")
+        f.Panel->btnConnect->click();
+    if (before == "connected with a file")
+        f.Panel->btnOpenAppFile->click();
+    auto *control = f.Panel->findChild<QWidget *>(focused);
+    control->setFocus();
+    QVERIFY(control->hasFocus());
+
+    TToldToScreenReaders told;
+    if (then == "Connect")
+        f.Panel->btnConnect->click();
+    else if (then == "Disconnect")
+        f.Panel->btnDisconnect->click();
+    else
+        f.LoseTheLine();
+    QVERIFY(!control->isEnabled());
+    QCOMPARE(QApplication::focusWidget()->objectName(), next);
+    const QString name = QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name);
+    QCOMPARE(told.Told.filter(QRegularExpression("^focus ")), QStringList{"focus " + name});
+}
+
+// The list's line is asked for whenever the list takes the focus, and goes with the focus; the
+// presenter's sentence is shown and announced under the list.
+void LoadingPanelTest::moduleLineIsToldWithTheFocus()
+{
+    TPanelInAWindow<TdlgLoading> f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.Window));
+    f.Panel->cbMCU->setFocus();
+    QCOMPARE(f.Presenter->ModuleDescribed, 1);
+    TToldToScreenReaders told;
+    f.Panel->SetModuleLine(QStringLiteral("ID #2 on COM7; press Connect."));
+    QVERIFY(f.Panel->lbModule->isVisible());
+    QCOMPARE(f.Panel->lbModule->text(), QStringLiteral("ID #2 on COM7; press Connect."));
+    QCOMPARE(told.Notifications(), QStringList{"notification ID #2 on COM7; press Connect."});
+
+    f.Arrow->setFocus();
+    QVERIFY(!f.Panel->lbModule->isVisible());
+    f.Panel->cbMCU->setFocus();
+    QCOMPARE(f.Presenter->ModuleDescribed, 2);
 }
 
 QTEST_MAIN(LoadingPanelTest)

@@ -21,6 +21,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SettingsFile.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ToldToScreenReaders.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -109,6 +110,7 @@ private Q_SLOTS:
     void pickedPortIsUsedAtOnceButKeptOnlyBySave();
     void keyboardStaysOnTheShownPanel();
     void screenReadersSeeOneWindowOfPanels();
+    void chosenModuleIsToldBeforeConnect();
     void boxesOpenOverTheWindow();
     void shutdownGoesInReverseOrder();
     void exceptionInTheEventLoopIsShownAndTheProgramGoesOn();
@@ -358,6 +360,28 @@ void ProgramTest::exceptionInTheEventLoopIsShownAndTheProgramGoesOn()
     QVERIFY(QTest::qWaitFor([&] { return dialogs->Messages.size() == 2 && ran.size() == 1; }, Patience));
     QCOMPARE(dialogs->Messages,
              (QStringList{"seg.bin: No space left on device", "Config.xml: Permission denied"}));
+}
+
+// The module list takes the focus as the window opens, and a screen reader hears its line: the
+// module, the port and what Connect needs; again at every choice, and when the focus comes
+// back to the list.
+void ProgramTest::chosenModuleIsToldBeforeConnect()
+{
+    TToldToScreenReaders told;
+    RunningProgram run;
+    run.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&run.window));
+    QComboBox *list = run.presenter.LoadingView()->cbMCU;
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QVERIFY(list->hasFocus());
+    const QString needs = QStringLiteral(" on COM1; tick Holded Port, then press Connect.");
+    QCOMPARE(told.Notifications().filter(needs),
+             (QStringList{"notification MAIN" + needs, "notification ID #1" + needs, "notification ID #2" + needs,
+                          "notification ID #2" + needs}));
 }
 
 int main(int argc, char *argv[])

@@ -151,6 +151,9 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QTest::keyClick(load->cbMCU, Qt::Key_Down);
     QTest::keyClick(load->cbMCU, Qt::Key_Down);
     QCOMPARE(load->cbMCU->currentText(), QStringLiteral("ID #2"));
+    // Heard before Connect: the module and the port the next Connect reaches.
+    QCOMPARE(QAccessible::queryAccessibleInterface(load->lbModule->Announcer())->text(QAccessible::Name),
+             QStringLiteral("ID #2 on COM42; press Connect."));
     QVERIFY(load->btnConnect->isEnabled());
     QTest::mouseClick(load->btnConnect, Qt::LeftButton);
     QVERIFY(ModelDM->Loader->IsConnected());

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QStringList>
 
 #include <memory>
@@ -100,6 +101,36 @@ struct TLoadingPanelFixture {
     TPanel Panel;
     std::shared_ptr<TFakeLoadingPresenter> Presenter = std::make_shared<TFakeLoadingPresenter>(&Panel);
     TLoadingPanelFixture() { Panel.SetPresenter(Presenter); }
+};
+
+// A panel with the fake presenter in a window shown and active, after a control of the
+// window's own that takes the focus, as the header's arrows do: so that the focus moves as a
+// user meets it, and a focus that wrongly leaves the panel lands on that control.
+template <class TPanel>
+struct TPanelInAWindow {
+    QWidget Window;
+    QToolButton *Arrow = new QToolButton(&Window);
+    TPanel *Panel = new TPanel(&Window);
+    std::shared_ptr<TFakeLoadingPresenter> Presenter = std::make_shared<TFakeLoadingPresenter>(Panel);
+
+    TPanelInAWindow()
+    {
+        Arrow->setObjectName(QStringLiteral("arrow"));
+        Arrow->setFocusPolicy(Qt::StrongFocus);
+        Panel->move(0, 41);
+        Panel->SetPresenter(Presenter);
+        Window.show();
+        Window.activateWindow();
+    }
+
+    // The port line goes away, as the presenter then tells the panel.
+    void LoseTheLine()
+    {
+        Presenter->PortOpen = false;
+        Presenter->Status.Connected = false;
+        Panel->SetPortHeld(false);
+        Panel->ApplyStatus(Presenter->Status);
+    }
 };
 
 // The controls a user can operate that are enabled, in the order the state table lists them;
