@@ -203,7 +203,13 @@ void TdlgOptions::SetPortDescription(const QString &text)
         lbPortDescription->Say(text);
 }
 
-void TdlgOptions::SetNotice(const QString &text) { lbNotice->Say(text); }
+void TdlgOptions::SetNotice(const QString &text, bool saidByABox)
+{
+    if (saidByABox)
+        lbNotice->ShowQuietly(text);
+    else
+        lbNotice->Say(text);
+}
 
 // The texts stay "COM1" to "COM255"; what is known of a port is its mark, tool tip and
 // accessible description. Only what differs is written: the list tells assistive technology of

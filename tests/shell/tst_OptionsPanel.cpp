@@ -222,10 +222,12 @@ void OptionsPanelTest::failedSaveSaysWhyAndKeepsTheFile()
                               "write to (the menu entry starts it in your home folder)."),
              qPrintable(message));
     QCOMPARE(options.notice(), "Not saved to " + QDir::toNativeSeparators(QDir::current().absoluteFilePath("Config.xml")));
+    QVERIFY(!options.panel.lbNotice->Announcer()->isVisibleTo(&options.panel));   // the box says it
 
     QTest::mouseClick(options.panel.btnSave, Qt::LeftButton);   // room again: saved, no message
     QCOMPARE(readFile("Config.xml"), configFile(254));
     QCOMPARE(dialogs->Messages.size(), 1);
+    QVERIFY(options.panel.lbNotice->Announcer()->isVisibleTo(&options.panel));
 #else
     QSKIP("needs a per-process file size limit");
 #endif
