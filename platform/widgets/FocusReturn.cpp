@@ -1,5 +1,7 @@
 #include "platform/widgets/FocusReturn.h"
 
+#include "platform/widgets/DesktopActivation.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QPointer>
@@ -30,20 +32,46 @@ bool OursToTake(const QWidget *window)
     return !active || active == window || !active->isVisible();
 }
 
+// Asked to activate a window it holds for the active one already, the desktop does nothing, and
+// Qt, which missed the activation, would never learn of it: then Qt is told what the desktop holds.
+void Activate(QWidget *window)
+{
+    if (!DesktopHasActivated(window)) {
+        window->activateWindow();
+        return;
+    }
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(window);
+    QT_WARNING_POP
+}
+
 // The focus within the window is the user's from now on (a Tab meanwhile is kept): only a
-// window that is not active, or has no control focused, is given them back.
-void Check(const QPointer<QWidget> &window, int checksLeft)
+// window that is not active, or has no control focused, is given them back. Once the window
+// has been seen focused at two checks in a row, its focus is told to assistive technology once
+// more: Qt tells it as the window is activated, before the activation itself reaches the screen
+// reader, which then drops it as not for the active window and says only the window's name
+// (Orca, in most closes of a file dialog). Told again, it is heard; a screen reader that heard it
+// already takes it for the focus it has.
+void Check(const QPointer<QWidget> &window, int checksLeft, int seenBefore)
 {
     if (!window || !window->isVisible() || !OursToTake(window))
         return;
+    int seen = 0;
     if (!SeenFocused(window)) {
         if (!window->isActiveWindow())
-            window->activateWindow();
+            Activate(window);
         else if (QWidget *focused = window->focusWidget())
             focused->setFocus(Qt::OtherFocusReason);
+    } else if (seenBefore > 0) {
+        QAccessibleEvent told(window->focusWidget(), QAccessible::Focus);
+        QAccessible::updateAccessibility(&told);
+        return;
+    } else {
+        seen = 1;
     }
     if (checksLeft > 0)
-        QTimer::singleShot(CheckIntervalMs, window, [window, checksLeft] { Check(window, checksLeft - 1); });
+        QTimer::singleShot(CheckIntervalMs, window, [window, checksLeft, seen] { Check(window, checksLeft - 1, seen); });
 }
 
 } // namespace
@@ -56,5 +84,5 @@ void ReturnFocus(QWidget *window, QWidget *control)
     // Given to the window's own focus even while it is not active: it holds once it is.
     if (control && control->window() == window && control->isVisible() && control->isEnabled())
         control->setFocus(Qt::OtherFocusReason);
-    Check(window, Checks);
+    Check(window, Checks, 0);
 }

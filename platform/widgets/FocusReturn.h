@@ -5,7 +5,8 @@
 // the keys, and only minimising and restoring the window brings it back. So the window makes
 // itself active again and gives the focus to the control that had it, and checks a few times
 // over the next half second that assistive technology sees the window active and a control
-// focused, since the desktop may answer late or not at all.
+// focused, since the desktop may answer late or not at all; then it tells that focus to
+// assistive technology once more, since a screen reader may have dropped it (see Check).
 
 class QWidget;
 
