@@ -166,6 +166,7 @@ void TdlgLoading::CreateModuleControls(const TLoadingPanelDesign &design)
     // A screen reader cannot read the list's value before Qt 6.5 (the list offers no selection
     // to assistive technology), so this line says it; in the empty band under the list.
     lbModule = InSmallPrint(Placed(new TStatusLine(Panel3), "lbModule", QRect(96, 82, 455, 34)));
+    lbModule->SetToldOf(cbMCU);
 }
 
 void TdlgLoading::CreateApplicationControls()
@@ -202,6 +203,7 @@ void TdlgLoading::CreateMessageLines()
     // Two short lines between the file box and the next picture, left of Write.
     lbAppSummary = InSmallPrint(Placed(new TStatusLine(Panel3), "lbAppSummary", QRect(96, 178, 360, 34)));
     lbAppSummary->setAccessibleName(QStringLiteral("Application file content"));
+    lbAppSummary->SetToldOf(btnOpenAppFile);
     // Three short lines below the last buttons, inside the part of the panel the window shows.
     // The window's status bar: what a screen reader's "read status bar" command reads again.
     lbStatus = InSmallPrint(Placed(new TStatusLine(Panel3, TStatusLine::TReadAs::StatusBar), "lbStatus",

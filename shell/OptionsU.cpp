@@ -156,7 +156,9 @@ void TdlgOptions::CreateControls()
     btnSave = Placed(new QPushButton(QStringLiteral("Save"), Panel1), "btnSave", QRect(184, 56, 75, 21));
 
     lbPortDescription = CaptionLine(Panel1, "lbPortDescription", QRect(96, 84, 480, 64));
+    lbPortDescription->SetToldOf(cbPort);
     lbNotice = CaptionLine(Panel1, "lbNotice", QRect(96, 148, 480, 48));
+    lbNotice->SetToldOf(btnSave);
 }
 
 // Only the user's picks reach the presenter: `activated` is not emitted for a selection made by

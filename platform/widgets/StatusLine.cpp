@@ -23,6 +23,15 @@ public:
         return static_cast<const TStatusLine *>(widget())->ReadSentence();
     }
 
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        QList<QPair<QAccessibleInterface *, QAccessible::Relation>> found = QAccessibleWidget::relations(match);
+        QWidget *control = static_cast<const TStatusLine *>(widget())->ToldOf();
+        if (control && (match & QAccessible::Controller))
+            found.append({QAccessible::queryAccessibleInterface(control), QAccessible::Controller});
+        return found;
+    }
+
     int childCount() const override { return 0; }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
@@ -66,8 +75,15 @@ TStatusLine::TStatusLine(QWidget *parent, TReadAs readAs)
     FAnnouncer->setAttribute(Qt::WA_TransparentForMouseEvents);
     FAnnouncer->setFocusPolicy(Qt::NoFocus);
     FAnnouncer->setVisible(false);
-    setVisible(false);
+    setVisible(StaysOnView());
 }
+
+// A screen reader keeps what it first learnt of an object's visibility and is told later only
+// that it shows: a status bar hidden at first stays invisible to it, and "read status bar"
+// finds none. So the status bar is on view from the start, with nothing to draw while empty.
+bool TStatusLine::StaysOnView() const { return FReadAs == TReadAs::StatusBar; }
+
+void TStatusLine::SetToldOf(QWidget *control) { FToldOf = control; }
 
 void TStatusLine::Say(const QString &sentence, const QString &spoken) { Show(sentence, spoken, true); }
 
@@ -88,6 +104,6 @@ void TStatusLine::Show(const QString &sentence, const QString &spoken, bool anno
     FAnnouncer->resize(size());
     // Coming into view announces it, so an announcer on view already leaves it for a moment first.
     FAnnouncer->setVisible(false);
-    setVisible(!sentence.isEmpty());
+    setVisible(StaysOnView() || !sentence.isEmpty());
     FAnnouncer->setVisible(announced && !sentence.isEmpty());
 }

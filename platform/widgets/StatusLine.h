@@ -11,10 +11,11 @@
 // comes into view whatever has the focus (Orca over AT-SPI: object:state-changed:showing). They
 // speak a changed name or description only for the control that has the focus, which a status
 // line never has, and Qt before 6.8 has no announcement event. The announcer is left out of the
-// line's children, so reading the line gives the sentence once. The line stays hidden while it
-// has nothing to say.
+// line's children, so reading the line gives the sentence once. A label stays hidden while it
+// has nothing to say; a status bar stays on view, empty.
 
 #include <QLabel>
+#include <QPointer>
 
 class TStatusLine : public QLabel {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
     // A window has one status bar: the line of its outcomes.
     explicit TStatusLine(QWidget *parent = nullptr, TReadAs readAs = TReadAs::Label);
 
-    // Shows `sentence` and announces it; an empty one hides the line. `spoken` is what
+    // Shows `sentence` and announces it; an empty one hides a label. `spoken` is what
     // assistive technology reads in its place, where the two differ (empty: the same).
     void Say(const QString &sentence, const QString &spoken = {});
     // Shows `sentence` unannounced, where another part of the program (a message box) says it.
@@ -33,14 +34,23 @@ public:
     // The sentence with the line's topic before it, as assistive technology reads it.
     QString ReadSentence() const;
 
+    // The control whose value or outcome the line tells (the list it describes, the button
+    // whose action it reports): to assistive technology the line is that control's, controlled
+    // by it, so a screen reader does not read it again as loose text of the panel whenever the
+    // focus comes into the panel.
+    void SetToldOf(QWidget *control);
+    QWidget *ToldOf() const { return FToldOf; }
+
     TReadAs ReadAs() const { return FReadAs; }
     // The notification that announces the sentence; shown while the last sentence was announced.
     QWidget *Announcer() const { return FAnnouncer; }
 
 private:
     void Show(const QString &sentence, const QString &spoken, bool announced);
+    bool StaysOnView() const;
 
     const TReadAs FReadAs;
     QString FSpoken;
+    QPointer<QWidget> FToldOf;
     QWidget *FAnnouncer;
 };

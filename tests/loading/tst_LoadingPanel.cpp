@@ -449,6 +449,8 @@ void LoadingPanelTest::smallPrintCoversNoControl()
     QAccessibleInterface *summary = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(shown));
     QCOMPARE(summary->role(), QAccessible::StaticText);
     QCOMPARE(summary->text(QAccessible::Name), "Application file content: " + told);
+    // the button's, not loose text of the panel that a screen reader reads on entering it
+    QCOMPARE(summary->relations(QAccessible::Controller).value(0).first->object(), panel.btnOpenAppFile);
     QAccessibleInterface *announced = QAccessible::queryAccessibleInterface(panel.lbAppSummary->Announcer());
     QVERIFY(panel.lbAppSummary->Announcer()->isVisible());
     QCOMPARE(announced->role(), QAccessible::Notification);
@@ -465,7 +467,11 @@ void LoadingPanelTest::statusLineIsReadAndAnnounced()
 {
     TdlgLoading panel;
     panel.show();
-    QVERIFY(!panel.lbStatus->isVisible());   // nothing to say yet
+    // On view from the start, empty: a screen reader that first met it hidden would never
+    // take it for visible again.
+    QVERIFY(panel.lbStatus->isVisible());
+    QVERIFY(panel.lbStatus->text().isEmpty());
+    QVERIFY(!panel.lbStatus->Announcer()->isVisible());
     QAccessibleInterface *line = QAccessible::queryAccessibleInterface(panel.lbStatus);
     QCOMPARE(line->role(), QAccessible::StatusBar);
     const QList<TStatusText> outcomes{
@@ -566,6 +572,8 @@ void LoadingPanelTest::moduleLineIsToldWithTheFocus()
     QVERIFY(f.Panel->lbModule->isVisible());
     QCOMPARE(f.Panel->lbModule->text(), QStringLiteral("ID #2 on COM7; press Connect."));
     QCOMPARE(told.Notifications(), QStringList{"notification ID #2 on COM7; press Connect."});
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(f.Panel->lbModule);
+    QCOMPARE(line->relations(QAccessible::Controller).value(0).first->object(), f.Panel->cbMCU);
 
     f.Arrow->setFocus();
     QVERIFY(!f.Panel->lbModule->isVisible());
