@@ -3,9 +3,9 @@
 // thread. Each question (over AT-SPI: a D-Bus call, which Qt delivers as an event to this
 // thread) waits for the thread's event loop, and a screen reader asks the next only after the
 // last was answered: so a walk of the window's hundreds of objects would take one frame per
-// question. Here, while assistive technology is on, the thread goes on answering for as long
-// as the questions keep coming, within a budget; without it, the events pending are run once
-// and the operation pays nothing more.
+// question. Here, while assistive technology is on and a question came, the thread goes on
+// answering for as long as the questions keep coming, within a budget; otherwise the events
+// pending are run once and the operation pays nothing more.
 
 #include <chrono>
 #include <functional>

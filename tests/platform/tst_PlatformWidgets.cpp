@@ -401,37 +401,25 @@ void PlatformWidgetsTest::focusComesBackAfterADialog()
 // asking, every question is answered in the same pause between two frames.
 void PlatformWidgetsTest::questionsAreAnsweredWhileTheyKeepComing()
 {
-    class TAnswerer : public QObject {
-    public:
-        int Answered = 0;
-        QSemaphore Answer;
-
-    protected:
-        bool event(QEvent *event) override
-        {
-            if (event->type() != QEvent::User)
-                return QObject::event(event);
-            ++Answered;
-            Answer.release();
-            return true;
-        }
-    };
+    // Each question is a queued call to an object of this thread, as a D-Bus call is.
     constexpr int Questions = 200;
-    TAnswerer answerer;
+    QObject answerer;
+    int answered = 0;
+    QSemaphore answer;
     QSemaphore firstAsked;
     std::thread reader([&] {
         for (int i = 0; i < Questions; ++i) {
-            QCoreApplication::postEvent(&answerer, new QEvent(QEvent::User));
+            QMetaObject::invokeMethod(&answerer, [&] { ++answered; answer.release(); }, Qt::QueuedConnection);
             if (i == 0)
                 firstAsked.release();
-            answerer.Answer.acquire();
+            answer.acquire();
         }
     });
     firstAsked.acquire();
     // A lull far beyond any thread's wake-up, so that only the end of the questions ends it.
     LetQuestionsThrough({std::chrono::milliseconds(1000), std::chrono::seconds(60), [] { return true; }});
     reader.join();
-    QCOMPARE(answerer.Answered, Questions);
+    QCOMPARE(answered, Questions);
 }
 
 QTEST_MAIN(PlatformWidgetsTest)
