@@ -2,6 +2,7 @@
 
 #include "loading/RoundRobin.h"
 #include "platform/widgets/AccessibleRoles.h"
+#include "platform/widgets/FocusReturn.h"
 #include "platform/widgets/GradientShape.h"
 #include "platform/widgets/Translucency.h"
 
@@ -90,6 +91,7 @@ void TCountDownDlg::Finish()
 {
     ProcessTimer->SetActive(false);
     hide();
+    ReturnFocus(parentWidget());
 }
 
 void TCountDownDlg::reject() {}

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -162,6 +163,10 @@ void TdlgLoading::CreateModuleControls(const TLoadingPanelDesign &design)
                         QStringLiteral("Connect"));
     btnDisconnect = Button(Panel3, "btnDisconnect", QRect(design.DisconnectLeft, 56, 89, 21),
                            QStringLiteral("Disconnect"));
+    // A screen reader cannot read the list's value before Qt 6.5 (the list offers no selection
+    // to assistive technology), so this line says it; in the empty band under the list.
+    lbModule = InSmallPrint(Placed(new TStatusLine(Panel3), "lbModule", QRect(96, 82, 455, 34)));
+    lbModule->SetToldOf(cbMCU);
 }
 
 void TdlgLoading::CreateApplicationControls()
@@ -198,8 +203,11 @@ void TdlgLoading::CreateMessageLines()
     // Two short lines between the file box and the next picture, left of Write.
     lbAppSummary = InSmallPrint(Placed(new TStatusLine(Panel3), "lbAppSummary", QRect(96, 178, 360, 34)));
     lbAppSummary->setAccessibleName(QStringLiteral("Application file content"));
+    lbAppSummary->SetToldOf(btnOpenAppFile);
     // Three short lines below the last buttons, inside the part of the panel the window shows.
-    lbStatus = InSmallPrint(Placed(new TStatusLine(Panel3), "lbStatus", QRect(20, 291, 570, 32)));
+    // The window's status bar: what a screen reader's "read status bar" command reads again.
+    lbStatus = InSmallPrint(Placed(new TStatusLine(Panel3, TStatusLine::TReadAs::StatusBar), "lbStatus",
+                                   QRect(20, 291, 570, 32)));
 }
 
 void TdlgLoading::SetTabOrder()
@@ -228,6 +236,18 @@ void TdlgLoading::BindEvents()
     // port that fails to open is tried once per click, not twice.
     if (chbHoldPort)
         connect(chbHoldPort, &QCheckBox::clicked, this, &TdlgLoading::chbHoldPortClick);
+    cbMCU->installEventFilter(this);
+}
+
+bool TdlgLoading::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cbMCU && event->type() == QEvent::FocusIn && Presenter)
+        Presenter->DescribeModuleChoice();
+    // The list's own drop-down takes the focus for a moment: the line stays for it.
+    if (watched == cbMCU && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        lbModule->ShowQuietly({});
+    return QWidget::eventFilter(watched, event);
 }
 
 // Runs before any presenter exists, so it reaches none.
@@ -254,16 +274,47 @@ void TdlgLoading::ApplyStatus(const TStatusView &status)
     // Without the box, Connect opens the port itself: as far as the buttons go it is held.
     const bool portHeld = !chbHoldPort || chbHoldPort->isChecked();
 
-    cbMCU->setEnabled(!connected);
-    btnOpenAppFile->setEnabled(connected);
-    btnOpenDataFile->setEnabled(connected);
-    btnWriteApp->setEnabled(connected && hasAppFile);
-    btnReadData->setEnabled(connected && hasDataFile);
-    btnWriteData->setEnabled(connected && hasDataFile);
-    if (chbHoldPort)
-        chbHoldPort->setEnabled(!connected);
-    btnConnect->setEnabled(portHeld && !connected);
-    btnDisconnect->setEnabled(portHeld && connected);
+    const std::pair<QWidget *, bool> states[] = {
+        {cbMCU, !connected},
+        {btnOpenAppFile, connected},
+        {btnOpenDataFile, connected},
+        {btnWriteApp, connected && hasAppFile},
+        {btnReadData, connected && hasDataFile},
+        {btnWriteData, connected && hasDataFile},
+        {chbHoldPort, !connected},
+        {btnConnect, portHeld && !connected},
+        {btnDisconnect, portHeld && connected},
+    };
+    // Enabled first, disabled last, and the focus moved on before its control goes: Qt would
+    // give it to the next control of the window that takes it, often a header arrow.
+    for (const auto &[control, enabled] : states) {
+        if (control && enabled)
+            control->setEnabled(true);
+    }
+    const QWidget *focused = window()->focusWidget();
+    for (const auto &[control, enabled] : states) {
+        if (control && !enabled && control == focused) {
+            if (QWidget *next = NextControl(connected))
+                next->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (const auto &[control, enabled] : states) {
+        if (control && !enabled)
+            control->setEnabled(false);
+    }
+}
+
+// Connected: the application file is chosen next. Not connected: Connect, or where the port
+// must be opened first (the line went away), the box that opens it.
+QWidget *TdlgLoading::NextControl(bool connected) const
+{
+    const QList<QWidget *> choices = connected ? QList<QWidget *>{btnOpenAppFile}
+                                               : QList<QWidget *>{btnConnect, chbHoldPort, cbMCU};
+    for (QWidget *control : choices) {
+        if (control && control->isEnabled())
+            return control;
+    }
+    return nullptr;
 }
 
 void TdlgLoading::SetAppFileName(const QString &value)
@@ -282,10 +333,15 @@ void TdlgLoading::SetAppFileSummary(const QString &value)
     lbAppSummary->setAccessibleDescription(value);
 }
 
-void TdlgLoading::SetStatusText(const QString &value)
+void TdlgLoading::SetStatusText(const TStatusText &text)
 {
-    lbStatus->Say(value);
+    if (text.SaidByABox)
+        lbStatus->ShowQuietly(text.Shown, text.Spoken);
+    else
+        lbStatus->Say(text.Shown, text.Spoken);
 }
+
+void TdlgLoading::SetModuleLine(const QString &value) { lbModule->Say(value); }
 
 void TdlgLoading::SetPortHeld(bool held)
 {

@@ -50,7 +50,8 @@ public:
     void SetAppFileName(const QString &value) override;
     void SetDataFileName(const QString &value) override;
     void SetAppFileSummary(const QString &value) override;
-    void SetStatusText(const QString &value) override;
+    void SetStatusText(const TStatusText &text) override;
+    void SetModuleLine(const QString &value) override;
     void SetPortHeld(bool held) override;
     QString ChosenModuleName() const override;
 
@@ -65,6 +66,7 @@ public:
     QLabel *Image1 = nullptr;
     QLabel *Label1 = nullptr;
     QComboBox *cbMCU = nullptr;
+    TStatusLine *lbModule = nullptr;    // the module and port Connect reaches, while the list has the focus
     QCheckBox *chbHoldPort = nullptr;   // null where the design has no "Holded Port" box
     QPushButton *btnConnect = nullptr;
     QPushButton *btnDisconnect = nullptr;
@@ -86,6 +88,9 @@ protected:
     // Builds the controls of `design`: the base of an edition's own panel.
     TdlgLoading(const TLoadingPanelDesign &design, QWidget *parent);
 
+    // The module list's focus: taken, its line says what it reaches; gone, the line goes too.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void FormCreate();
     void CreateControls(const TLoadingPanelDesign &design);
@@ -96,6 +101,9 @@ private:
     void CreateMessageLines();
     void SetTabOrder();
     void BindEvents();
+    // Where the focus goes when its control is disabled: the control a user takes next, never
+    // the next one in the window's chain (a header arrow).
+    QWidget *NextControl(bool connected) const;
 
     void btnConnectClick();
     void btnDisconnectClick();

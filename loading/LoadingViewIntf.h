@@ -11,6 +11,16 @@ public:
     QString AppFileName;
 };
 
+// An outcome for the line at the foot of the panel.
+struct TStatusText {
+    QString Shown;
+    // What assistive technology reads, where it differs from what is shown (a duration shown
+    // "00:01:14" is read "1 minute 14 seconds"); empty: the same.
+    QString Spoken{};
+    // A message box that says the same outcome speaks for it: one outcome, one utterance.
+    bool SaidByABox = false;
+};
+
 // Implemented by the Load panel. The presenter holds it by a plain pointer: the panel owns the
 // presenter, never the other way round.
 class ILoadingViewInterface {
@@ -22,8 +32,12 @@ public:
     virtual void SetDataFileName(const QString &value) = 0;
     // What the chosen application file holds, or why it is no sound image, shown before any write.
     virtual void SetAppFileSummary(const QString &value) = 0;
-    // The line at the foot of the panel: the last outcome, with the port and the module.
-    virtual void SetStatusText(const QString &value) = 0;
+    // The line at the foot of the panel: the last outcome, with the port and the module;
+    // announced to screen readers unless a message box says it.
+    virtual void SetStatusText(const TStatusText &text) = 0;
+    // The line under the module list: the module and the port the next Connect reaches, and
+    // what it takes; told when the list takes the focus and on every choice.
+    virtual void SetModuleLine(const QString &value) = 0;
     // Shows whether the port is held, where the panel has a control for it; called when the
     // port closed without the user asking (its device went away).
     virtual void SetPortHeld(bool held) = 0;

@@ -8,6 +8,7 @@
 #include "firmware/FirmwareInput.h"
 #include "firmware/FirmwareText.h"
 #include "loading/CountDown.h"
+#include "loading/Duration.h"
 #include "loading/Eclipse.h"
 #include "loading/ProgressU.h"
 #include "platform/files/FileIo.h"
@@ -25,7 +26,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
-#include <QTime>
 #include <QTimer>
 
 namespace {
@@ -54,15 +54,6 @@ QString AsSentence(QString text)
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
     return text;
-}
-
-// "0.4 s" under a second, where "00:00:00" would say it took no time at all; "00:00:38" after.
-QString Duration(const QElapsedTimer &clock)
-{
-    const qint64 milliseconds = clock.elapsed();
-    if (milliseconds < 950)
-        return QStringLiteral("%1 s").arg(double(milliseconds) / 1000.0, 0, 'f', 1);
-    return QTime(0, 0).addSecs(int((milliseconds + 500) / 1000)).toString(QStringLiteral("hh:mm:ss"));
 }
 
 QString FileNameOf(const QString &path) { return QFileInfo(path).fileName(); }
@@ -218,10 +209,31 @@ TLineIdentity TLoadingViewPresenter::LineInUse()
 
 QString TLoadingViewPresenter::Target() { return QStringLiteral("%1 on COM%2").arg(Module(), QString::number(PortInUse())); }
 
-void TLoadingViewPresenter::Tell(const QString &text)
+void TLoadingViewPresenter::Tell(const QString &text) { TellStatus({.Shown = text}); }
+
+void TLoadingViewPresenter::TellStatus(const TStatusText &status)
 {
-    FStatusText = text;
-    View->SetStatusText(text);
+    FStatusText = status;
+    View->SetStatusText(status);
+}
+
+TStatusText TLoadingViewPresenter::Timed(const std::function<QString(const QString &took)> &sentence,
+                                         const QElapsedTimer &clock)
+{
+    const qint64 milliseconds = clock.elapsed();
+    return {.Shown = sentence(ShownDuration(milliseconds)), .Spoken = sentence(SpokenDuration(milliseconds))};
+}
+
+void TLoadingViewPresenter::TellTimed(const std::function<QString(const QString &took)> &sentence,
+                                      const QElapsedTimer &clock)
+{
+    TellStatus(Timed(sentence, clock));
+}
+
+void TLoadingViewPresenter::TellInABox(const QString &title, const QString &told, const QString &line)
+{
+    TellStatus({.Shown = line.isEmpty() ? QStringLiteral("%1: %2").arg(title, told) : line, .SaidByABox = true});
+    UserDialogs()->ShowMessage(title, told);
 }
 
 void TLoadingViewPresenter::AsOneAction(const std::function<void()> &action)
@@ -295,7 +307,20 @@ void TLoadingViewPresenter::WatchPort()
              .arg(target, portLost ? QStringLiteral("open the port") : QStringLiteral("connect")));
 }
 
-void TLoadingViewPresenter::SelectMcu(quint8 index) { SelectedIndex = index; }
+void TLoadingViewPresenter::SelectMcu(quint8 index)
+{
+    SelectedIndex = index;
+    DescribeModuleChoice();
+}
+
+// A port the window opens with "Holded Port" must be open before Connect; an edition whose
+// Connect opens the port needs Connect alone.
+void TLoadingViewPresenter::DescribeModuleChoice()
+{
+    const bool portToOpen = FLink.SessionKeepsPort() && !PortHeld();
+    View->SetModuleLine(QStringLiteral("%1; %2.").arg(Target(), portToOpen ? QStringLiteral("tick Holded Port, then press Connect")
+                                                                        : QStringLiteral("press Connect")));
+}
 
 void TLoadingViewPresenter::Connect()
 {
@@ -385,9 +410,7 @@ void TLoadingViewPresenter::WriteApplication()
         // A file that is no image has nothing to show progress of: its sentence stands alone.
         const TImageFileCheck &check = read.Check;
         if (!check.IsValid()) {
-            const QString told = NotSoundImageSentence(file, check);
-            Tell(QStringLiteral("%1: %2").arg(WriteError, told));
-            UserDialogs()->ShowMessage(WriteError, told);
+            TellInABox(WriteError, NotSoundImageSentence(file, check));
             return;
         }
         auto eclipse = DimTheScreen();
@@ -410,9 +433,10 @@ void TLoadingViewPresenter::WriteApplication()
         // The protocol has no read of the program segment: what is checked is every frame's
         // acknowledgement and the descriptor.
         Journaled(WriteOf(QStringLiteral("write-app"), file, &check.Image), write, [&] {
-            return QStringLiteral("%1 written to %2: every frame acknowledged and the descriptor read back, %3 frames, %4")
-                .arg(FileNameOf(file), target, QString::number(FFramesAccepted + ApplicationFramesBesideBody),
-                     Duration(clock));
+            return Timed([&](const QString &took) {
+                return QStringLiteral("%1 written to %2: every frame acknowledged and the descriptor read back, %3 frames, %4")
+                    .arg(FileNameOf(file), target, QString::number(FFramesAccepted + ApplicationFramesBesideBody), took);
+            }, clock);
         });
     });
 }
@@ -431,16 +455,17 @@ void TLoadingViewPresenter::ReadData()
             const QString advice = QStringLiteral("%1 Nothing was read from the module. Choose another data file "
                                                   "with the \"...\" button, or make the folder writable.")
                                        .arg(AsSentence(problem));
-            UserDialogs()->ShowMessage(ReadError, advice);
-            Tell(QStringLiteral("%1: %2").arg(ReadError, advice));
+            TellInABox(ReadError, advice);
             return;
         }
         const QString target = Target();
         QElapsedTimer clock;
         clock.start();
         if (RunWithCountDown([&] { return Loader->ReadData(file); }, ReadError, {}))
-            Tell(QStringLiteral("Data segment of %1 read into %2, %3 bytes, %4")
-                     .arg(target, FileNameOf(file), QString::number(QFileInfo(file).size()), Duration(clock)));
+            TellTimed([&](const QString &took) {
+                return QStringLiteral("Data segment of %1 read into %2, %3 bytes, %4")
+                    .arg(target, FileNameOf(file), QString::number(QFileInfo(file).size()), took);
+            }, clock);
     });
 }
 
@@ -457,8 +482,10 @@ void TLoadingViewPresenter::WriteData()
             WriteOf(QStringLiteral("write-data"), file),
             [&] { return RunWithCountDown([&] { return Loader->WriteData(file); }, WriteError, atStake); },
             [&] {
-                return QStringLiteral("%1 written to the data segment of %2 and read back, %3 bytes, %4")
-                    .arg(FileNameOf(file), target, QString::number(QFileInfo(file).size()), Duration(clock));
+                return Timed([&](const QString &took) {
+                    return QStringLiteral("%1 written to the data segment of %2 and read back, %3 bytes, %4")
+                        .arg(FileNameOf(file), target, QString::number(QFileInfo(file).size()), took);
+                }, clock);
             });
     });
 }
@@ -492,8 +519,7 @@ bool TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
         const QString advice =
             QStringLiteral("%1. Choose another data file with the \"...\" button and try again.").arg(problem);
         ShowDeviceState();
-        Tell(QStringLiteral("%1: %2").arg(failureMessage, advice));
-        UserDialogs()->ShowMessage(failureMessage, advice);
+        TellInABox(failureMessage, advice);
         return false;
     }
     ShowDeviceState();
@@ -501,17 +527,15 @@ bool TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
         return true;
     const TDeviceFailure failure = Loader->LastFailure();
     const QString sentence = FailureSentence(failure);
-    QString told = sentence;
-    if (const QString consequence = atStake.Consequence(failure); !consequence.isEmpty()) {
-        told += QStringLiteral(". ") + consequence;
-        // The line is short: what the module was left with comes first, the advice last.
-        Tell(QStringLiteral("%1: %2 %3").arg(failureMessage, consequence, sentence));
-    } else {
-        Tell(QStringLiteral("%1: %2").arg(failureMessage, told));
-    }
     // Shown over the dimmed screen, with the overlay still up, as the action's own outcome (a
     // program on its way out shows none: StopAskingTheUser).
-    UserDialogs()->ShowMessage(failureMessage, told);
+    if (const QString consequence = atStake.Consequence(failure); !consequence.isEmpty()) {
+        // The line is short: what the module was left with comes first, the advice last.
+        TellInABox(failureMessage, QStringLiteral("%1. %2").arg(sentence, consequence),
+                   QStringLiteral("%1: %2 %3").arg(failureMessage, consequence, sentence));
+    } else {
+        TellInABox(failureMessage, sentence);
+    }
     return false;
 }
 
@@ -522,7 +546,7 @@ TUnfinishedWrite TLoadingViewPresenter::WriteOf(const QString &command, const QS
 }
 
 void TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation,
-                                      const std::function<QString()> &doneSentence)
+                                      const std::function<TStatusText()> &doneSentence)
 {
     std::optional<TJournaledWrite> journaled;
     try {
@@ -531,22 +555,29 @@ void TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::
         const QString told = QStringLiteral("Nothing was sent to %1, because the record of this write could not be "
                                             "kept (%2); free the disk or make the folder writable.")
                                  .arg(Target(), e.message());
-        Tell(QStringLiteral("%1: %2").arg(WriteError, told));
-        UserDialogs()->ShowMessage(WriteError, told);
+        TellInABox(WriteError, told);
         return;
     }
     FJournaledWrite = &*journaled;
     const auto notUnderWay = qScopeGuard([this] { FJournaledWrite = nullptr; });   // also when it throws
     const bool done = operation();
     const QString problem = journaled->Finish(done, Loader->LastFailure());
-    const QString ended = done ? doneSentence() : FStatusText;
+    TStatusText ended = done ? doneSentence() : FStatusText;
     if (problem.isEmpty()) {
         if (done)
-            Tell(ended);
+            TellStatus(ended);
         return;
     }
+    // The write's own outcome stays as it was told (spoken, or said by its box); the record's
+    // problem follows it on the line and has a box of its own.
     const QString told = AsSentence(problem) + QLatin1Char('.');
-    Tell(QStringLiteral("%1%2 %3").arg(ended, ended.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."), told));
+    const auto followedByTold = [&told](const QString &outcome) {
+        return QStringLiteral("%1%2 %3").arg(outcome, outcome.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."), told);
+    };
+    ended.Shown = followedByTold(ended.Shown);
+    if (!ended.Spoken.isEmpty())
+        ended.Spoken = followedByTold(ended.Spoken);
+    TellStatus(ended);
     UserDialogs()->ShowMessage(JournalError, told);
 }
 

@@ -30,6 +30,7 @@
 #include <memory>
 
 class ILoaderInterface;
+class QElapsedTimer;
 struct TApplicationImage;
 class QTimer;
 class TJournaledWrite;
@@ -66,6 +67,7 @@ public:
     void ReadData() override;
     void WriteData() override;
     void UpdateView() override;
+    void DescribeModuleChoice() override;
     bool OpenPort() override;
     bool ClosePort() override;
     bool IsPortOpened() override;
@@ -112,6 +114,15 @@ private:
     // Shows the connection and port states the loader reports, after any device call.
     void ShowDeviceState();
     void Tell(const QString &text);
+    void TellStatus(const TStatusText &status);
+    // An outcome that names how long it took, with the duration as shown on the line and as spoken.
+    static TStatusText Timed(const std::function<QString(const QString &took)> &sentence, const QElapsedTimer &clock);
+    // An outcome that names how long it took: `sentence` is given the duration as shown on the
+    // line and as spoken.
+    void TellTimed(const std::function<QString(const QString &took)> &sentence, const QElapsedTimer &clock);
+    // An outcome a message box says (`title` over `told`): the line shows it without announcing
+    // it, as "title: told" unless `line` words it for the line.
+    void TellInABox(const QString &title, const QString &told, const QString &line = {});
     // "MAIN on COM7": the module and port of the connection, or of the choice when there is none.
     QString Target();
     QString Module();
@@ -124,7 +135,7 @@ private:
     // the write ended, `doneSentence` where it was done (a failure was told by the operation), and
     // after that a record that could not be cleared or brought up to date.
     void Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation,
-                   const std::function<QString()> &doneSentence);
+                   const std::function<TStatusText()> &doneSentence);
 
     std::unique_ptr<TStatusView> FStatus;
     std::unique_ptr<TSubjectObserver> FSubscriber;
@@ -142,6 +153,6 @@ private:
     TJournaledWrite *FJournaledWrite = nullptr;   // the write under way, told how far it has come
     int FOpenedPort = 0;          // the port the box opened last
     int FFramesAccepted = 0;      // body frames of the running application write
-    QString FStatusText;          // what the status line says now
+    TStatusText FStatusText;      // what the status line says now
     std::function<void()> FCloseWhenIdle;
 };

@@ -20,6 +20,8 @@ public:
     virtual void ReadData() = 0;
     virtual void WriteData() = 0;
     virtual void UpdateView() = 0;              // hands the status to the view once more
+    // The module list has taken the focus: the view's module line says what it reaches.
+    virtual void DescribeModuleChoice() = 0;
     virtual bool OpenPort() = 0;
     virtual bool ClosePort() = 0;
     virtual bool IsPortOpened() = 0;

@@ -1,6 +1,8 @@
 #include "loading/ProgressU.h"
 
 #include "platform/widgets/AccessibleRoles.h"
+#include "platform/widgets/FocusReturn.h"
+#include "platform/widgets/ScreenReaderQuestions.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/GradientShape.h"
@@ -78,6 +80,9 @@ TProgressDlg::TProgressDlg(QWidget *owner, Clock clock)
     Progress->SetProgress(50);
     Progress->setAccessibleName(tr("Progress of the write"));
     Progress->SetSpokenPace({SpokenStep, SpokenInterval, FClock});
+    // The box's one control: "where am I" in it tells the percentage.
+    Progress->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(Progress);
 
     FormCreate();
 }
@@ -102,7 +107,7 @@ void TProgressDlg::SetProgress(int percent)
         LastUpdate = now;
         Progress->SetProgress(percent);
     }
-    QApplication::processEvents();
+    LetQuestionsThrough();
 }
 
 // Placed before the window is mapped: a move made once it is on its way is not always heard
@@ -118,12 +123,14 @@ void TProgressDlg::showEvent(QShowEvent *event)
 {
     qApp->installEventFilter(this);
     QWidget::showEvent(event);
+    Progress->setFocus(Qt::OtherFocusReason);
 }
 
 void TProgressDlg::hideEvent(QHideEvent *event)
 {
     qApp->removeEventFilter(this);
     QWidget::hideEvent(event);
+    ReturnFocus(parentWidget());
 }
 
 // A modal box shown during the write (its failure message) gets its input as usual.

@@ -26,7 +26,7 @@ public:
     // Draws Percent unless the last drawing was 100 ms ago or less; a dropped value is not kept.
     // 100 is always drawn: the end of a write is never left showing short.
     // Drawn or not, it lets pending events run: the screen stays painted during a write, and a
-    // screen reader, whose every question waits for them, keeps up with the write.
+    // screen reader's questions, one after another, are answered at once (LetQuestionsThrough).
     void SetProgress(int percent);
 
     static constexpr std::chrono::milliseconds MinRedrawInterval{100};

@@ -2,13 +2,18 @@
 
 #include <QPainter>
 
-TArrowButton::TArrowButton(const QString &does, QWidget *parent) : QToolButton(parent)
+TArrowButton::TArrowButton(const QString &does, QWidget *parent) : QToolButton(parent), FDoes(does)
 {
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(does);
     setToolTip(does);
+}
+
+void TArrowButton::LeadTo(const QString &caption)
+{
+    setAccessibleName(caption.isEmpty() ? FDoes : QStringLiteral("%1: %2").arg(FDoes, caption));
 }
 
 void TArrowButton::paintEvent(QPaintEvent *)

@@ -13,6 +13,13 @@ public:
     // `does` says what a click does, for the tool tip and for assistive technology.
     TArrowButton(const QString &does, QWidget *parent);
 
+    // The panel a click brings in, for assistive technology ("Previous panel: Options"); empty
+    // where it leads nowhere.
+    void LeadTo(const QString &caption);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    const QString FDoes;
 };

@@ -131,12 +131,12 @@ void TdlgMain::btnMoveToRightClick() { FPresenter->MoveToRight(); }
 
 void TdlgMain::SetFormCaption(const QString &value) { lbFormCaption->setText(value); }
 
-void TdlgMain::PanelArrived(QWidget *panel, bool hasPrevious, bool hasNext)
+void TdlgMain::PanelArrived(QWidget *panel, const QString &previousCaption, const QString &nextCaption)
 {
-    EnableArrow(btnMoveToRight, Image4, QStringLiteral("arrow-left"), hasPrevious);
-    EnableArrow(btnMoveToLeft, Image5, QStringLiteral("arrow-right"), hasNext);
+    PointArrow(btnMoveToRight, Image4, QStringLiteral("arrow-left"), previousCaption);
+    PointArrow(btnMoveToLeft, Image5, QStringLiteral("arrow-right"), nextCaption);
     QWidget *control = FirstControl(panel);
-    FFirstControl = control ? control : (hasPrevious ? btnMoveToRight : btnMoveToLeft);
+    FFirstControl = control ? control : (previousCaption.isEmpty() ? btnMoveToLeft : btnMoveToRight);
     FFirstControl->setFocus(Qt::TabFocusReason);
 }
 
@@ -148,9 +148,11 @@ void TdlgMain::showEvent(QShowEvent *event)
         FFirstControl->setFocus(Qt::TabFocusReason);
 }
 
-void TdlgMain::EnableArrow(QToolButton *button, QLabel *picture, const QString &icon, bool enabled)
+void TdlgMain::PointArrow(TArrowButton *button, QLabel *picture, const QString &icon, const QString &leadsTo)
 {
+    const bool enabled = !leadsTo.isEmpty();
     button->setEnabled(enabled);
+    button->LeadTo(leadsTo);
     const QPixmap drawing = IconPixmap(icon, picture->size(), qGuiApp->devicePixelRatio());
     picture->setPixmap(enabled ? drawing : QIcon(drawing).pixmap(picture->size(), QIcon::Disabled));
 }

@@ -4,6 +4,7 @@
 // centred on the screen by the program itself, so it comes up in the same place also where no
 // window manager places it. Closing it ends the program.
 
+#include "shell/ArrowButton.h"
 #include "shell/MainViewIntf.h"
 
 #include <QPointer>
@@ -14,7 +15,6 @@
 struct TEdition;
 class QFrame;
 class QLabel;
-class QToolButton;
 class TjvShape;
 class TMainViewPresenter;
 
@@ -29,7 +29,7 @@ public:
     ~TdlgMain() override;
 
     void SetFormCaption(const QString &value) override;
-    void PanelArrived(QWidget *panel, bool hasPrevious, bool hasNext) override;
+    void PanelArrived(QWidget *panel, const QString &previousCaption, const QString &nextCaption) override;
 
     // Moves the window `steps` title bars down and right of its centred place: the second
     // window of the program opens beside the first, not hidden under it.
@@ -41,8 +41,8 @@ public:
     TjvShape *jvShape1 = nullptr;
     QLabel *Image4 = nullptr;
     QLabel *Image5 = nullptr;
-    QToolButton *btnMoveToRight = nullptr;
-    QToolButton *btnMoveToLeft = nullptr;
+    TArrowButton *btnMoveToRight = nullptr;
+    TArrowButton *btnMoveToLeft = nullptr;
     QLabel *lbFormCaption = nullptr;
     QFrame *pnlBG = nullptr;
 
@@ -60,8 +60,9 @@ private:
 
     void btnMoveToLeftClick();
     void btnMoveToRightClick();
-    // The arrow picture under `button` shows whether it leads anywhere.
-    void EnableArrow(QToolButton *button, QLabel *picture, const QString &icon, bool enabled);
+    // The arrow picture under `button` shows whether it leads anywhere; the button's accessible
+    // name says where ("Previous panel: Options").
+    void PointArrow(TArrowButton *button, QLabel *picture, const QString &icon, const QString &leadsTo);
 
     // The presenter goes before the host panel's children, so the slider never moves a
     // destroyed panel.

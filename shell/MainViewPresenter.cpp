@@ -59,5 +59,11 @@ void TMainViewPresenter::MoveToRight() { FSlider->MoveToRight(FSlider->ItemIndex
 void TMainViewPresenter::SliderChange(TSlider *sender)
 {
     View->SetFormCaption(sender->Current()->windowTitle());
-    View->PanelArrived(sender->Current(), sender->ItemIndex() > 0, sender->ItemIndex() + 1 < sender->Count());
+    View->PanelArrived(sender->Current(), CaptionAt(sender->ItemIndex() - 1), CaptionAt(sender->ItemIndex() + 1));
+}
+
+QString TMainViewPresenter::CaptionAt(int index) const
+{
+    const QWidget *panels[] = {FOptionsView, FLoadingView, FAboutView};
+    return index >= 0 && index < int(std::size(panels)) ? panels[index]->windowTitle() : QString();
 }

@@ -36,6 +36,8 @@ public:
 
 private:
     void SliderChange(TSlider *sender);
+    // The caption of the panel at `index`, empty where there is none.
+    QString CaptionAt(int index) const;
 
     IMainViewInterface *const View;
     QWidget *const Panel;

@@ -170,7 +170,9 @@ void TdlgOptions::CreateControls()
     btnSave = Placed(new QPushButton(QStringLiteral("Save"), Panel1), "btnSave", QRect(184, 56, 75, 21));
 
     lbPortDescription = CaptionLine(Panel1, "lbPortDescription", QRect(96, 84, 480, 64));
+    lbPortDescription->SetToldOf(cbPort);
     lbNotice = CaptionLine(Panel1, "lbNotice", QRect(96, 148, 480, 48));
+    lbNotice->SetToldOf(btnSave);
 }
 
 // Only the user's picks reach the presenter: `activated` is not emitted for a selection made by
@@ -217,7 +219,13 @@ void TdlgOptions::SetPortDescription(const QString &text)
         lbPortDescription->Say(text);
 }
 
-void TdlgOptions::SetNotice(const QString &text) { lbNotice->Say(text); }
+void TdlgOptions::SetNotice(const QString &text, bool saidByABox)
+{
+    if (saidByABox)
+        lbNotice->ShowQuietly(text);
+    else
+        lbNotice->Say(text);
+}
 
 // The texts stay "COM1" to "COM255"; what is known of a port is its mark, tool tip and
 // accessible description. Only what differs is written: the list tells assistive technology of

@@ -31,7 +31,7 @@ public:
 
     void SetPortIndex(int index) override;
     void SetPortDescription(const QString &text) override;
-    void SetNotice(const QString &text) override;
+    void SetNotice(const QString &text, bool saidByABox = false) override;
     void MarkPresentPorts(const QList<TPresentComPort> &ports) override;
 
     // How often the list is looked at again while the panel is in view.

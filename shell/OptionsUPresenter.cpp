@@ -49,7 +49,7 @@ void TOptionsUPresenter::Save()
             QStringLiteral("%1\nKorvex keeps the port in %2 in the folder it was started from, %3. Start Korvex "
                            "from a folder you may write to (the menu entry starts it in your home folder).")
                 .arg(reason, file.fileName(), QDir::toNativeSeparators(file.absolutePath())));
-        View->SetNotice(QStringLiteral("Not saved to %1").arg(path));
+        View->SetNotice(QStringLiteral("Not saved to %1").arg(path), true);
     } else {
         View->SetNotice(QStringLiteral("Saved to %1").arg(path));
     }

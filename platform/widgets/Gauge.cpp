@@ -1,11 +1,55 @@
 #include "platform/widgets/Gauge.h"
 
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <cstdlib>
 
+namespace {
+
+// A progress bar whose value is the one drawn, not the last one told.
+class TGaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TGaugeAccessible(TGauge *gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return QStringLiteral("%1%").arg(Gauge()->Progress());
+        return QAccessibleWidget::text(kind);
+    }
+
+    QVariant currentValue() const override { return Gauge()->Progress(); }
+    void setCurrentValue(const QVariant &) override {}   // shows, takes no input
+    QVariant maximumValue() const override { return Gauge()->maximum(); }
+    QVariant minimumValue() const override { return Gauge()->minimum(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    const TGauge *Gauge() const { return static_cast<const TGauge *>(widget()); }
+};
+
+QAccessibleInterface *GaugeAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(TGauge::staticMetaObject.className()) && object && object->isWidgetType())
+        return new TGaugeAccessible(static_cast<TGauge *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 TGauge::TGauge(QWidget *parent) : QProgressBar(parent)
 {
+    static const bool installed = (QAccessible::installFactory(GaugeAccessible), true);
+    Q_UNUSED(installed);
     setRange(0, 100);
     setValue(0);
     setTextVisible(true);

@@ -5,7 +5,7 @@
 //
 // A screen reader speaks each value it is told and drops everything, the outcome that follows
 // too, once too many come at once; so a gauge may be given a pace at which it tells the values
-// it draws. The value assistive technology reads is the last one told.
+// it draws. Asked, it answers with the value drawn ("where am I" during a write).
 
 #include <QColor>
 #include <QProgressBar>

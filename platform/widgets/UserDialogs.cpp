@@ -1,5 +1,7 @@
 #include "platform/widgets/UserDialogs.h"
 
+#include "platform/widgets/FocusReturn.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -42,12 +44,16 @@ QList<QPointer<QDialog>> &OpenDialogs()
     return dialogs;
 }
 
-// Runs `dialog` modally, known to CancelOpenDialogs while it waits.
+// Runs `dialog` modally, known to CancelOpenDialogs while it waits; then the window it was
+// opened over takes the focus back, to the control that opened it.
 int Answer(QDialog &dialog)
 {
+    const QPointer<QWidget> opener = QApplication::focusWidget();
+    const QPointer<QWidget> window = dialog.parentWidget();
     OpenDialogs().append(&dialog);
     const int answer = dialog.exec();
     OpenDialogs().removeAll(&dialog);
+    ReturnFocus(window, opener);
     return answer;
 }
 

@@ -22,6 +22,7 @@
 #include "tests/support/LoadingPanelFixture.h"
 #include "tests/support/SettingsFile.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ToldToScreenReaders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,6 +139,9 @@ private Q_SLOTS:
     void presenterConnectsAfterAPauseByTheChosenModule();
     void aboutPanelHasThreeLabels();
     void programStartsWithTheEarlierPanels();
+    void chosenModuleIsToldBeforeConnect();
+    void focusGoesToConnectWhenItsControlGoes_data();
+    void focusGoesToConnectWhenItsControlGoes();
     void editionsDoNotShareTheirSetting();
 };
 
@@ -300,6 +304,50 @@ void Edition2013Test::editionsDoNotShareTheirSetting()
     RunningProgram run(Edition2013());
     QCOMPARE(ModelDM->Configuration->GetPort(), 6);
     QCOMPARE(run.presenter.OptionsView()->cbPort->currentText(), QStringLiteral("COM7"));
+}
+
+// As in the current edition, a screen reader hears the module list's line when the window
+// opens on it and at every choice; Connect opens the port itself, so it needs nothing else.
+void Edition2013Test::chosenModuleIsToldBeforeConnect()
+{
+    TToldToScreenReaders told;
+    RunningProgram run(Edition2013());
+    run.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&run.window));
+    QComboBox *list = run.presenter.LoadingView()->cbMCU;
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(told.Notifications().filter(" on COM"),
+             (QStringList{"notification Main on COM1; press Connect.", "notification Main.Slave #1 on COM1; press Connect.",
+                          "notification Main.Slave #2 on COM1; press Connect."}));
+}
+
+// Without the port box, Connect is where the focus goes when Disconnect goes, whether the user
+// disconnected or the line went away.
+void Edition2013Test::focusGoesToConnectWhenItsControlGoes_data()
+{
+    QTest::addColumn<bool>("lineGone");
+    QTest::newRow("Disconnect") << false;
+    QTest::newRow("line gone") << true;
+}
+
+void Edition2013Test::focusGoesToConnectWhenItsControlGoes()
+{
+    QFETCH(bool, lineGone);
+    TPanelInAWindow<TdlgLoading2013> f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.Window));
+    f.Presenter->PortOpen = true;
+    f.Panel->btnConnect->click();
+    f.Panel->btnDisconnect->setFocus();
+    QVERIFY(f.Panel->btnDisconnect->hasFocus());
+    TToldToScreenReaders told;
+    if (lineGone)
+        f.LoseTheLine();
+    else
+        f.Panel->btnDisconnect->click();
+    QVERIFY(f.Panel->btnConnect->hasFocus());
+    QCOMPARE(told.Told, QStringList{QStringLiteral("focus Connect")});
 }
 
 int main(int argc, char *argv[])

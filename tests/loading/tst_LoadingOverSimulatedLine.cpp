@@ -21,44 +21,17 @@
 #include "tests/support/LoadingPanelFixture.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SimulatedBench.h"
+#include "tests/support/ToldToScreenReaders.h"
 #include "devicelink/ApplicationImage.h"
 #include "simulator/PtyModuleServer.h"
 #include "simulator/SimulatedTraffic.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-// What a screen reader is told, in order: Qt tells assistive technology each new value of a
-// progress bar on screen, and a notification each time it comes into view. Recorded from the
-// widgets themselves, as the offscreen platform passes no accessibility event on.
-class TToldToScreenReaders : public QObject {
-public:
-    TToldToScreenReaders(TGauge *gauge, QWidget *notification) : FNotification(notification)
-    {
-        connect(gauge, &QProgressBar::valueChanged, this, [this](int value) { Told << QString::number(value); });
-        notification->installEventFilter(this);
-    }
-
-    QStringList Told;   // the values, and "shown" for the notification
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == FNotification && event->type() == QEvent::Show)
-            Told << QStringLiteral("shown");
-        return false;
-    }
-
-private:
-    QWidget *FNotification;
-};
-
-} // namespace
 
 class LoadingOverSimulatedLineTest : public QObject {
     Q_OBJECT
@@ -170,7 +143,9 @@ private Q_SLOTS:
 
     // A write of 20,000 bytes at the line's pace (120 ms a frame, so the box draws every
     // percent) tells assistive technology its progress once per tenth at most, and the outcome
-    // comes after the last of it: the status line shown anew, a notification that is spoken.
+    // comes after the last of it: the status line's notification shown anew. Asked at any
+    // frame ("where am I" on the box, whose bar has the focus), the bar answers with the
+    // percentage the box shows.
     void aLongWriteTellsItsProgressAtAPace()
     {
         QTemporaryDir home;
@@ -181,7 +156,20 @@ private Q_SLOTS:
         WriteSampleImageFile(home.filePath("app.xml"), 20000, 0x0200);
         std::chrono::steady_clock::time_point now{};
         TSubjectObserver line;   // attached after the presenter: a frame's time passes once it is drawn
-        line.OnNotify = [&](TObserver *) { now += std::chrono::milliseconds(120); };
+        // "shown 42% read 42% focused", one for each percentage drawn, from the first drawn (the
+        // box shows its design's 0% and 50% until then)
+        QStringList shownAndRead;
+        line.OnNotify = [&](TObserver *) {
+            now += std::chrono::milliseconds(120);
+            const QString shown = ProgressDlg->lbProcess->text();
+            const QString last = shownAndRead.isEmpty() ? QStringLiteral("shown 0% ") : shownAndRead.last();
+            if (last.startsWith("shown " + shown + " "))
+                return;
+            const QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(ProgressDlg->Progress);
+            shownAndRead << QStringLiteral("shown %1 read %2%3")
+                                .arg(shown, bar->text(QAccessible::Value),
+                                     ProgressDlg->focusWidget() == ProgressDlg->Progress ? " focused" : "");
+        };
         TProgressDlg progress(nullptr, [&] { return now; });
         ProgressDlg = &progress;
         const auto uninstall = qScopeGuard([] { ProgressDlg = nullptr; });
@@ -196,16 +184,23 @@ private Q_SLOTS:
         dialogs->FileNames = {home.filePath("app.xml")};
         presenter->OpenApplicationFile();
 
-        TToldToScreenReaders told(progress.Progress, panel.lbStatus);
+        TToldToScreenReaders told;
+        told.ListenTo(progress.Progress);
         presenter->WriteApplication();
         QVERIFY2(panel.lbStatus->text().startsWith("app.xml written to MAIN on COM1: every frame acknowledged and the descriptor read back"),
                  qPrintable(panel.lbStatus->text()));
 
-        QCOMPARE(told.Told.last(), QStringLiteral("shown"));   // the outcome comes last
-        const QStringList values = told.Told.mid(0, told.Told.size() - 1);
-        QVERIFY2(values.size() >= 5 && values.size() <= 11, qPrintable(told.Told.join(' ')));
+        // the outcome comes last
+        QVERIFY2(told.Told.last().startsWith("notification app.xml written"), qPrintable(told.Told.join('\n')));
+        const QStringList values = told.Told.filter(QRegularExpression("^value ")).replaceInStrings("value ", "");
+        QVERIFY2(values.size() >= 5 && values.size() <= 11, qPrintable(told.Told.join('\n')));
         for (qsizetype i = 1; i < values.size(); ++i)
-            QVERIFY2(values.at(i).toInt() >= values.at(i - 1).toInt() + 10, qPrintable(told.Told.join(' ')));
+            QVERIFY2(values.at(i).toInt() >= values.at(i - 1).toInt() + 10, qPrintable(told.Told.join('\n')));
+        QVERIFY2(shownAndRead.size() > 50, qPrintable(shownAndRead.join('\n')));   // near every percent
+        for (const QString &frame : shownAndRead) {
+            const QStringList parts = frame.split(' ');
+            QVERIFY2(parts.size() == 5 && parts.at(1) == parts.at(3) && parts.at(4) == "focused", qPrintable(frame));
+        }
         QVERIFY2(dialogs->Messages.isEmpty(), qPrintable(dialogs->Messages.join('\n')));
     }
 };

@@ -7,8 +7,11 @@
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/GradientShape.h"
 #include "tests/support/LoadingPanelFixture.h"
+#include "tests/support/ToldToScreenReaders.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -52,6 +55,9 @@ private Q_SLOTS:
     void smallPrintCoversNoControl();
     void statusLineIsReadAndAnnounced();
     void portHeldFollowsThePresenter();
+    void focusGoesWhereTheUserGoesNext_data();
+    void focusGoesWhereTheUserGoesNext();
+    void moduleLineIsToldWithTheFocus();
 };
 
 void LoadingPanelTest::startsDisconnectedWithMainChosen()
@@ -409,6 +415,7 @@ void LoadingPanelTest::smallPrintCoversNoControl_data()
     QTest::addColumn<QString>("accessibleName");
     QTest::newRow("status line") << "lbStatus" << "";
     QTest::newRow("application file summary") << "lbAppSummary" << "Application file content";
+    QTest::newRow("module line") << "lbModule" << "";
 }
 
 void LoadingPanelTest::smallPrintCoversNoControl()
@@ -426,8 +433,8 @@ void LoadingPanelTest::smallPrintCoversNoControl()
             && control->parentWidget() == panel.Panel3)
             QVERIFY2(!control->geometry().intersects(line), qPrintable(control->objectName()));
     }
-    if (label == "lbStatus")
-        return;   // how the status line is read: statusLineIsReadAndAnnounced
+    if (label != "lbAppSummary")
+        return;   // how the other lines are read: statusLineIsReadAndAnnounced, moduleLineIsToldWithTheFocus
     QCOMPARE(shown->accessibleName(), accessibleName);
     const QString told = QStringLiteral("An application of 4,000 bytes, CRC 3256, for a data segment of 512 bytes "
                                         "(word 2).");
@@ -436,34 +443,59 @@ void LoadingPanelTest::smallPrintCoversNoControl()
     QCOMPARE(shown->text(), told);
     QCOMPARE(shown->toolTip(), told);
     QCOMPARE(shown->accessibleDescription(), told);
-    // Announced as the status line is: a notification that comes into view, read with its topic.
+    // Read as a label with its topic, and announced as the status line is: its notification
+    // comes into view.
     QVERIFY(shown->isVisible());
     QAccessibleInterface *summary = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(shown));
-    QCOMPARE(summary->role(), QAccessible::Notification);
+    QCOMPARE(summary->role(), QAccessible::StaticText);
     QCOMPARE(summary->text(QAccessible::Name), "Application file content: " + told);
+    // the button's, not loose text of the panel that a screen reader reads on entering it
+    QCOMPARE(summary->relations(QAccessible::Controller).value(0).first->object(), panel.btnOpenAppFile);
+    QAccessibleInterface *announced = QAccessible::queryAccessibleInterface(panel.lbAppSummary->Announcer());
+    QVERIFY(panel.lbAppSummary->Announcer()->isVisible());
+    QCOMPARE(announced->role(), QAccessible::Notification);
+    QCOMPARE(announced->text(QAccessible::Name), "Application file content: " + told);
     panel.SetAppFileSummary(QString());
     QVERIFY(!shown->isVisible());
 }
 
-// A screen reader reads the sentence itself as the line's name; the line is a notification,
-// which the reader presents whenever it comes into view, and each outcome shows it anew.
+// The line is the window's status bar, which a screen reader's "read status bar" finds, named
+// by the sentence as it is spoken and with no children (its announcer would say it twice).
+// Each outcome is announced anew, a repeated one too, except one a message box says; the first
+// outcome of all is such a one here, which shows the line without announcing it.
 void LoadingPanelTest::statusLineIsReadAndAnnounced()
 {
     TdlgLoading panel;
     panel.show();
-    QVERIFY(!panel.lbStatus->isVisible());   // nothing to say yet
+    // On view from the start, empty: a screen reader that first met it hidden would never
+    // take it for visible again.
+    QVERIFY(panel.lbStatus->isVisible());
+    QVERIFY(panel.lbStatus->text().isEmpty());
+    QVERIFY(!panel.lbStatus->Announcer()->isVisible());
     QAccessibleInterface *line = QAccessible::queryAccessibleInterface(panel.lbStatus);
-    QCOMPARE(line->role(), QAccessible::Notification);
-    const QStringList outcomes{QStringLiteral("COM7 is open; choose the module and press Connect"),
-                               QStringLiteral("Connected to ID #2 on COM7"), QStringLiteral("Connected to ID #2 on COM7"),
-                               QStringLiteral("Disconnected from ID #2 on COM7")};
-    for (const QString &told : outcomes) {
-        panel.SetStatusText(told);
+    QCOMPARE(line->role(), QAccessible::StatusBar);
+    const QList<TStatusText> outcomes{
+        {.Shown = QStringLiteral("Write error: The file is gone."), .SaidByABox = true},
+        {.Shown = QStringLiteral("COM7 is open; choose the module and press Connect")},
+        {.Shown = QStringLiteral("Connected to ID #2 on COM7")},
+        {.Shown = QStringLiteral("Connected to ID #2 on COM7")},
+        {.Shown = QStringLiteral("app.xml written, 00:01:14"), .Spoken = QStringLiteral("app.xml written, 1 minute 14 seconds")},
+        {.Shown = QStringLiteral("Read error: No reply."), .SaidByABox = true},
+    };
+    TToldToScreenReaders told;
+    QStringList expected;
+    for (const TStatusText &outcome : outcomes) {
+        const QString spoken = outcome.Spoken.isEmpty() ? outcome.Shown : outcome.Spoken;
+        panel.SetStatusText(outcome);
         QVERIFY(panel.lbStatus->isVisible());
-        QCOMPARE(panel.lbStatus->text(), told);
-        QCOMPARE(panel.lbStatus->toolTip(), told);
-        QCOMPARE(line->text(QAccessible::Name), told);
+        QCOMPARE(panel.lbStatus->text(), outcome.Shown);
+        QCOMPARE(panel.lbStatus->toolTip(), outcome.Shown);
+        QCOMPARE(line->text(QAccessible::Name), spoken);
+        QCOMPARE(line->childCount(), 0);
+        if (!outcome.SaidByABox)
+            expected << "notification " + spoken;
     }
+    QCOMPARE(told.Notifications(), expected);
 }
 
 // A port that closed by itself (its device went away) unticks the box, and the buttons follow.
@@ -479,6 +511,74 @@ void LoadingPanelTest::portHeldFollowsThePresenter()
     QVERIFY(f.Panel.chbHoldPort->isEnabled());
     QVERIFY(!f.Panel.btnConnect->isEnabled());
     QVERIFY(!f.Panel.btnDisconnect->isEnabled());
+}
+
+// A focused control that is disabled hands the focus on before it goes, in one move, to the
+// control a user takes next: never out of the panel (where Qt would send it, to a header
+// arrow, and the next Space would slide the panel away).
+void LoadingPanelTest::focusGoesWhereTheUserGoesNext_data()
+{
+    QTest::addColumn<QString>("before");    // "port held", "connected", "connected with a file"
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("then");      // "Connect", "Disconnect", "line gone"
+    QTest::addColumn<QString>("next");
+    QTest::newRow("Connect") << "port held" << "btnConnect" << "Connect" << "btnOpenAppFile";
+    QTest::newRow("Disconnect") << "connected" << "btnDisconnect" << "Disconnect" << "btnConnect";
+    QTest::newRow("line gone before Connect") << "port held" << "btnConnect" << "line gone" << "chbHoldPort";
+    QTest::newRow("line gone while connected") << "connected" << "btnDisconnect" << "line gone" << "chbHoldPort";
+    QTest::newRow("line gone at Write") << "connected with a file" << "btnWriteApp" << "line gone" << "chbHoldPort";
+}
+
+void LoadingPanelTest::focusGoesWhereTheUserGoesNext()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, focused);
+    QFETCH(QString, then);
+    QFETCH(QString, next);
+    TPanelInAWindow<TdlgLoading> f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.Window));
+    f.Panel->chbHoldPort->click();
+    if (before != "port held")
+        f.Panel->btnConnect->click();
+    if (before == "connected with a file")
+        f.Panel->btnOpenAppFile->click();
+    auto *control = f.Panel->findChild<QWidget *>(focused);
+    control->setFocus();
+    QVERIFY(control->hasFocus());
+
+    TToldToScreenReaders told;
+    if (then == "Connect")
+        f.Panel->btnConnect->click();
+    else if (then == "Disconnect")
+        f.Panel->btnDisconnect->click();
+    else
+        f.LoseTheLine();
+    QVERIFY(!control->isEnabled());
+    QCOMPARE(QApplication::focusWidget()->objectName(), next);
+    const QString name = QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name);
+    QCOMPARE(told.Told.filter(QRegularExpression("^focus ")), QStringList{"focus " + name});
+}
+
+// The list's line is asked for whenever the list takes the focus, and goes with the focus; the
+// presenter's sentence is shown and announced under the list.
+void LoadingPanelTest::moduleLineIsToldWithTheFocus()
+{
+    TPanelInAWindow<TdlgLoading> f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.Window));
+    f.Panel->cbMCU->setFocus();
+    QCOMPARE(f.Presenter->ModuleDescribed, 1);
+    TToldToScreenReaders told;
+    f.Panel->SetModuleLine(QStringLiteral("ID #2 on COM7; press Connect."));
+    QVERIFY(f.Panel->lbModule->isVisible());
+    QCOMPARE(f.Panel->lbModule->text(), QStringLiteral("ID #2 on COM7; press Connect."));
+    QCOMPARE(told.Notifications(), QStringList{"notification ID #2 on COM7; press Connect."});
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(f.Panel->lbModule);
+    QCOMPARE(line->relations(QAccessible::Controller).value(0).first->object(), f.Panel->cbMCU);
+
+    f.Arrow->setFocus();
+    QVERIFY(!f.Panel->lbModule->isVisible());
+    f.Panel->cbMCU->setFocus();
+    QCOMPARE(f.Presenter->ModuleDescribed, 2);
 }
 
 QTEST_MAIN(LoadingPanelTest)

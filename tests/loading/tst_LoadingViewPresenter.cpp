@@ -5,6 +5,7 @@
 #include "devicelink/Loader.h"
 #include "devicelink/Programmator.h"
 #include "loading/CountDown.h"
+#include "loading/Duration.h"
 #include "loading/LoadingViewPresenter.h"
 #include "loading/ProgressU.h"
 #include "loading/RoundRobin.h"
@@ -49,8 +50,17 @@ struct RecordingView : ILoadingViewInterface {
     void SetDataFileName(const QString &value) override { calls << "SetDataFileName " + value; }
     void SetAppFileSummary(const QString &value) override { calls << "SetAppFileSummary " + value; }
     QString statusText;
+    QString statusSpoken;      // where it differs from statusText
+    bool statusSaidByABox = false;
+    QString moduleLine;
     bool portHeld = false;
-    void SetStatusText(const QString &value) override { statusText = value; }
+    void SetStatusText(const TStatusText &text) override
+    {
+        statusText = text.Shown;
+        statusSpoken = text.Spoken;
+        statusSaidByABox = text.SaidByABox;
+    }
+    void SetModuleLine(const QString &value) override { moduleLine = value; }
     void SetPortHeld(bool held) override { portHeld = held; }
     QString ChosenModuleName() const override { return QStringLiteral("ID #2"); }
 };
@@ -456,7 +466,38 @@ private Q_SLOTS:
         else
             presenter->WriteData();
         QVERIFY2(QRegularExpression(told).match(view.statusText).hasMatch(), qPrintable(view.statusText));
+        // An outcome a box says is not announced by the line as well: one outcome, one utterance.
+        QCOMPARE(view.statusSaidByABox, !dialogs->Messages.isEmpty());
+        // A duration is read in words, the rest as shown.
+        if (!view.statusSpoken.isEmpty()) {
+            const qsizetype cut = view.statusText.lastIndexOf(QStringLiteral(", "));
+            QCOMPARE(view.statusSpoken.left(cut), view.statusText.left(cut));
+            QVERIFY2(QRegularExpression("^(0\\.\\d|\\d+) seconds?$").match(view.statusSpoken.mid(cut + 2)).hasMatch(),
+                     qPrintable(view.statusSpoken));
+        }
         QFile::remove(file("data.bin"));
+    }
+
+    void durationsShownAndSpoken_data()
+    {
+        QTest::addColumn<qint64>("milliseconds");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("under a second") << qint64(400) << "0.4 s" << "0.4 seconds";
+        QTest::newRow("just under") << qint64(949) << "0.9 s" << "0.9 seconds";
+        QTest::newRow("rounded to one") << qint64(950) << "00:00:01" << "1 second";
+        QTest::newRow("the trial's write") << qint64(74000) << "00:01:14" << "1 minute 14 seconds";
+        QTest::newRow("whole minute") << qint64(60000) << "00:01:00" << "1 minute";
+        QTest::newRow("hour and seconds") << qint64(3605000) << "01:00:05" << "1 hour 5 seconds";
+        QTest::newRow("plurals") << qint64(7322000) << "02:02:02" << "2 hours 2 minutes 2 seconds";
+    }
+    void durationsShownAndSpoken()
+    {
+        QFETCH(qint64, milliseconds);
+        QFETCH(QString, shown);
+        QFETCH(QString, spoken);
+        QCOMPARE(ShownDuration(milliseconds), shown);
+        QCOMPARE(SpokenDuration(milliseconds), spoken);
     }
 
     // A file name is put into a sentence as it stands: "%1" or "%2" in it is not a place for the

@@ -3,10 +3,12 @@
 
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/GradientShape.h"
+#include "platform/widgets/ScreenReaderQuestions.h"
 #include "platform/widgets/Translucency.h"
 #include "platform/widgets/UserDialogs.h"
 #include "platform/widgets/WindowSlot.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ToldToScreenReaders.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -15,10 +17,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -66,6 +71,10 @@ private Q_SLOTS:
     void windowSlotsCountTheOpenWindows();
     void windowSlotsArePerUser();
     void openDialogsCanBeCancelled();
+    void gaugeIsReadWithTheValueDrawn();
+    void focusComesBackAfterADialog_data();
+    void focusComesBackAfterADialog();
+    void questionsAreAnsweredWhileTheyKeepComing();
 };
 
 void PlatformWidgetsTest::shapeFill_data()
@@ -148,8 +157,8 @@ void PlatformWidgetsTest::gaugeTellsAtItsPaceAndTheEndAtOnce()
     std::chrono::steady_clock::time_point now{};
     TGauge gauge;
     gauge.SetSpokenPace({10, 500ms, [&now] { return now; }});
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&gauge);
-    const auto told = [accessible] { return accessible->valueInterface()->currentValue().toInt(); };
+    // The value last told is the progress bar's own; what a question reads is the one drawn.
+    const auto told = [&gauge] { return gauge.value(); };
 
     struct Step {
         std::chrono::milliseconds after;
@@ -352,6 +361,98 @@ void PlatformWidgetsTest::openDialogsCanBeCancelled()
     QCOMPARE(cancelled, 3);
     QVERIFY(!QApplication::activeModalWidget());
     CancelOpenDialogs();   // none open: nothing to do
+}
+
+// At its pace the gauge tells only every tenth, but asked ("where am I") it answers with the
+// value drawn.
+void PlatformWidgetsTest::gaugeIsReadWithTheValueDrawn()
+{
+    TGauge gauge;
+    std::chrono::steady_clock::time_point now{};
+    gauge.SetSpokenPace({10, std::chrono::milliseconds(500), [&] { return now; }});
+    gauge.SetProgress(10);
+    now += std::chrono::seconds(1);
+    gauge.SetProgress(14);
+    QCOMPARE(gauge.value(), 10);   // the last told
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&gauge);
+    QCOMPARE(accessible->valueInterface()->currentValue().toInt(), 14);
+    QCOMPARE(accessible->valueInterface()->maximumValue().toInt(), 100);
+    QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("14%"));
+}
+
+// A box or the file dialog closes, and the desktop then gives the activation to no window of
+// the program (as X11 desktops do after file dialogs, where a screen reader then hears
+// nothing; here a bare window that stands for nobody takes it): the window takes it back,
+// with the focus on the control that opened the box, and a screen reader is told of that focus
+// after the desktop's silence.
+void PlatformWidgetsTest::focusComesBackAfterADialog_data()
+{
+    QTest::addColumn<bool>("fileDialog");
+    QTest::newRow("file dialog") << true;
+    QTest::newRow("message box") << false;
+}
+
+void PlatformWidgetsTest::focusComesBackAfterADialog()
+{
+    QFETCH(bool, fileDialog);
+    QWidget window;
+    new QPushButton(QStringLiteral("Before"), &window);   // first in the chain: where Qt would go
+    auto *opener = new QPushButton(QStringLiteral("Choose file"), &window);
+    opener->move(0, 40);
+    SetDialogOwner(&window);
+    const auto noOwner = qScopeGuard([] { SetDialogOwner(nullptr); });
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    opener->setFocus();
+    QVERIFY(opener->hasFocus());
+
+    QWindow nobody;
+    nobody.show();
+    TToldToScreenReaders told;
+    AnswerNextDialog([&](QWidget *dialog) {
+        qobject_cast<QDialog *>(dialog)->reject();
+        QTimer::singleShot(0, qApp, [&] {
+            nobody.requestActivate();
+            told.Told << QStringLiteral("the desktop activates nobody");
+        });
+    });
+    if (fileDialog)
+        QVERIFY(!UserDialogs()->OpenFileName(QStringLiteral("Binary (*.bin)|*.bin"), QStringLiteral("bin")));
+    else
+        UserDialogs()->ShowMessage(QStringLiteral("Write error"), QStringLiteral("The module did not answer."));
+    QTRY_VERIFY(told.Told.contains("the desktop activates nobody"));
+    QTRY_VERIFY(window.isActiveWindow() && opener->hasFocus());
+    const QStringList afterSilence = told.Told.mid(told.Told.indexOf("the desktop activates nobody") + 1);
+    QVERIFY2(!afterSilence.isEmpty(), qPrintable(told.Told.join('\n')));
+    for (const QString &heard : afterSilence)   // the opener alone, once per activation
+        QCOMPARE(heard, QStringLiteral("focus Choose file"));
+    QVERIFY(QAccessible::queryAccessibleInterface(opener)->state().focused);
+}
+
+// A screen reader asks one question at a time, each once the last is answered: while it is
+// asking, every question is answered in the same pause between two frames.
+void PlatformWidgetsTest::questionsAreAnsweredWhileTheyKeepComing()
+{
+    // Each question is a queued call to an object of this thread, as a D-Bus call is.
+    constexpr int Questions = 200;
+    QObject answerer;
+    int answered = 0;
+    QSemaphore answer;
+    QSemaphore firstAsked;
+    std::thread reader([&] {
+        for (int i = 0; i < Questions; ++i) {
+            QMetaObject::invokeMethod(&answerer, [&] { ++answered; answer.release(); }, Qt::QueuedConnection);
+            if (i == 0)
+                firstAsked.release();
+            answer.acquire();
+        }
+    });
+    firstAsked.acquire();
+    // A lull far beyond any thread's wake-up, so that only the end of the questions ends it.
+    LetQuestionsThrough({std::chrono::milliseconds(1000), std::chrono::seconds(60), [] { return true; }});
+    reader.join();
+    QCOMPARE(answered, Questions);
 }
 
 QTEST_MAIN(PlatformWidgetsTest)

@@ -175,11 +175,11 @@ void OptionsPanelTest::saveWritesTheFile()
     options.pickWithKeys(Qt::Key_End);
     QTest::mouseClick(options.panel.btnSave, Qt::LeftButton);
     QCOMPARE(readFile("Config.xml"), configFile(254));
-    // Announced as the Load panel's status line is: a notification shown, named by its sentence.
+    // Announced as the Load panel's status line is: its notification shown, named by its sentence.
     const QString saved = "Saved to " + QDir::toNativeSeparators(QDir::current().absoluteFilePath("Config.xml"));
     QCOMPARE(options.notice(), saved);
-    QVERIFY(options.panel.lbNotice->isVisibleTo(&options.panel));
-    QAccessibleInterface *notice = QAccessible::queryAccessibleInterface(options.panel.lbNotice);
+    QVERIFY(options.panel.lbNotice->Announcer()->isVisibleTo(&options.panel));
+    QAccessibleInterface *notice = QAccessible::queryAccessibleInterface(options.panel.lbNotice->Announcer());
     QCOMPARE(notice->role(), QAccessible::Notification);
     QCOMPARE(notice->text(QAccessible::Name), saved);
 
@@ -223,10 +223,12 @@ void OptionsPanelTest::failedSaveSaysWhyAndKeepsTheFile()
                               "write to (the menu entry starts it in your home folder)."),
              qPrintable(message));
     QCOMPARE(options.notice(), "Not saved to " + QDir::toNativeSeparators(QDir::current().absoluteFilePath("Config.xml")));
+    QVERIFY(!options.panel.lbNotice->Announcer()->isVisibleTo(&options.panel));   // the box says it
 
     QTest::mouseClick(options.panel.btnSave, Qt::LeftButton);   // room again: saved, no message
     QCOMPARE(readFile("Config.xml"), configFile(254));
     QCOMPARE(dialogs->Messages.size(), 1);
+    QVERIFY(options.panel.lbNotice->Announcer()->isVisibleTo(&options.panel));
 #else
     QSKIP("needs a per-process file size limit");
 #endif
@@ -351,7 +353,7 @@ void OptionsPanelTest::aPickIsToldAndARefreshKeepsQuiet()
     panel.SetPresenter(presenter);
     panel.show();
     QCOMPARE(panel.lbPortDescription->text(), ComPortDescription(1));
-    TShowCount shown(panel.lbPortDescription);
+    TShowCount shown(panel.lbPortDescription->Announcer());
     QSignalSpy rewritten(panel.cbPort->model(), &QAbstractItemModel::dataChanged);
 
     presenter->Refresh();
@@ -360,7 +362,7 @@ void OptionsPanelTest::aPickIsToldAndARefreshKeepsQuiet()
 
     QTest::keyClick(panel.cbPort, Qt::Key_Down);
     QCOMPARE(shown.Count, 1);
-    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(panel.lbPortDescription);
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(panel.lbPortDescription->Announcer());
     QCOMPARE(line->role(), QAccessible::Notification);
     QCOMPARE(line->text(QAccessible::Name), ComPortDescription(2));
     presenter->Refresh();

@@ -21,6 +21,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SettingsFile.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ToldToScreenReaders.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -109,6 +110,7 @@ private Q_SLOTS:
     void pickedPortIsUsedAtOnceButKeptOnlyBySave();
     void keyboardStaysOnTheShownPanel();
     void screenReadersSeeOneWindowOfPanels();
+    void chosenModuleIsToldBeforeConnect();
     void boxesOpenOverTheWindow();
     void shutdownGoesInReverseOrder();
     void exceptionInTheEventLoopIsShownAndTheProgramGoesOn();
@@ -160,8 +162,9 @@ void ProgramTest::arrowsSlideBetweenThePanels()
     RunningProgram run;
     QToolButton *previous = run.window.btnMoveToRight;   // over the left arrow
     QToolButton *next = run.window.btnMoveToLeft;        // over the right arrow
-    QCOMPARE(previous->accessibleName(), QStringLiteral("Previous panel"));
-    QCOMPARE(next->accessibleName(), QStringLiteral("Next panel"));
+    // Each says where it leads; one that leads nowhere is disabled and says only what it does.
+    QCOMPARE(previous->accessibleName(), QStringLiteral("Previous panel: Options"));
+    QCOMPARE(next->accessibleName(), QStringLiteral("Next panel: About"));
 
     QTest::mouseClick(next, Qt::LeftButton);
     QCOMPARE(run.caption(), QStringLiteral("Load"));   // the title changes when the slide ends
@@ -176,6 +179,8 @@ void ProgramTest::arrowsSlideBetweenThePanels()
     QVERIFY(run.slideTo(previous, "Load"));
     QVERIFY(run.slideTo(previous, "Options"));
     QCOMPARE(run.presenter.OptionsView()->pos(), QPoint(0, 0));
+    QCOMPARE(previous->accessibleName(), QStringLiteral("Previous panel"));
+    QCOMPARE(next->accessibleName(), QStringLiteral("Next panel: Load"));
     QTest::mouseClick(previous, Qt::LeftButton);   // Options is the first
     QVERIFY(!run.presenter.Slider().Sliding());
     QCOMPARE(run.caption(), QStringLiteral("Options"));
@@ -355,6 +360,28 @@ void ProgramTest::exceptionInTheEventLoopIsShownAndTheProgramGoesOn()
     QVERIFY(QTest::qWaitFor([&] { return dialogs->Messages.size() == 2 && ran.size() == 1; }, Patience));
     QCOMPARE(dialogs->Messages,
              (QStringList{"seg.bin: No space left on device", "Config.xml: Permission denied"}));
+}
+
+// The module list takes the focus as the window opens, and a screen reader hears its line: the
+// module, the port and what Connect needs; again at every choice, and when the focus comes
+// back to the list.
+void ProgramTest::chosenModuleIsToldBeforeConnect()
+{
+    TToldToScreenReaders told;
+    RunningProgram run;
+    run.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&run.window));
+    QComboBox *list = run.presenter.LoadingView()->cbMCU;
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QVERIFY(list->hasFocus());
+    const QString needs = QStringLiteral(" on COM1; tick Holded Port, then press Connect.");
+    QCOMPARE(told.Notifications().filter(needs),
+             (QStringList{"notification MAIN" + needs, "notification ID #1" + needs, "notification ID #2" + needs,
+                          "notification ID #2" + needs}));
 }
 
 int main(int argc, char *argv[])

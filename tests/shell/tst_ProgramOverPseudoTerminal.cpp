@@ -20,6 +20,7 @@
 #include "tests/support/DamagedRecords.h"
 #include "tests/support/JournalRecords.h"
 #include "tests/support/ModuleOverPseudoTerminal.h"
+#include "tests/support/ToldToScreenReaders.h"
 #include "devicelink/ApplicationImage.h"
 #include "simulator/SimulatedTraffic.h"
 
@@ -47,14 +48,16 @@ namespace {
 
 constexpr int Patience = 10000;   // ms an event loop may need on a busy machine
 
-// A screen reader reads the status line's sentence as its name, and was told it as a
-// notification when it came.
+// A screen reader reads the status line's sentence as the window's status bar, and was told
+// it by the line's notification when it came (a duration is read in words, as it is spoken).
 bool SpeaksItsStatus(TdlgLoading *load)
 {
     const QAccessibleInterface *line = QAccessible::queryAccessibleInterface(load->lbStatus);
-    const QString told = load->lbStatus->text();
-    return !told.isEmpty() && load->lbStatus->isVisible() && line->role() == QAccessible::Notification
-           && line->text(QAccessible::Name) == told;
+    const QAccessibleInterface *announced = QAccessible::queryAccessibleInterface(load->lbStatus->Announcer());
+    const QString told = line->text(QAccessible::Name);
+    return !load->lbStatus->text().isEmpty() && load->lbStatus->Announcer()->isVisible()
+           && line->role() == QAccessible::StatusBar && announced->role() == QAccessible::Notification
+           && announced->text(QAccessible::Name) == told;
 }
 
 } // namespace
@@ -156,6 +159,9 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
     QTest::keyClick(load->cbMCU, Qt::Key_Down);
     QTest::keyClick(load->cbMCU, Qt::Key_Down);
     QCOMPARE(load->cbMCU->currentText(), QStringLiteral("ID #2"));
+    // Heard before Connect: the module and the port the next Connect reaches.
+    QCOMPARE(QAccessible::queryAccessibleInterface(load->lbModule->Announcer())->text(QAccessible::Name),
+             QStringLiteral("ID #2 on COM42; press Connect."));
     QVERIFY(load->btnConnect->isEnabled());
     QTest::mouseClick(load->btnConnect, Qt::LeftButton);
     QVERIFY(ModelDM->Loader->IsConnected());
@@ -200,13 +206,16 @@ void ProgramOverPseudoTerminalTest::writeAnImageThroughTheWindow()
 }
 
 // The terminal hangs up in the middle of the body, as when the simulator is stopped: the panel
-// ends with the port closed, ready for one tick, and says what the module was left with.
+// ends with the port closed, ready for one tick, and says what the module was left with. The
+// message box says it, so the status line shows it unannounced: one outcome, one utterance;
+// and the line can still be read again.
 void ProgramOverPseudoTerminalTest::simulatorStoppedMidWrite()
 {
     ConnectedProgram run;
     QVERIFY2(run.start(BuildApplicationImage(SampleBody(700), 0x0100)), qPrintable(run.failure));
     run.module.SetFaults({.GoneFrom = run.module.FrameCount() + 7});   // after F, W, F: body frame 5 of 14
     TdlgLoading *load = run.load;
+    TToldToScreenReaders told;
     QTest::mouseClick(load->btnWriteApp, Qt::LeftButton);
 
     QCOMPARE(run.dialogs->Messages.size(), 1);
@@ -224,7 +233,9 @@ void ProgramOverPseudoTerminalTest::simulatorStoppedMidWrite()
     QVERIFY2(load->lbStatus->text().startsWith("Write error: The application of ID #2 is incomplete and must be "
                                                "written again. The port went away"),
              qPrintable(load->lbStatus->text()));
-    QVERIFY(SpeaksItsStatus(load));
+    QCOMPARE(told.Notifications().filter("error"), QStringList());
+    QVERIFY(!load->lbStatus->Announcer()->isVisible());
+    QCOMPARE(QAccessible::queryAccessibleInterface(load->lbStatus)->text(QAccessible::Name), load->lbStatus->text());
 }
 
 // The desktop's close button during a write is heard: the write goes on to its end, then the

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QStringList>
 
 #include <memory>
@@ -63,6 +64,9 @@ public:
         Calls << QStringLiteral("UpdateView");
         View->ApplyStatus(Status);
     }
+    // Asked for whenever the module list takes the focus, so counted apart from the actions.
+    void DescribeModuleChoice() override { ++ModuleDescribed; }
+    int ModuleDescribed = 0;
     bool OpenPort() override
     {
         Calls << QStringLiteral("OpenPort");
@@ -99,6 +103,36 @@ struct TLoadingPanelFixture {
     TLoadingPanelFixture() { Panel.SetPresenter(Presenter); }
 };
 
+// A panel with the fake presenter in a window shown and active, after a control of the
+// window's own that takes the focus, as the header's arrows do: so that the focus moves as a
+// user meets it, and a focus that wrongly leaves the panel lands on that control.
+template <class TPanel>
+struct TPanelInAWindow {
+    QWidget Window;
+    QToolButton *Arrow = new QToolButton(&Window);
+    TPanel *Panel = new TPanel(&Window);
+    std::shared_ptr<TFakeLoadingPresenter> Presenter = std::make_shared<TFakeLoadingPresenter>(Panel);
+
+    TPanelInAWindow()
+    {
+        Arrow->setObjectName(QStringLiteral("arrow"));
+        Arrow->setFocusPolicy(Qt::StrongFocus);
+        Panel->move(0, 41);
+        Panel->SetPresenter(Presenter);
+        Window.show();
+        Window.activateWindow();
+    }
+
+    // The port line goes away, as the presenter then tells the panel.
+    void LoseTheLine()
+    {
+        Presenter->PortOpen = false;
+        Presenter->Status.Connected = false;
+        Panel->SetPortHeld(false);
+        Panel->ApplyStatus(Presenter->Status);
+    }
+};
+
 // The controls a user can operate that are enabled, in the order the state table lists them;
 // the edit boxes are here too so that a box that wrongly becomes enabled shows up. A panel
 // without the port box has none to list.
@@ -121,11 +155,13 @@ inline QStringList EnabledControls(const TdlgLoading &panel)
 struct TSilentLoadingView : ILoadingViewInterface {
     TStatusView Last;
     QString StatusText;
+    QString ModuleLine;
     void ApplyStatus(const TStatusView &status) override { Last = status; }
     void SetAppFileName(const QString &) override {}
     void SetDataFileName(const QString &) override {}
     void SetAppFileSummary(const QString &) override {}
-    void SetStatusText(const QString &value) override { StatusText = value; }
+    void SetStatusText(const TStatusText &text) override { StatusText = text.Shown; }
+    void SetModuleLine(const QString &value) override { ModuleLine = value; }
     void SetPortHeld(bool) override {}
     QString ChosenModuleName() const override { return QStringLiteral("MAIN"); }
 };

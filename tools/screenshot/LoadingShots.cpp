@@ -47,6 +47,7 @@ public:
     void ReadData() override {}
     void WriteData() override {}
     void UpdateView() override { View->ApplyStatus(Status); }
+    void DescribeModuleChoice() override {}
     bool OpenPort() override { return PortOpen = true; }
     bool ClosePort() override
     {
@@ -83,7 +84,7 @@ TShot StatusShot(const QString &fileName, int steps, const QString &told)
                     panel->btnConnect->click();
                 if (steps > 2)
                     panel->btnOpenAppFile->click();
-                panel->SetStatusText(told);
+                panel->SetStatusText({.Shown = told});
                 return panel;
             }};
 }
