@@ -14,6 +14,7 @@
 #include "tests/support/JournalRecords.h"
 #include "tests/support/ProgramRun.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -397,9 +398,14 @@ void WriteJournalTest::recordThatCannotBeKeptUpIsTold()
     bench.server.OnFrame = [&](const TReceivedFrame &) {
         if (bench.module.FrameCount() != 10)
             return;
-        const QString record = QDir(folder).entryInfoList(QDir::Files).value(0).filePath();
-        taken = stopped ? QDir(folder).removeRecursively() && QFile(folder).open(QIODevice::WriteOnly)
-                        : QFile::remove(record) && QDir().mkpath(record + "/notes");
+        // The reply to this frame is out, and korvex-cli may be bringing the record up to date
+        // right now: what it writes meanwhile is taken away again until the take holds.
+        const QDeadlineTimer deadline(5000);
+        do {
+            const QString record = QDir(folder).entryInfoList(QDir::Files).value(0).filePath();
+            taken = stopped ? QDir(folder).removeRecursively() && QFile(folder).open(QIODevice::WriteOnly)
+                            : QFile::remove(record) && QDir().mkpath(record + "/notes");
+        } while (!taken && !deadline.hasExpired());
     };
     const TProgramRun run = bench.cli(onModule1({"--report", "run.json", "write-app", "app.xml"}));
     QVERIFY(taken);

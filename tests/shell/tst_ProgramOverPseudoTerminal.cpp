@@ -27,6 +27,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -436,9 +437,14 @@ void ProgramOverPseudoTerminalTest::aRecordThatStaysIsTold()
     run.server.OnFrame = [&](const TReceivedFrame &) {
         if (run.module.FrameCount() != takenAt)
             return;
+        // The reply to this frame is out, and the window may be bringing the record up to date
+        // right now: what it writes meanwhile is taken away again until the take holds.
         const QString file = TWriteJournal().Find(key, 2)->RecordFile;
-        taken = stopped ? QDir(folder).removeRecursively() && QFile(folder).open(QIODevice::WriteOnly)
-                        : QFile::remove(file) && QDir().mkpath(file + "/notes");
+        const QDeadlineTimer deadline(5000);
+        do {
+            taken = stopped ? QDir(folder).removeRecursively() && QFile(folder).open(QIODevice::WriteOnly)
+                            : QFile::remove(file) && QDir().mkpath(file + "/notes");
+        } while (!taken && !deadline.hasExpired());
     };
     QTest::mouseClick(run.load->btnWriteApp, Qt::LeftButton);
     QVERIFY(taken);
