@@ -482,7 +482,7 @@ void TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::
         journaled.emplace(FJournal, write);
     } catch (const EInOutError &e) {
         const QString told = QStringLiteral("Nothing was sent to %1, because the record of this write could not be "
-                                            "kept (%2); free the disk or make the folder writable.")
+                                            "kept (%2).")
                                  .arg(Target(), e.message());
         Tell(QStringLiteral("%1: %2").arg(WriteError, told));
         UserDialogs()->ShowMessage(WriteError, told);
