@@ -52,11 +52,17 @@ QString dataClashProblem(const TCliOptions &options, const QList<TCliTarget> &ta
     QHash<QString, TCliTarget> writers;
     for (const TCliTarget &target : targets) {
         const QString key = FileIdentityKey(target.FileName);
-        if (const auto first = writers.constFind(key); first != writers.constEnd() && !key.isEmpty())
-            return QStringLiteral("read-data would write %1 and %2 into one file, %3; put %4 in the name, "
-                                  "e.g. segment-COM{port}-{module}.bin.")
-                .arg(TargetText(*first), TargetText(target), target.FileName,
-                     missingPlaceholder(targets, options.FileName));
+        if (const auto first = writers.constFind(key); first != writers.constEnd() && !key.isEmpty()) {
+            const QString clash = QStringLiteral("read-data would write %1 and %2 into one file, %3")
+                                      .arg(TargetText(*first), TargetText(target), target.FileName);
+            const QString missing = missingPlaceholder(targets, options.FileName);
+            // Two schemes on one address: {port} names both alike, and no placeholder tells them apart.
+            if (missing.isEmpty())
+                return QStringLiteral("%1; no placeholder tells them apart ({port} is %2 for both), so read each "
+                                      "in a run of its own, into a file of its own.")
+                    .arg(clash, portText(target.Port));
+            return QStringLiteral("%1; put %2 in the name, e.g. segment-COM{port}-{module}.bin.").arg(clash, missing);
+        }
         writers.insert(key, target);
     }
     return {};

@@ -321,6 +321,13 @@ void ProductionRunTest::clashesAreRefusedBeforeAnyPort_data()
                                            << "put {module} in the name, e.g. segment-COM{port}-{module}.bin.";
     QTest::newRow("both") << QStringList({"--port", "7,8", "--module", "all", "read-data", "seg.bin"})
                           << "put {port} and {module} in the name";
+    QTest::newRow("two schemes on one address") << QStringList({"--port", "tcp://127.0.0.1:4001,rfc2217://127.0.0.1:4001",
+                                                                "read-data", "seg-{port}.bin"})
+                                                << "read-data would write tcp://127.0.0.1:4001 module 0 and "
+                                                   "rfc2217://127.0.0.1:4001 module 0 into one file, "
+                                                   "seg-127.0.0.1-4001.bin; no placeholder tells them apart ({port} "
+                                                   "is 127.0.0.1-4001 for both), so read each in a run of its own, "
+                                                   "into a file of its own.";
     QTest::newRow("standard output") << QStringList({"--port", "7", "--module", "1,2", "read-data", "-"})
                                      << "read-data into standard output (-) takes one target and no report";
     QTest::newRow("report over a segment") << QStringList({"--port", "7", "--module", "1,2", "--report", "seg-2.bin",
