@@ -343,9 +343,7 @@ void TLoadingViewPresenter::WriteApplication()
             UserDialogs()->ShowMessage(WriteError, told);
             return;
         }
-        auto eclipse = DimTheScreen();
-        ProgressDlg->show();
-        ProgressDlg->SetProgress(0);
+        std::unique_ptr<TEclipse> eclipse;
         const auto takeDown = [&] {
             ProgressDlg->hide();
             eclipse.reset();
@@ -355,7 +353,11 @@ void TLoadingViewPresenter::WriteApplication()
         clock.start();
         const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()), QStringLiteral("is incomplete"),
                                QStringLiteral("its descriptor")};
+        // Shown once the write is under way: a write its journal refuses sends nothing to show.
         const auto write = [&] {
+            eclipse = DimTheScreen();
+            ProgressDlg->show();
+            ProgressDlg->SetProgress(0);
             const bool written = CallLoader([&] { return Loader->WriteApplication(file); }, WriteError, takeDown, atStake);
             takeDown();
             return written;
