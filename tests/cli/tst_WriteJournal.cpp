@@ -236,6 +236,9 @@ void WriteJournalTest::noWriteWithoutARecord()
     QCOMPARE(run.ExitCode, 2);
     QVERIFY2(run.Err.startsWith("write-app: nothing was sent, because the record of this write could not be kept ("),
              qPrintable(run.Err));
+    QVERIFY2(run.Err.endsWith("korvex: the folder could not be created; see that each name on its path is a folder "
+                              "this user may write to)\n"),
+             qPrintable(run.Err));   // its own remedy, not the one for a full disk
     QVERIFY(bench.module.Memory(1).Application.isEmpty());
     QCOMPARE(char(bench.module.Frames().back().Code), 'Q');   // the session still ends with Disconnect
 }
@@ -350,6 +353,7 @@ void WriteJournalTest::damagedRecordIsNotTrusted()
         QCOMPARE(again.ExitCode, 2);
         QVERIFY2(again.Err.startsWith("write-app: nothing was sent, because the record of this write could not be kept"),
                  qPrintable(again.Err));
+        QVERIFY2(again.Err.endsWith("korvex-cli forget clears it)\n"), qPrintable(again.Err));   // its remedy alone
         for (size_t k = size_t(frames); k < bench.module.Frames().size(); ++k)
             QVERIFY(char(bench.module.Frames()[k].Code) != 'F');   // nothing written
     }
