@@ -413,9 +413,7 @@ void TLoadingViewPresenter::WriteApplication()
             TellInABox(WriteError, NotSoundImageSentence(file, check));
             return;
         }
-        auto eclipse = DimTheScreen();
-        ProgressDlg->show();
-        ProgressDlg->SetProgress(0);
+        std::unique_ptr<TEclipse> eclipse;
         const auto takeDown = [&] {
             ProgressDlg->hide();
             eclipse.reset();
@@ -425,7 +423,11 @@ void TLoadingViewPresenter::WriteApplication()
         clock.start();
         const TAtStake atStake{QStringLiteral("The application of %1").arg(Module()), QStringLiteral("is incomplete"),
                                QStringLiteral("its descriptor")};
+        // Shown once the write is under way: a write its journal refuses sends nothing to show.
         const auto write = [&] {
+            eclipse = DimTheScreen();
+            ProgressDlg->show();
+            ProgressDlg->SetProgress(0);
             const bool written = CallLoader([&] { return Loader->WriteApplicationImage(check.Image, file); }, WriteError, takeDown, atStake);
             takeDown();
             return written;
@@ -553,7 +555,7 @@ void TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::
         journaled.emplace(FJournal, write);
     } catch (const EInOutError &e) {
         const QString told = QStringLiteral("Nothing was sent to %1, because the record of this write could not be "
-                                            "kept (%2); free the disk or make the folder writable.")
+                                            "kept (%2).")
                                  .arg(Target(), e.message());
         TellInABox(WriteError, told);
         return;

@@ -367,8 +367,7 @@ TAttemptOutcome TTargetRun::RunCommand(const TRunTarget &target, TPreparedInput 
             journaled.emplace(Journal, write);
         } catch (const EInOutError &e) {
             return {.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Command,
-                    .Problem = QStringLiteral("nothing was sent, because the record of this write could not be kept "
-                                              "(%1); free the disk or make the folder writable")
+                    .Problem = QStringLiteral("nothing was sent, because the record of this write could not be kept (%1)")
                                    .arg(e.message())};
         }
     }

@@ -321,16 +321,24 @@ QList<TUnfinishedWrite> TWriteJournal::RecordsUnderNames(int module) const
 
 void TWriteJournal::Record(const TUnfinishedWrite &write) const
 {
+    // Each failure carries what to do about it: the front ends quote it as it stands.
     if (!QDir().mkpath(FFolder))
-        throw EInOutError(FFolder, QFileInfo::exists(FFolder) ? QStringLiteral("is not a folder, and the records go there")
-                                                              : QStringLiteral("the folder could not be created"));
+        throw EInOutError(FFolder, QFileInfo::exists(FFolder)
+                                       ? QStringLiteral("is not a folder, and the records go there; move it aside")
+                                       : QStringLiteral("the folder could not be created; see that each name on "
+                                                        "its path is a folder this user may write to"));
     const QString file = FileOfRecord(write);
     const QFileInfo entry(file);
     if (entry.isSymbolicLink() || entry.isJunction() || (entry.exists() && !entry.isFile()))
         throw EInOutError(file, QStringLiteral("is not a record's file (it is a link, a folder or a device), so it is left as "
                                                "it is; korvex-cli forget clears it"));
-    ReplaceFileContent(file, QJsonDocument(write.ToJson()).toJson());
-    SyncFolder(FFolder);
+    try {
+        ReplaceFileContent(file, QJsonDocument(write.ToJson()).toJson());
+        SyncFolder(FFolder);
+    } catch (const EInOutError &e) {
+        throw EInOutError(e.FileName, QStringLiteral("%1; free the disk or make the folder writable").arg(e.SystemMessage),
+                          e.ErrorCode);
+    }
 }
 
 bool TWriteJournal::Remove(const QString &file) const

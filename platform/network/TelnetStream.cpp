@@ -58,7 +58,12 @@ bool TTelnetStream::OpensWithNegotiation(const QByteArray &bytes)
 QByteArray TTelnetStream::Opening()
 {
     using namespace Telnet;
-    FOurs[BinaryOption].Now = FTheirs[BinaryOption].Now = FOurs[ComPortOption].Now = Agreement::WantYes;
+    FOurs[BinaryOption].Now = FTheirs[BinaryOption].Now = Agreement::WantYes;
+    if (FRole == Role::Server) {
+        FTheirs[ComPortOption].Now = Agreement::WantYes;
+        return Bytes({Iac, Will, BinaryOption, Iac, Do, BinaryOption, Iac, Do, ComPortOption});
+    }
+    FOurs[ComPortOption].Now = Agreement::WantYes;
     return Bytes({Iac, Will, BinaryOption, Iac, Do, BinaryOption, Iac, Will, ComPortOption});
 }
 

@@ -53,7 +53,9 @@ public:
     // Whether `bytes` open as a Telnet end opens a connection: IAC and a negotiation.
     static bool OpensWithNegotiation(const QByteArray &bytes);
 
-    // The client's first words: binary both ways and the COM-port option.
+    // This end's first words: binary both ways, and the COM-port option (the client offers it,
+    // the server asks for it). Where both ends open at once, each takes the other's words as
+    // the answers to its own, and neither says more.
     QByteArray Opening();
 
     // Takes bytes as they came off the connection (a command may be split across calls) and

@@ -69,6 +69,10 @@ void TNetworkListener::Accept()
     ::setsockopt(host, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     Serve(host);
     FTelnet = FProtocol == TNetworkProtocol::Rfc2217 ? std::make_unique<TTelnetStream>(TTelnetStream::Role::Server) : nullptr;
+    // A serial server opens with its negotiation, as ser2net does: a host that takes this line
+    // for a raw one is told so at its first frame, instead of meeting doubled 0xFF bytes later.
+    if (FTelnet)
+        TTerminalLine::Write(FTelnet->Opening());
 }
 
 void TNetworkListener::TurnAway(int descriptor)

@@ -278,6 +278,19 @@ private Q_SLOTS:
                  qPrintable(run.Err));
     }
 
+    // The simulator's RFC 2217 listener opens with its negotiation as ser2net does, so a raw
+    // line to it is told at the Connect frame; the module, whose descriptor holds 0xFF words that
+    // Telnet doubles, is never asked.
+    void theSimulatorsTelnetListenerOnARawLineIsTold()
+    {
+        NetworkModule network;
+        const QString address = network.start("rfc2217");
+        QVERIFY2(!address.isEmpty(), qPrintable(network.server.ErrorString()));
+        const TProgramRun run = cli({"--port", QString(address).replace("rfc2217://", "tcp://"), "info"});
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Err.contains("this server speaks Telnet; use " + address), qPrintable(run.Err));
+    }
+
     // The listener stops answering mid-write (the line cut at the fourth frame, a body frame):
     // the write fails there, naming the address, with the module left incomplete.
     void serverGoneMidWrite()

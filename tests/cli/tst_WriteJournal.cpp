@@ -14,7 +14,6 @@
 #include "tests/support/JournalRecords.h"
 #include "tests/support/ProgramRun.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -237,6 +236,9 @@ void WriteJournalTest::noWriteWithoutARecord()
     QCOMPARE(run.ExitCode, 2);
     QVERIFY2(run.Err.startsWith("write-app: nothing was sent, because the record of this write could not be kept ("),
              qPrintable(run.Err));
+    QVERIFY2(run.Err.endsWith("korvex: the folder could not be created; see that each name on its path is a folder "
+                              "this user may write to)\n"),
+             qPrintable(run.Err));   // its own remedy, not the one for a full disk
     QVERIFY(bench.module.Memory(1).Application.isEmpty());
     QCOMPARE(char(bench.module.Frames().back().Code), 'Q');   // the session still ends with Disconnect
 }
@@ -351,6 +353,7 @@ void WriteJournalTest::damagedRecordIsNotTrusted()
         QCOMPARE(again.ExitCode, 2);
         QVERIFY2(again.Err.startsWith("write-app: nothing was sent, because the record of this write could not be kept"),
                  qPrintable(again.Err));
+        QVERIFY2(again.Err.endsWith("korvex-cli forget clears it)\n"), qPrintable(again.Err));   // its remedy alone
         for (size_t k = size_t(frames); k < bench.module.Frames().size(); ++k)
             QVERIFY(char(bench.module.Frames()[k].Code) != 'F');   // nothing written
     }
@@ -395,17 +398,14 @@ void WriteJournalTest::recordThatCannotBeKeptUpIsTold()
         bench.module.SetFaults({.SilentFrom = 30});
     const QString folder = bench.journal().Folder();
     std::atomic<bool> taken = false;
+    // korvex-cli brings the record up to date meanwhile (a new file renamed over it), so what
+    // fails once, against that, is done again at the next frame.
     bench.server.OnFrame = [&](const TReceivedFrame &) {
-        if (bench.module.FrameCount() != 10)
+        if (taken || bench.module.FrameCount() < 10)
             return;
-        // The reply to this frame is out, and korvex-cli may be bringing the record up to date
-        // right now: what it writes meanwhile is taken away again until the take holds.
-        const QDeadlineTimer deadline(5000);
-        do {
-            const QString record = QDir(folder).entryInfoList(QDir::Files).value(0).filePath();
-            taken = stopped ? QDir(folder).removeRecursively() && QFile(folder).open(QIODevice::WriteOnly)
-                            : QFile::remove(record) && QDir().mkpath(record + "/notes");
-        } while (!taken && !deadline.hasExpired());
+        const QString record = QDir(folder).entryInfoList(QDir::Files).value(0).filePath();
+        taken = stopped ? QDir(folder).removeRecursively() && QFile(folder).open(QIODevice::WriteOnly)
+                        : !record.isEmpty() && QFile::remove(record) && QDir().mkpath(record + "/notes");
     };
     const TProgramRun run = bench.cli(onModule1({"--report", "run.json", "write-app", "app.xml"}));
     QVERIFY(taken);

@@ -307,6 +307,27 @@ private Q_SLOTS:
         QVERIFY(!ProgressDlg->isVisible());
     }
 
+    // A write whose journal record cannot be made sends nothing, so no progress is shown under
+    // the message that says so, and the message names the remedy for what stands in the way.
+    void aWriteWithoutARecordShowsNoProgress()
+    {
+        const QByteArray state = qgetenv("XDG_STATE_HOME");
+        QVERIFY(QFile(file("state")).open(QIODevice::WriteOnly));   // a file where the state folder goes
+        cleanup();
+        qputenv("XDG_STATE_HOME", file("state").toLocal8Bit());
+        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", state); });
+        init();
+        chooseFiles();
+        presenter->WriteApplication();
+        QVERIFY(programmator->calls.isEmpty());
+        QCOMPARE(dialogs->Shown,
+                 QStringList{"Write error | Nothing was sent to ID #2 on COM1, because the record of this write could "
+                             "not be kept (" + file("state/korvex") + ": the folder could not be created; see that "
+                             "each name on its path is a folder this user may write to)."});
+        QVERIFY(!dialogs->progressVisibleAtMessage);
+        QVERIFY(!ProgressDlg->isVisible());
+    }
+
     void applicationWriteMovesTheProgressOverlay()
     {
         chooseFiles();

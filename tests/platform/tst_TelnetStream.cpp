@@ -196,6 +196,23 @@ private Q_SLOTS:
         QCOMPARE(client.TakeReplies(), QByteArray());   // a refused request is not answered
     }
 
+    // Both ends open at once (the simulator's listener speaks first, as ser2net does): each takes
+    // the other's opening as the answers to its own requests, and neither owes a word more.
+    void bothEndsOpeningAtOnceAgreeInSilence()
+    {
+        TTelnetStream client(TTelnetStream::Role::Client), server(TTelnetStream::Role::Server);
+        const QByteArray fromServer = server.Opening();
+        QCOMPARE(fromServer, hex("fffb00" "fffd00" "fffd2c"));
+        const QByteArray fromClient = client.Opening();
+        QCOMPARE(client.Take(fromServer), QByteArray());
+        QCOMPARE(server.Take(fromClient), QByteArray());
+        QCOMPARE(client.TakeReplies(), QByteArray());
+        QCOMPARE(server.TakeReplies(), QByteArray());
+        QCOMPARE(client.ComPortAccepted(), std::optional<bool>(true));
+        QCOMPARE(client.BinarySent(), std::optional<bool>(true));
+        QCOMPARE(client.BinaryReceived(), std::optional<bool>(true));
+    }
+
     // The listening end takes the COM-port option and confirms each command, purge included.
     void serverConfirmsTheHostsCommands()
     {

@@ -27,7 +27,6 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -434,17 +433,14 @@ void ProgramOverPseudoTerminalTest::aRecordThatStaysIsTold()
     const QString folder = TWriteJournal().Folder();
     const QString key = LineIdentityOf("COM42").Key();
     std::atomic<bool> taken = false;
+    // The window brings the record up to date meanwhile (a new file renamed over it), so what
+    // fails once, against that, is done again at the next frame.
     run.server.OnFrame = [&](const TReceivedFrame &) {
-        if (run.module.FrameCount() != takenAt)
+        if (taken || run.module.FrameCount() < takenAt)
             return;
-        // The reply to this frame is out, and the window may be bringing the record up to date
-        // right now: what it writes meanwhile is taken away again until the take holds.
-        const QString file = TWriteJournal().Find(key, 2)->RecordFile;
-        const QDeadlineTimer deadline(5000);
-        do {
-            taken = stopped ? QDir(folder).removeRecursively() && QFile(folder).open(QIODevice::WriteOnly)
-                            : QFile::remove(file) && QDir().mkpath(file + "/notes");
-        } while (!taken && !deadline.hasExpired());
+        const std::optional<TUnfinishedWrite> record = TWriteJournal().Find(key, 2);
+        taken = stopped ? QDir(folder).removeRecursively() && QFile(folder).open(QIODevice::WriteOnly)
+                        : record && QFile::remove(record->RecordFile) && QDir().mkpath(record->RecordFile + "/notes");
     };
     QTest::mouseClick(run.load->btnWriteApp, Qt::LeftButton);
     QVERIFY(taken);
