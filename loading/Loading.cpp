@@ -338,7 +338,7 @@ void TdlgLoading::SetStatusText(const TStatusText &text)
     if (text.SaidByABox)
         lbStatus->ShowQuietly(text.Shown, text.Spoken);
     else
-        lbStatus->Say(text.Shown, text.Spoken);
+        lbStatus->Say(text.Shown, text.Spoken, text.Announced);
 }
 
 void TdlgLoading::SetModuleLine(const QString &value) { lbModule->Say(value); }
