@@ -5,9 +5,9 @@
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/GradientShape.h"
 #include "platform/widgets/Placed.h"
+#include "platform/widgets/StateCheckBox.h"
 #include "resources/Icons.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFrame>
@@ -157,7 +157,7 @@ void TdlgLoading::CreateModuleControls(const TLoadingPanelDesign &design)
     cbMCU->addItems(design.ModuleNames);
     Label1 = Caption(Panel3, "Label1", QPoint(96, 34), QStringLiteral("MCU"), cbMCU);
     if (design.HoldPortBox)
-        chbHoldPort = Placed(new QCheckBox(QStringLiteral("Holded Port"), Panel3), "chbHoldPort",
+        chbHoldPort = Placed(new TStateCheckBox(QStringLiteral("Holded Port"), Panel3), "chbHoldPort",
                              QRect(232, 24, 169, 25));
     btnConnect = Button(Panel3, "btnConnect", QRect(design.ConnectLeft, 56, 89, 21),
                         QStringLiteral("Connect"));
@@ -232,8 +232,8 @@ void TdlgLoading::BindEvents()
     connect(btnWriteData, &QPushButton::clicked, this, &TdlgLoading::btnWriteDataClick);
     // Only the user's choices count: programmatic selections never reach the presenter.
     connect(cbMCU, &QComboBox::activated, this, &TdlgLoading::cbMCUChange);
-    // clicked, unlike toggled, is not raised again when the handler sets the check mark, so a
-    // port that fails to open is tried once per click, not twice.
+    // clicked, unlike toggled, is not raised when the handler sets the check mark, so a port
+    // that fails to open is tried once per click, not twice.
     if (chbHoldPort)
         connect(chbHoldPort, &QCheckBox::clicked, this, &TdlgLoading::chbHoldPortClick);
     cbMCU->installEventFilter(this);
@@ -338,7 +338,7 @@ void TdlgLoading::SetStatusText(const TStatusText &text)
     if (text.SaidByABox)
         lbStatus->ShowQuietly(text.Shown, text.Spoken);
     else
-        lbStatus->Say(text.Shown, text.Spoken);
+        lbStatus->Say(text.Shown, text.Spoken, text.Announced);
 }
 
 void TdlgLoading::SetModuleLine(const QString &value) { lbModule->Say(value); }
@@ -408,15 +408,13 @@ void TdlgLoading::cbMCUChange(int index)
 
 void TdlgLoading::chbHoldPortClick()
 {
-    if (!Presenter) {   // nothing can open a port yet: the box must not claim one is held
-        chbHoldPort->setChecked(false);
+    if (!Presenter)   // nothing can open a port yet, and the box stays clear
         return;
-    }
     if (Presenter->IsPortOpened())
         Presenter->ClosePort();
     else
         Presenter->OpenPort();
-    // The click has toggled the mark already; show the real port state whatever it did.
+    // The box leaves its mark to us: it shows the real port state whatever the click did.
     chbHoldPort->setChecked(Presenter->IsPortOpened());
     chbHoldPort->setText(QStringLiteral("Holded Port #%1").arg(Presenter->GetPortNumber()));
     Presenter->UpdateView();

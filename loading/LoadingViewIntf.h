@@ -19,6 +19,8 @@ struct TStatusText {
     QString Spoken{};
     // A message box that says the same outcome speaks for it: one outcome, one utterance.
     bool SaidByABox = false;
+    // The part announced as it comes, where a message box says the rest; empty: all of it.
+    QString Announced{};
 };
 
 // Implemented by the Load panel. The presenter holds it by a plain pointer: the panel owns the

@@ -570,12 +570,17 @@ void TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::
             TellStatus(ended);
         return;
     }
-    // The write's own outcome stays as it was told (spoken, or said by its box); the record's
-    // problem follows it on the line and has a box of its own.
+    // The record's problem follows the write's outcome on the line and has a box of its own,
+    // which says it: only a write that went through has its outcome still to announce, and that
+    // alone is announced. A failure was told already (spoken, or said by its box).
     const QString told = AsSentence(problem) + QLatin1Char('.');
     const auto followedByTold = [&told](const QString &outcome) {
         return QStringLiteral("%1%2 %3").arg(outcome, outcome.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."), told);
     };
+    if (done)
+        ended.Announced = ended.Spoken.isEmpty() ? ended.Shown : ended.Spoken;
+    else
+        ended.SaidByABox = true;
     ended.Shown = followedByTold(ended.Shown);
     if (!ended.Spoken.isEmpty())
         ended.Spoken = followedByTold(ended.Spoken);

@@ -46,7 +46,7 @@ public:
     {
         if (kind != QAccessible::Name)
             return QAccessibleWidget::text(kind);
-        return static_cast<const TStatusLine *>(widget()->parentWidget())->ReadSentence();
+        return static_cast<const TStatusLine *>(widget()->parentWidget())->AnnouncedSentence();
     }
 };
 
@@ -85,15 +85,34 @@ bool TStatusLine::StaysOnView() const { return FReadAs == TReadAs::StatusBar; }
 
 void TStatusLine::SetToldOf(QWidget *control) { FToldOf = control; }
 
-void TStatusLine::Say(const QString &sentence, const QString &spoken) { Show(sentence, spoken, true); }
-
-void TStatusLine::ShowQuietly(const QString &sentence, const QString &spoken) { Show(sentence, spoken, false); }
-
-QString TStatusLine::ReadSentence() const
+void TStatusLine::Say(const QString &sentence, const QString &spoken, const QString &announced)
 {
-    const QString sentence = FSpoken.isEmpty() ? text() : FSpoken;
+    FAnnounced = announced;
+    Show(sentence, spoken, true);
+}
+
+void TStatusLine::ShowQuietly(const QString &sentence, const QString &spoken)
+{
+    FAnnounced.clear();
+    Show(sentence, spoken, false);
+}
+
+QString TStatusLine::ReadSentence() const { return WithTopic(FSpoken.isEmpty() ? text() : FSpoken); }
+
+QString TStatusLine::AnnouncedSentence() const { return FAnnounced.isEmpty() ? ReadSentence() : WithTopic(FAnnounced); }
+
+QString TStatusLine::WithTopic(const QString &sentence) const
+{
     const QString topic = accessibleName();
     return topic.isEmpty() ? sentence : QStringLiteral("%1: %2").arg(topic, sentence);
+}
+
+// Left shown, the announcer would come into view again with the panel, and a screen reader
+// would speak the old sentence as news.
+void TStatusLine::hideEvent(QHideEvent *event)
+{
+    FAnnouncer->setVisible(false);
+    QLabel::hideEvent(event);
 }
 
 void TStatusLine::Show(const QString &sentence, const QString &spoken, bool announced)

@@ -12,7 +12,9 @@
 // speak a changed name or description only for the control that has the focus, which a status
 // line never has, and Qt before 6.8 has no announcement event. The announcer is left out of the
 // line's children, so reading the line gives the sentence once. A label stays hidden while it
-// has nothing to say; a status bar stays on view, empty.
+// has nothing to say; a status bar stays on view, empty. A sentence is announced once: when its
+// panel or window goes out of view the announcer goes with it for good, so coming back to the
+// panel does not say again what was heard there before (the line still reads it on demand).
 
 #include <QLabel>
 #include <QPointer>
@@ -27,12 +29,16 @@ public:
 
     // Shows `sentence` and announces it; an empty one hides a label. `spoken` is what
     // assistive technology reads in its place, where the two differ (empty: the same).
-    void Say(const QString &sentence, const QString &spoken = {});
+    // `announced` is the part of it that is announced, where a message box says the rest
+    // (empty: all of it).
+    void Say(const QString &sentence, const QString &spoken = {}, const QString &announced = {});
     // Shows `sentence` unannounced, where another part of the program (a message box) says it.
     void ShowQuietly(const QString &sentence, const QString &spoken = {});
 
     // The sentence with the line's topic before it, as assistive technology reads it.
     QString ReadSentence() const;
+    // What the announcer says: the announced part with the line's topic before it.
+    QString AnnouncedSentence() const;
 
     // The control whose value or outcome the line tells (the list it describes, the button
     // whose action it reports): to assistive technology the line is that control's, controlled
@@ -45,12 +51,17 @@ public:
     // The notification that announces the sentence; shown while the last sentence was announced.
     QWidget *Announcer() const { return FAnnouncer; }
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void Show(const QString &sentence, const QString &spoken, bool announced);
+    QString WithTopic(const QString &sentence) const;
     bool StaysOnView() const;
 
     const TReadAs FReadAs;
     QString FSpoken;
+    QString FAnnounced;
     QPointer<QWidget> FToldOf;
     QWidget *FAnnouncer;
 };

@@ -11,6 +11,7 @@
 #include "editions/Korvex2013/Link2013.h"
 #include "editions/Korvex2013/Loading2013.h"
 #include "loading/LoadingViewPresenter.h"
+#include "platform/serial/ComPortDescription.h"
 #include "platform/serial/CommPortDriver.h"
 #include "shell/Application.h"
 #include "shell/Main.h"
@@ -143,6 +144,7 @@ private Q_SLOTS:
     void focusGoesToConnectWhenItsControlGoes_data();
     void focusGoesToConnectWhenItsControlGoes();
     void editionsDoNotShareTheirSetting();
+    void comingBackToOptionsSaysNothingHeardBefore();
 };
 
 void Edition2013Test::panelStartsDisconnectedWithItsOwnTexts()
@@ -348,6 +350,22 @@ void Edition2013Test::focusGoesToConnectWhenItsControlGoes()
         f.Panel->btnDisconnect->click();
     QVERIFY(f.Panel->btnConnect->hasFocus());
     QCOMPARE(told.Told, QStringList{QStringLiteral("focus Connect")});
+}
+
+// The window slides Options out and back: what was said there was heard as it came, once.
+void Edition2013Test::comingBackToOptionsSaysNothingHeardBefore()
+{
+    TTemporaryCurrentDirectory folder;
+    TToldToScreenReaders told;
+    RunningProgram run(Edition2013());
+    QVERIFY(run.savePort(2));
+    QTest::mouseClick(run.window.btnMoveToLeft, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(run.caption(), QStringLiteral("Loading"), Patience);
+    QTest::mouseClick(run.window.btnMoveToRight, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(run.caption(), QStringLiteral("Options"), Patience);
+
+    QCOMPARE(told.Notifications().filter("notification Saved to ").size(), 1);
+    QCOMPARE(told.CountOf("notification " + ComPortDescription(3)), 1);
 }
 
 int main(int argc, char *argv[])

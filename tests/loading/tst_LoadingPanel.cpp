@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -185,11 +186,15 @@ void LoadingPanelTest::portBoxShowsTheRealPortState()
     f.Presenter->PortOpens = portOpens;
     f.Presenter->PortNumber = portNumber;
     f.Panel.chbHoldPort->setChecked(openBefore);
+    const QSignalSpy marks(f.Panel.chbHoldPort, &QCheckBox::toggled);
 
     f.Panel.chbHoldPort->click();
 
     QCOMPARE(f.Presenter->Calls, calls);
     QCOMPARE(f.Panel.chbHoldPort->isChecked(), tickedAfter);
+    // The mark moves once, to the port's state, or not at all: a screen reader reads out a
+    // mark that flicks on and back off as both.
+    QCOMPARE(marks.count(), openBefore != tickedAfter ? 1 : 0);
     QCOMPARE(f.Panel.chbHoldPort->text(), QStringLiteral("Holded Port #%1").arg(portNumber));
     QCOMPARE(f.Panel.btnConnect->isEnabled(), tickedAfter);
 }

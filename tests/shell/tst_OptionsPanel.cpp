@@ -92,6 +92,7 @@ private Q_SLOTS:
     void presentPortsAreMarked();
     void aPortThisUserMayNotOpenIsMarkedApart();
     void aPickIsToldAndARefreshKeepsQuiet();
+    void comingBackSaysNothingHeardBefore();
     void panelReleasesThePresenterAndTheStore();
 };
 
@@ -368,6 +369,31 @@ void OptionsPanelTest::aPickIsToldAndARefreshKeepsQuiet()
     presenter->Refresh();
     QCOMPARE(shown.Count, 1);
     QCOMPARE(rewritten.count(), 0);
+}
+
+// The window slides the panel out of view and back: its lines were heard when they came, and
+// are read again only when asked.
+void OptionsPanelTest::comingBackSaysNothingHeardBefore()
+{
+    TTemporaryCurrentDirectory folder;
+    OptionsPanel options;
+    options.pickWithKeys(Qt::Key_Down);
+    QTest::mouseClick(options.panel.btnSave, Qt::LeftButton);
+    TShowCount noticeShown(options.panel.lbNotice->Announcer());
+    TShowCount descriptionShown(options.panel.lbPortDescription->Announcer());
+
+    options.panel.hide();
+    options.panel.show();
+
+    QCOMPARE(noticeShown.Count, 0);
+    QCOMPARE(descriptionShown.Count, 0);
+    const QString saved = "Saved to " + QDir::toNativeSeparators(QDir::current().absoluteFilePath("Config.xml"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(options.panel.lbNotice)->text(QAccessible::Name), saved);
+    QCOMPARE(QAccessible::queryAccessibleInterface(options.panel.lbPortDescription)->text(QAccessible::Name),
+             ComPortDescription(2));
+
+    options.pickWithKeys(Qt::Key_Down);   // what changes is news again
+    QCOMPARE(descriptionShown.Count, 1);
 }
 
 QTEST_MAIN(OptionsPanelTest)

@@ -442,6 +442,7 @@ void ProgramOverPseudoTerminalTest::aRecordThatStaysIsTold()
         taken = stopped ? QDir(folder).removeRecursively() && QFile(folder).open(QIODevice::WriteOnly)
                         : record && QFile::remove(record->RecordFile) && QDir().mkpath(record->RecordFile + "/notes");
     };
+    const TToldToScreenReaders heard;
     QTest::mouseClick(run.load->btnWriteApp, Qt::LeftButton);
     QVERIFY(taken);
     QVERIFY2(QRegularExpression(told).match(run.load->lbStatus->text()).hasMatch(), qPrintable(run.load->lbStatus->text()));
@@ -449,6 +450,12 @@ void ProgramOverPseudoTerminalTest::aRecordThatStaysIsTold()
     QVERIFY2(run.dialogs->Messages.last().startsWith("Journal error | The write journal's record of this write could "
                                                      "not be "),
              qPrintable(run.dialogs->Messages.last()));
+    // Each sentence once: the boxes say theirs, the line announces only a write that went through.
+    const QStringList announced = heard.Notifications().filter(QRegularExpression("^notification (app\\.xml|Write error|The write journal)"));
+    QCOMPARE(announced.size(), stopped ? 0 : 1);
+    QVERIFY2(stopped || (announced.value(0).startsWith("notification app.xml written to ID #2 on COM42: ")
+                         && !announced.value(0).contains("journal")),
+             qPrintable(announced.join('\n')));
     QVERIFY(QFile::remove(folder) || QDir(folder).removeRecursively());
 }
 
