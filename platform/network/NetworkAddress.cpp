@@ -65,7 +65,7 @@ bool LooksLikeNetworkAddress(const QString &text)
 std::variant<TNetworkAddress, QString> ParseNetworkAddress(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.-]*)://(\[([^\]]*)\]|[^:/\[\]]*)(?::([^/]*))?$)"));
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     const QString shown = ShortenedFromFile(text);
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
@@ -83,10 +83,12 @@ std::variant<TNetworkAddress, QString> ParseNetworkAddress(const QString &text)
     if (!bracketed && !IsHostName(host))
         return QStringLiteral("%1 is no network address: %2 is no host name or IPv4 address (an IPv6 address goes "
                               "in brackets, e.g. [::1])").arg(shown, ShortenedFromFile(host));
-    // Digits alone: toUInt would also take a sign and spaces around them.
+    // Digits alone: toUInt would also take a sign and spaces around them. Leading zeros are
+    // digits too (047312 is port 47312); a number too big for toUInt fails it and is refused.
     const QString portText = match.captured(4);
-    const uint port = digits.match(portText).hasMatch() ? portText.toUInt() : 0;
-    if (port < 1 || port > 65535)
+    bool fits = false;
+    const uint port = digits.match(portText).hasMatch() ? portText.toUInt(&fits) : 0;
+    if (!fits || port < 1 || port > 65535)
         return QStringLiteral("%1 is no network address: it needs a TCP port from 1 to 65535 after the host, in "
                               "digits alone (%2)").arg(shown, Example());
     return TNetworkAddress{*protocol, host.toLower(), quint16(port)};

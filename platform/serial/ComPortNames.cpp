@@ -154,7 +154,9 @@ TComPortDevice ResolveComPort(const QString &portName)
     const std::optional<int> port = ComPortNumber(portName);
     const QString entry = port ? LinkPath(*port) : QString();
     const QFileInfo link(entry);
-    if (port && link.isFile() && !link.isSymLink())
+    // No serial device is a regular file: an entry that is one, or links to one (a file kept
+    // elsewhere, linked in), names a network line, rather than being opened as a device.
+    if (port && link.isFile())
         return NetworkLineFile(entry);
 #ifdef Q_OS_WIN
     return {portName};

@@ -31,9 +31,8 @@ private Q_SLOTS:
 
     void linkedPorts()
     {
-        const QString device = FConfigHome.filePath("fake-tty");
-        QFile file(device);
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        // A device node stands for the adapter: a link to a regular file names a network line.
+        const QString device = QStringLiteral("/dev/null");
         QVERIFY(QFile::link(device, Entry(7)));
         QCOMPARE(ComPortDescription(7), "COM7 is the link com7 to " + device);
 

@@ -17,7 +17,7 @@ class LineIdentityTest : public QObject {
 
     QTemporaryDir FHome;
     TPseudoTerminal FTerminal;
-    QString FAdapter;    // a file standing for /dev/ttyUSB3
+    QString FAdapter;    // a link to /dev/null standing for /dev/ttyUSB3: a device, as no regular file is
     QString FStable;     // the folder standing for /dev/serial/by-id
     quint16 FPort = 0;   // free on loopback: nothing needs to listen to resolve a name
 
@@ -47,17 +47,19 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(ports()) && QDir().mkpath(FHome.filePath("by-id")) && QDir().mkpath(FHome.filePath("dev")));
         FStable = FHome.filePath("by-id");
         FAdapter = FHome.filePath("dev/ttyUSB3");
-        QFile adapter(FAdapter);
-        QVERIFY(adapter.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link("/dev/null", FAdapter));
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         FPort = probe.serverPort();
-        // com61 holds an address; com62 -> com63 -> the terminal, a chain of links; com64 -> the
+        // com61 holds an address (com66 links to a copy of it); com62 -> com63 -> the terminal, a chain of links; com64 -> the
         // adapter, which by-id knows by its serial number; com65 -> by-id's link to the terminal.
         QFile file(ports() + "/com61");
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(filled("rfc2217://127.0.0.1:%P\n").toUtf8());
         file.close();
+        // com66 -> a network line file kept outside the port directory.
+        QVERIFY(file.copy(FHome.filePath("bench-line")));
+        QVERIFY(QFile::link(FHome.filePath("bench-line"), ports() + "/com66"));
         QVERIFY(QFile::link(ports() + "/com63", ports() + "/com62"));
         QVERIFY(QFile::link(FTerminal.SlavePath(), ports() + "/com63"));
         QVERIFY(QFile::link(FAdapter, ports() + "/com64"));
@@ -76,6 +78,8 @@ private Q_SLOTS:
                                                  << "tcp://127.0.0.1:%P";
         QTest::newRow("a comN file and its address") << "COM61" << "rfc2217://127.0.0.1:%P" << true
                                                      << "rfc2217://127.0.0.1:%P";
+        QTest::newRow("a link to a network line file and its address") << "COM66" << "rfc2217://127.0.0.1:%P" << true
+                                                                       << "rfc2217://127.0.0.1:%P";
         QTest::newRow("IPv4 written as IPv6") << "tcp://[::ffff:127.0.0.1]:%P" << "tcp://127.0.0.1:%P" << true
                                               << "tcp://127.0.0.1:%P";
         QTest::newRow("another scheme") << "tcp://127.0.0.1:%P" << "rfc2217://127.0.0.1:%P" << false << "";

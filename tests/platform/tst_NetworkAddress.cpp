@@ -27,6 +27,8 @@ private Q_SLOTS:
                               << "rfc2217://[::1]:4001";
         QTest::newRow("highest port") << "tcp://localhost:65535" << TNetworkProtocol::RawTcp << "localhost" << 65535
                                       << "tcp://localhost:65535";
+        QTest::newRow("leading zeros, six digits") << "rfc2217://127.0.0.1:047312" << TNetworkProtocol::Rfc2217
+                                                   << "127.0.0.1" << 47312 << "rfc2217://127.0.0.1:47312";
     }
 
     void readsAddresses()
@@ -49,6 +51,8 @@ private Q_SLOTS:
         QTest::newRow("no port") << "tcp://bench" << "needs a TCP port from 1 to 65535";
         QTest::newRow("port 0") << "tcp://bench:0" << "needs a TCP port from 1 to 65535";
         QTest::newRow("port too big") << "tcp://bench:65536" << "needs a TCP port from 1 to 65535";
+        QTest::newRow("port past any integer") << "tcp://bench:99999999999999999999" << "needs a TCP port from 1 to 65535";
+        QTest::newRow("zeros alone") << "tcp://bench:00000000" << "needs a TCP port from 1 to 65535";
         QTest::newRow("port not a number") << "tcp://bench:telnet" << "needs a TCP port from 1 to 65535";
         QTest::newRow("unknown protocol") << "telnet://bench:23" << "telnet:// is no protocol here";
         QTest::newRow("no host") << "rfc2217://:4001" << "the host is missing";
