@@ -154,7 +154,8 @@ private Q_SLOTS:
     }
 
     // info names the release a module holds from the signed images of the releases folder, all
-    // that match; a file that is not a release is named and never matched; a module whose last
+    // that match; an image that is not a release is named and never matched, and a key or a note
+    // beside the releases is no candidate and not named; a module whose last
     // write did not finish is said so, and named as holding nothing.
     void infoNamesTheReleaseAModuleHolds_data()
     {
@@ -188,6 +189,9 @@ private Q_SLOTS:
             QVERIFY(MinisignFile(Keys.path(), Maker, Home->filePath("releases/blink-copy.xml"), "the same image"));
         }
         QVERIFY(QFile::copy("app.xml", "releases/unsigned.xml"));   // the very image, but nobody signed it
+        // Kept beside the releases, and no release: never named.
+        QVERIFY(QFile::copy(Maker.PublicFile, "releases/blink.pub"));
+        writeFile("releases/NOTES.txt", "release 1.4.2 blinks at 2 Hz\n");
         if (folder == "journal")   // a simulated line is known by the name its port is opened as
             TWriteJournal().Record(StartingWrite(NamedLineIdentity("\\\\.\\COM1"), "COM1", 0, "write-data", "other.bin", nullptr));
 
