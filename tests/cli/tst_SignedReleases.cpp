@@ -84,7 +84,7 @@ private Q_SLOTS:
 
     void toldBeforeWritingAndRefusedWhereItMust_data()
     {
-        QTest::addColumn<QString>("signing");   // maker, stranger, none, changed
+        QTest::addColumn<QString>("signing");   // maker, stranger, none, changed or unsound (after it was signed)
         QTest::addColumn<QString>("policy");    // where require-signed = yes is set; "relaxed": yes by the machine, no by the user
         QTest::addColumn<int>("exit");
         QTest::addColumn<QString>("told");      // on standard output, or the refusal on standard error
@@ -98,6 +98,10 @@ private Q_SLOTS:
         QTest::newRow("changed since signed") << "changed" << "" << 2
                                               << "app.xml is not written: the signature by key %1 (Blink board releases) "
                                                  "does not verify: the file is not the one that was signed.";
+        QTest::newRow("changed into an unsound image")
+            << "unsound" << "" << 2
+            << "app.xml is not written: the signature by key %1 (Blink board releases) does not verify: the file is not "
+               "the one that was signed. app.xml is not a valid application image: the image header fails its CRC test.\n";
         QTest::newRow("not signed, the machine's policy")
             << "none" << "machine" << 2
             << "app.xml is not written: not signed (there is no app.xml.minisig), and the machine's policy (%3) requires "
@@ -132,6 +136,8 @@ private Q_SLOTS:
             QVERIFY(MinisignFile(Keys.path(), signing == "stranger" ? Stranger : Maker, Home->filePath("app.xml"), Comment));
         if (signing == "changed")
             WriteSampleImageFile("app.xml", 101, 0x0100);
+        if (signing == "unsound")
+            writeFile("app.xml", "<config Application=\"TarselKorvex\" Version=\"1\"><Profile>0000FFFF00000000</Profile></config>");
 
         QStringList arguments{"write-app", "app.xml"};
         if (policy == "option")
