@@ -198,9 +198,10 @@ QList<TCliTarget> CliTargets(const TCliOptions &options)
 {
     QList<TCliTarget> targets;
     for (const TLineModules &line : options.TargetLines()) {
-        const std::optional<TLineIdentity> identity = ResolveTargetLine(line.Port).Identity;
+        const TLineResolution resolved = ResolveTargetLine(line.Port);
         for (int module : line.Modules)
-            targets << TCliTarget{line.Port, module, TargetFileName(options.FileName, line.Port, module), identity};
+            targets << TCliTarget{line.Port, module, TargetFileName(options.FileName, line.Port, module),
+                                  resolved.Identity, resolved.Problem};
     }
     return targets;
 }
