@@ -402,13 +402,14 @@ void TLoadingViewPresenter::WriteApplication()
         const TApplicationRead read = ReadApplicationFile(file, rules.Keys);
         // Nothing is sent of a file that claims an origin falsely, nor under the policy of one
         // that is not signed by a trusted key.
+        const TImageFileCheck &check = read.Check;
         const QString refused = read.Signature ? read.Signature->Refusal(FileNameOf(file), rules.Policy) : QString();
         if (!refused.isEmpty()) {
-            Tell(QStringLiteral("%1: %2").arg(WriteError, refused));
+            const QString imageProblem = check.IsValid() ? QString() : NotSoundImageSentence(file, check);
+            Tell(QStringLiteral("%1: %2").arg(WriteError, WriteRefusal(refused, imageProblem)));
             return;
         }
         // A file that is no image has nothing to show progress of: its sentence stands alone.
-        const TImageFileCheck &check = read.Check;
         if (!check.IsValid()) {
             TellInABox(WriteError, NotSoundImageSentence(file, check));
             return;

@@ -198,9 +198,10 @@ QList<TRunTarget> RunTargets(const TRunPlan &plan)
 {
     QList<TRunTarget> targets;
     for (const TLineModules &line : plan.Lines) {
-        const std::optional<TLineIdentity> identity = ResolveTargetLine(line.Port).Identity;
+        const TLineResolution resolved = ResolveTargetLine(line.Port);
         for (int module : line.Modules)
-            targets << TRunTarget{line.Port, module, TargetFileName(plan.FileName, line.Port, module), identity};
+            targets << TRunTarget{line.Port, module, TargetFileName(plan.FileName, line.Port, module),
+                                  resolved.Identity, resolved.Problem};
     }
     return targets;
 }

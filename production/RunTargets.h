@@ -17,6 +17,7 @@ struct TRunTarget {
     // What the port's line is, resolved once for the run (CliTargets); empty where it names no
     // line now (its open says why), or the target was made without it.
     std::optional<TLineIdentity> Line{};
+    QString LineProblem{};   // why Line is empty, where it was resolved and named no line
 };
 
 // `name` with {port} the port's number and {module} the module's.

@@ -235,16 +235,18 @@ TPreparedInput PrepareTargetInput(const TRunPlan &plan, const TSigningRules &rul
         return input;
     }
     input.Facts.Sha256 = sha256(content);
-    if (plan.Command == TRunCommand::WriteApplication) {
+    if (plan.Command == TRunCommand::WriteApplication)
         input.Facts.Signature = CheckReleaseSignature(fileName, content, rules.Keys);
-        input.Problem = input.Facts.Signature->Refusal(fileName, rules.Policy);
-        if (!input.Problem.isEmpty())
-            return input;
-    }
     if (application)
         readApplication(plan, fileName, content, input);
     else
         input.Data = content;
+    const QString refused = input.Facts.Signature ? input.Facts.Signature->Refusal(fileName, rules.Policy) : QString();
+    if (!refused.isEmpty()) {   // nothing of a refused file is written, nor reported as its image
+        input.Problem = WriteRefusal(refused, input.Problem);
+        input.Image.reset();
+        input.Facts.Image.reset();
+    }
     return input;
 }
 

@@ -1,6 +1,7 @@
 #include "releases/ReleaseFolder.h"
 
 #include "devicelink/ApplicationImageFile.h"
+#include "firmware/FirmwareInput.h"
 #include "platform/files/FileIo.h"
 #include "storage/KorvexFileConverter.h"
 
@@ -9,15 +10,9 @@
 
 namespace {
 
-// The release `fileName` is, or why it is none.
-std::variant<TRelease, QString> readRelease(const QFileInfo &file, const TTrustedKeys &keys)
+// The release `file` is, or why it is none, from its content as read.
+std::variant<TRelease, QString> readRelease(const QFileInfo &file, const QByteArray &content, const TTrustedKeys &keys)
 {
-    QByteArray content;
-    try {
-        content = ReadWholeFile(file.filePath());
-    } catch (const EInOutError &e) {
-        return e.SystemMessage;
-    }
     const TReleaseSignature signature = CheckReleaseSignature(file.filePath(), content, keys);
     if (!signature.IsTrusted())
         return signature.Summary();
@@ -26,6 +21,33 @@ std::variant<TRelease, QString> readRelease(const QFileInfo &file, const TTruste
     if (!image.IsValid())
         return image.Reason;
     return TRelease{file.fileName(), signature, DescriptorOfImage(ImageBytes(image.Image.Header))};
+}
+
+// Whether `file` could be a release: what write-app takes (an image file, or a build's HEX,
+// S-records or ELF, told from the content), or anything a signature is made for. A signature or
+// a public key kept beside the releases is none, and neither is a note or a listing: naming
+// those as "not signed" would hide the one file that matters among them.
+bool isReleaseCandidate(const QFileInfo &file, const QByteArray &content)
+{
+    if (file.suffix() == QLatin1String("minisig") || file.suffix() == QLatin1String("pub"))
+        return false;
+    if (QFileInfo::exists(file.filePath() + QLatin1String(".minisig")))
+        return true;
+    return LooksLikeImageFile(content) || DetectFirmwareFormat(content) != TFirmwareFormat::Binary;
+}
+
+// The release `file` is; why it is none; or an empty reason for a file that is no candidate.
+std::variant<TRelease, QString> releaseOrProblem(const QFileInfo &file, const TTrustedKeys &keys)
+{
+    QByteArray content;
+    try {
+        content = ReadWholeFile(file.filePath());
+    } catch (const EInOutError &e) {
+        return e.SystemMessage;
+    }
+    if (!isReleaseCandidate(file, content))
+        return QString();
+    return readRelease(file, content, keys);
 }
 
 } // namespace
@@ -40,13 +62,13 @@ TReleaseFolder TReleaseFolder::Read(const QString &path, const TTrustedKeys &key
     TReleaseFolder folder{.Path = path, .Exists = QFileInfo(path).isDir()};
     const QDir dir(path);
     for (const QFileInfo &file : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        if (file.fileName().endsWith(QLatin1String(".minisig")))
-            continue;
-        const std::variant<TRelease, QString> release = readRelease(file, keys);
-        if (const QString *problem = std::get_if<QString>(&release))
-            folder.Problems << QStringLiteral("%1 is not counted as a release: %2.").arg(file.filePath(), *problem);
-        else
+        const std::variant<TRelease, QString> release = releaseOrProblem(file, keys);
+        if (const QString *problem = std::get_if<QString>(&release)) {
+            if (!problem->isEmpty())
+                folder.Problems << QStringLiteral("%1 is not counted as a release: %2.").arg(file.filePath(), *problem);
+        } else {
             folder.Releases << std::get<TRelease>(release);
+        }
     }
     return folder;
 }

@@ -2,7 +2,8 @@
 // The releases folder: signed application images ($XDG_DATA_HOME/korvex/releases, or the folder
 // a run names), each with the descriptor it leaves in a module, so that a module's descriptor
 // (body length, CRC-16, word 2) names the release it holds. Only images whose signature by a
-// trusted key verifies count; a file that fails is named once, and never matched.
+// trusted key verifies count; a file that could be a release but fails is named once, and never
+// matched.
 
 #include "devicelink/SegmentDescriptor.h"
 #include "releases/ReleaseSignature.h"
@@ -32,7 +33,8 @@ QString DefaultReleasesFolder();
 
 class TReleaseFolder {
 public:
-    // Reads every file of `path` but the signature files beside them.
+    // Reads every file of `path` that could be a release: an image or a build's output, or a
+    // file signed; never the signatures and public keys beside them, nor notes.
     static TReleaseFolder Read(const QString &path, const TTrustedKeys &keys);
 
     TReleaseMatch Match(const TSegmentDescriptor &held) const;

@@ -118,6 +118,14 @@ QString TReleaseSignature::Refusal(const QString &label, const TSigningPolicy &p
         .arg(label, Summary(), policy.RequiredBy);
 }
 
+QString WriteRefusal(const QString &signatureRefusal, const QString &imageProblem)
+{
+    if (imageProblem.isEmpty())
+        return signatureRefusal;
+    const QLatin1String fullStop(imageProblem.endsWith(QLatin1Char('.')) ? "" : ".");
+    return QStringLiteral("%1 %2%3").arg(signatureRefusal, imageProblem, fullStop);
+}
+
 QString SignatureStatusName(TSignatureStatus status)
 {
     switch (status) {

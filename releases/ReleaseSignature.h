@@ -37,6 +37,12 @@ struct TReleaseSignature {
     QString Refusal(const QString &label, const TSigningPolicy &policy) const;
 };
 
+// Why a file may not be written, where its signature refuses it (`signatureRefusal`, from
+// Refusal) and it is no sound image either (`imageProblem`, a sentence naming the file; empty
+// where it is sound): the signature first, since it is refused whatever the file holds, and the
+// file's own fault after it, so that a new signature alone is not taken for the mend.
+QString WriteRefusal(const QString &signatureRefusal, const QString &imageProblem);
+
 // Checks the signature beside `fileName` over `content`, the file's bytes as they were read for
 // writing, against `keys`.
 TReleaseSignature CheckReleaseSignature(const QString &fileName, const QByteArray &content, const TTrustedKeys &keys);

@@ -84,7 +84,7 @@ private Q_SLOTS:
 
     void toldBeforeWritingAndRefusedWhereItMust_data()
     {
-        QTest::addColumn<QString>("signing");   // maker, stranger, none, changed
+        QTest::addColumn<QString>("signing");   // maker, stranger, none, changed or unsound (after it was signed)
         QTest::addColumn<QString>("policy");    // where require-signed = yes is set; "relaxed": yes by the machine, no by the user
         QTest::addColumn<int>("exit");
         QTest::addColumn<QString>("told");      // on standard output, or the refusal on standard error
@@ -98,6 +98,10 @@ private Q_SLOTS:
         QTest::newRow("changed since signed") << "changed" << "" << 2
                                               << "app.xml is not written: the signature by key %1 (Blink board releases) "
                                                  "does not verify: the file is not the one that was signed.";
+        QTest::newRow("changed into an unsound image")
+            << "unsound" << "" << 2
+            << "app.xml is not written: the signature by key %1 (Blink board releases) does not verify: the file is not "
+               "the one that was signed. app.xml is not a valid application image: the image header fails its CRC test.\n";
         QTest::newRow("not signed, the machine's policy")
             << "none" << "machine" << 2
             << "app.xml is not written: not signed (there is no app.xml.minisig), and the machine's policy (%3) requires "
@@ -132,6 +136,8 @@ private Q_SLOTS:
             QVERIFY(MinisignFile(Keys.path(), signing == "stranger" ? Stranger : Maker, Home->filePath("app.xml"), Comment));
         if (signing == "changed")
             WriteSampleImageFile("app.xml", 101, 0x0100);
+        if (signing == "unsound")
+            writeFile("app.xml", "<config Application=\"TarselKorvex\" Version=\"1\"><Profile>0000FFFF00000000</Profile></config>");
 
         QStringList arguments{"write-app", "app.xml"};
         if (policy == "option")
@@ -154,7 +160,8 @@ private Q_SLOTS:
     }
 
     // info names the release a module holds from the signed images of the releases folder, all
-    // that match; a file that is not a release is named and never matched; a module whose last
+    // that match; an image that is not a release is named and never matched, and a key or a note
+    // beside the releases is no candidate and not named; a module whose last
     // write did not finish is said so, and named as holding nothing.
     void infoNamesTheReleaseAModuleHolds_data()
     {
@@ -188,6 +195,9 @@ private Q_SLOTS:
             QVERIFY(MinisignFile(Keys.path(), Maker, Home->filePath("releases/blink-copy.xml"), "the same image"));
         }
         QVERIFY(QFile::copy("app.xml", "releases/unsigned.xml"));   // the very image, but nobody signed it
+        // Kept beside the releases, and no release: never named.
+        QVERIFY(QFile::copy(Maker.PublicFile, "releases/blink.pub"));
+        writeFile("releases/NOTES.txt", "release 1.4.2 blinks at 2 Hz\n");
         if (folder == "journal")   // a simulated line is known by the name its port is opened as
             TWriteJournal().Record(StartingWrite(NamedLineIdentity("\\\\.\\COM1"), "COM1", 0, "write-data", "other.bin", nullptr));
 

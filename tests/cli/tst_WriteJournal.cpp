@@ -86,6 +86,7 @@ private Q_SLOTS:
     void unfinishedWriteStandsUntilAWholeWrite();
     void productionReportsSayIncomplete();
     void forgetClearsTheRecord();
+    void forgetSaysWhyALineCouldNotBeResolved();
     void writeStoppedBeforeItChangedAnythingLeavesNoRecord();
     void noWriteWithoutARecord();
     void aLineNamedAnotherWayIsOneLine_data();
@@ -203,6 +204,34 @@ void WriteJournalTest::forgetClearsTheRecord()
              qPrintable(forget.Out));
     QVERIFY(!bench.record("COM42", 0));
     QCOMPARE(bench.cli({"--port", "42", "forget", "app.xml"}).ExitCode, 2);   // no file to forget
+}
+
+// A comN file that holds no address hides what the line stood for: forget says so, clears what
+// is filed under the plain name, and never says there is nothing recorded.
+void WriteJournalTest::forgetSaysWhyALineCouldNotBeResolved()
+{
+    Bench bench;
+    QVERIFY(QDir().mkpath(bench.file("korvex/ports")));
+    ReplaceFileContent(bench.file("korvex/ports/com42"), "junk\x01here\n");
+    bench.journal().Record({.Line = "COM42", .Module = 0, .Command = "write-app", .FileName = "big.xml",
+                            .Descriptor = {1000, 0x1234, 0x0200, 0xABCD}, .Started = QDateTime::currentDateTimeUtc(),
+                            .Bytes = 1000, .Acknowledged = 270});
+    const QString file = bench.journal().FindUnderName("COM42", 0)->RecordFile;
+    const TProgramRun forget = bench.cli({"--port", "42", "--module", "0,1", "forget"});
+    QCOMPARE(forget.ExitCode, 0);
+    const QString unresolved = QRegularExpression::escape(
+        QStringLiteral("COM42 could not be resolved (the network line file %1 must hold one printable line, an address "
+                       "such as rfc2217://bench-host:4001, and nothing else; it holds \"junk\\x01here\\x0a\"), so only "
+                       "records under that name were looked for").arg(bench.file("korvex/ports/com42")));
+    const QString stays = QRegularExpression::escape(" A record made under the line it stood for stays until forget can resolve it.\n");
+    QVERIFY2(QRegularExpression("^COM42 module 0: " + unresolved + ": the record of its unfinished write \\(big.xml, 27 %, "
+                                "\\d\\d:\\d\\d\\) is cleared from " + QRegularExpression::escape(file) + "; from now on info "
+                                "and --skip-same take the module's descriptor at its word." + stays +
+                                "COM42 module 1: " + unresolved + ", and there is none." + stays + "$")
+                 .match(forget.Out)
+                 .hasMatch(),
+             qPrintable(forget.Out));
+    QVERIFY(!bench.record("COM42", 0));
 }
 
 // A write stopped before its descriptor went out changed nothing, and an earlier record stands.

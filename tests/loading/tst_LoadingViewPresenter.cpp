@@ -648,7 +648,7 @@ private Q_SLOTS:
     // machine's policy, of one not signed by a trusted key: the status line says why.
     void signerInTheSummaryAndTheRefusalAtWrite_data()
     {
-        QTest::addColumn<QString>("signing");   // maker, none, changed (after it was signed)
+        QTest::addColumn<QString>("signing");   // maker, none, changed or unsound (after it was signed)
         QTest::addColumn<bool>("machinePolicy");
         QTest::addColumn<QString>("signer");    // the summary's last sentence
         QTest::addColumn<QString>("refusal");   // the status line's; empty: written
@@ -666,6 +666,11 @@ private Q_SLOTS:
                                                    << "Write error: app.xml is not written: the signature by key %1 "
                                                       "(Blink board releases) does not verify: the file is not the one "
                                                       "that was signed.";
+        QTest::newRow("changed into an unsound image") << "unsound" << false << signer
+                                                       << "Write error: app.xml is not written: the signature by key %1 "
+                                                          "(Blink board releases) does not verify: the file is not the "
+                                                          "one that was signed. app.xml is not a valid application "
+                                                          "image: the image body fails its CRC test.";
     }
     void signerInTheSummaryAndTheRefusalAtWrite()
     {
@@ -677,9 +682,12 @@ private Q_SLOTS:
         const auto maker = MakeMinisignKeys(keys.path(), "maker", "Blink board releases");
         QVERIFY(maker);
         qputenv("XDG_CONFIG_HOME", file("config").toLocal8Bit());
-        const auto cleanUp = qScopeGuard([] {
+        const auto cleanUp = qScopeGuard([this] {
             QDir(MachineConfigFolder()).removeRecursively();
             QDir(UserConfigFolder()).removeRecursively();
+            QFile::remove(file("app.xml.minisig"));
+            QFile::remove(file("app.xml"));   // the image the tests after this one write
+            QFile::copy(fixture("ordinary.xml"), file("app.xml"));
         });
         QVERIFY(QDir().mkpath(UserConfigFolder() + "/trusted-keys"));
         QVERIFY(QFile::copy(maker->PublicFile, UserConfigFolder() + "/trusted-keys/maker.pub"));
@@ -701,6 +709,8 @@ private Q_SLOTS:
 
         if (signing == "changed")   // the same image, and a line more in its file
             QVERIFY(writeFile(file("app.xml"), readFile(file("app.xml")) + "\n"));
+        if (signing == "unsound")
+            QVERIFY(writeFile(file("app.xml"), readFile(fixture("wrong-body-crc.xml"))));
         presenter->WriteApplication();
         if (refusal.isEmpty()) {
             QCOMPARE(programmator->calls, QStringList{"WriteApplicationImage " + file("app.xml")});
