@@ -4,7 +4,6 @@
 #include "devicelink/ApplicationImageFile.h"
 #include "devicelink/CPPCommands.h"
 #include "devicelink/SegmentDescriptor.h"
-#include "platform/network/NetworkAddress.h"
 #include "platform/serial/CommPortDriver.h"
 #include "platform/files/FileIo.h"
 #include "platform/files/NumberText.h"
@@ -172,13 +171,12 @@ bool TComPortProgrammator::FailedOpen()
     return Fail(TFailureStep::OpenPort, openFailureCause(PortDriver->Error()), PortDriver->ErrorString());
 }
 
-bool TComPortProgrammator::OpenPort(int portNumber)
+bool TComPortProgrammator::OpenPort(const TNamedLine &line)
 {
     LastFailure = {};
     if (PortOpened)
         return Fail(TFailureStep::OpenPort, TFailureCause::PortAlreadyOpen);
-    const std::optional<TNetworkAddress> network = NetworkLineAt(portNumber);
-    PortDriver->SetPortName(network ? network->Text() : QStringLiteral("\\\\.\\COM%1").arg(portNumber));
+    PortDriver->SetLine(line);
     if (!PortDriver->Connect())
         return FailedOpen();
     PortOpened = true;
@@ -200,7 +198,7 @@ bool TComPortProgrammator::ClosePort()
     return true;
 }
 
-bool TComPortProgrammator::Connect(int)
+bool TComPortProgrammator::Connect(const TNamedLine &)
 {
     LastFailure = {};
     if (!PortOpened)
@@ -246,9 +244,9 @@ void TComPortProgrammator::SendDisconnect(bool moduleWasSilent)
         DisconnectCommand->Execute();
 }
 
-bool TComPortProgrammator::SelectMcuIndex(int portNumber, quint8 index)
+bool TComPortProgrammator::SelectMcuIndex(const TNamedLine &line, quint8 index)
 {
-    if (!Connect(portNumber))
+    if (!Connect(line))
         return false;
     Connected = false;
     SelectMcuIndexCommand->Index = index;

@@ -29,8 +29,8 @@ public:
     explicit TComPortProgrammator(std::unique_ptr<TCommPortDriver> portDriver);
     ~TComPortProgrammator() override;
 
-    bool Connect(int portNumber) override;
-    bool SelectMcuIndex(int portNumber, quint8 index) override;
+    bool Connect(const TNamedLine &line) override;
+    bool SelectMcuIndex(const TNamedLine &line, quint8 index) override;
     bool Disconnect() override;
     bool WriteApplication(const QString &fileName) override;
     bool WriteApplicationImage(const TApplicationImage &image, const QString &label) override;
@@ -38,7 +38,7 @@ public:
     bool ReadData(const QString &fileName) override;
     bool WriteData(const QString &fileName) override;
     bool WriteDataSegment(const QByteArray &content, const QString &label) override;
-    bool OpenPort(int portNumber) override;
+    bool OpenPort(const TNamedLine &line) override;
     bool ClosePort() override;
     // The bytes of the body or data segment the module acknowledged in the current or last transfer
     // (none in a read).

@@ -53,11 +53,11 @@ void TLoader::ProgrammatorProgress(TProgrammator *)
 
 // An unbound loader answers false rather than crash; the model binds a programmer before any
 // caller exists, so this only guards against misuse.
-bool TLoader::Connect(int portNumber) { return FProgrammator && FProgrammator->Connect(portNumber); }
+bool TLoader::Connect(const TNamedLine &line) { return FProgrammator && FProgrammator->Connect(line); }
 
-bool TLoader::SelectMcuIndex(int portNumber, quint8 index)
+bool TLoader::SelectMcuIndex(const TNamedLine &line, quint8 index)
 {
-    return FProgrammator && FProgrammator->SelectMcuIndex(portNumber, index);
+    return FProgrammator && FProgrammator->SelectMcuIndex(line, index);
 }
 
 bool TLoader::Disconnect() { return FProgrammator && FProgrammator->Disconnect(); }
@@ -80,7 +80,7 @@ bool TLoader::WriteData(const QString &fileName)
     return FProgrammator && FProgrammator->WriteData(fileName);
 }
 
-bool TLoader::OpenPort(int portNumber) { return FProgrammator && FProgrammator->OpenPort(portNumber); }
+bool TLoader::OpenPort(const TNamedLine &line) { return FProgrammator && FProgrammator->OpenPort(line); }
 bool TLoader::ClosePort() { return FProgrammator && FProgrammator->ClosePort(); }
 bool TLoader::IsPortOpened() { return FProgrammator && FProgrammator->IsPortOpened(); }
 bool TLoader::WriteApplicationImage(const TApplicationImage &image, const QString &label)

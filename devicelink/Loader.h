@@ -28,15 +28,15 @@ public:
     // signal handler, as the programmer's is; the binding is read, never changed.
     void RequestStop();
 
-    bool Connect(int portNumber) override;
-    bool SelectMcuIndex(int portNumber, quint8 index) override;
+    bool Connect(const TNamedLine &line) override;
+    bool SelectMcuIndex(const TNamedLine &line, quint8 index) override;
     bool Disconnect() override;
     bool IsConnected() override;
     bool WriteApplication(const QString &fileName) override;
     int GetProgress() override;
     bool ReadData(const QString &fileName) override;
     bool WriteData(const QString &fileName) override;
-    bool OpenPort(int portNumber) override;
+    bool OpenPort(const TNamedLine &line) override;
     bool ClosePort() override;
     bool IsPortOpened() override;
     bool WriteApplicationImage(const TApplicationImage &image, const QString &label) override;

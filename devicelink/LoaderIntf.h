@@ -5,6 +5,7 @@
 #include "devicelink/DeviceFailure.h"
 #include "devicelink/SegmentDescriptor.h"
 #include "platform/serial/LineIdentity.h"
+#include "platform/serial/NamedLine.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -17,8 +18,8 @@ class ILoaderInterface {
 public:
     virtual ~ILoaderInterface() = default;
 
-    virtual bool Connect(int portNumber) = 0;
-    virtual bool SelectMcuIndex(int portNumber, quint8 index) = 0;
+    virtual bool Connect(const TNamedLine &line) = 0;
+    virtual bool SelectMcuIndex(const TNamedLine &line, quint8 index) = 0;
     virtual bool Disconnect() = 0;
     virtual bool IsConnected() = 0;
     virtual bool WriteApplication(const QString &fileName) = 0;
@@ -29,7 +30,7 @@ public:
     virtual std::optional<TLineIdentity> OpenLine() = 0;
     virtual bool ReadData(const QString &fileName) = 0;
     virtual bool WriteData(const QString &fileName) = 0;
-    virtual bool OpenPort(int portNumber) = 0;
+    virtual bool OpenPort(const TNamedLine &line) = 0;
     virtual bool ClosePort() = 0;
     virtual bool IsPortOpened() = 0;
     virtual bool WriteApplicationImage(const TApplicationImage &image, const QString &label) = 0;

@@ -2,8 +2,8 @@
 
 #include "devicelink/Programmator.h"
 
-bool TProgrammator::Connect(int) { return false; }
-bool TProgrammator::SelectMcuIndex(int, quint8) { return false; }
+bool TProgrammator::Connect(const TNamedLine &) { return false; }
+bool TProgrammator::SelectMcuIndex(const TNamedLine &, quint8) { return false; }
 bool TProgrammator::Disconnect() { return false; }
 bool TProgrammator::WriteApplication(const QString &) { return false; }
 bool TProgrammator::WriteApplicationImage(const TApplicationImage &, const QString &) { return false; }
@@ -11,5 +11,5 @@ std::optional<TSegmentDescriptor> TProgrammator::ReadSegmentDescriptor() { retur
 bool TProgrammator::ReadData(const QString &) { return false; }
 bool TProgrammator::WriteData(const QString &) { return false; }
 bool TProgrammator::WriteDataSegment(const QByteArray &, const QString &) { return false; }
-bool TProgrammator::OpenPort(int) { return false; }
+bool TProgrammator::OpenPort(const TNamedLine &) { return false; }
 bool TProgrammator::ClosePort() { return false; }

@@ -7,6 +7,7 @@
 #include "devicelink/DeviceFailure.h"
 #include "devicelink/SegmentDescriptor.h"
 #include "platform/serial/LineIdentity.h"
+#include "platform/serial/NamedLine.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -31,8 +32,8 @@ public:
     TProgrammator(const TProgrammator &) = delete;
     TProgrammator &operator=(const TProgrammator &) = delete;
 
-    virtual bool Connect(int portNumber);
-    virtual bool SelectMcuIndex(int portNumber, quint8 index);
+    virtual bool Connect(const TNamedLine &line);
+    virtual bool SelectMcuIndex(const TNamedLine &line, quint8 index);
     virtual bool Disconnect();
     virtual bool IsConnected() const { return Connected; }
     virtual bool WriteApplication(const QString &fileName);
@@ -45,7 +46,7 @@ public:
     virtual bool WriteData(const QString &fileName);
     // Writes a data segment's bytes held in memory, read from the file `label` names.
     virtual bool WriteDataSegment(const QByteArray &content, const QString &label);
-    virtual bool OpenPort(int portNumber);
+    virtual bool OpenPort(const TNamedLine &line);
     virtual bool ClosePort();
     virtual bool IsPortOpened() const { return PortOpened; }
     // Of the write running now (or the last one): the bytes the module has acknowledged.

@@ -3,7 +3,7 @@
 #include "devicelink/LoaderIntf.h"
 #include "devicelink/McuIndex.h"
 
-bool TEditionLink::ConnectToModule(ILoaderInterface &loader, int port, int module) const
+bool TEditionLink::ConnectToModule(ILoaderInterface &loader, const TNamedLine &port, int module) const
 {
     switch (ConnectSequence) {
     case TConnectSequence::ConnectNamesModule:

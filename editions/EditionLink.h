@@ -10,6 +10,7 @@
 #include <memory>
 
 class ILoaderInterface;
+class TNamedLine;
 class TComPortProgrammator;
 
 enum class TConnectSequence {
@@ -34,6 +35,6 @@ struct TEditionLink {
 
     // Reaches `module` (0 the main one, 1 to 4) on `port`. Where the session keeps the port, it
     // must be open already.
-    bool ConnectToModule(ILoaderInterface &loader, int port, int module) const;
+    bool ConnectToModule(ILoaderInterface &loader, const TNamedLine &port, int module) const;
     bool SessionKeepsPort() const { return PortKeeper == TPortKeeper::Session; }
 };

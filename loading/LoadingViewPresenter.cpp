@@ -12,7 +12,7 @@
 #include "loading/Eclipse.h"
 #include "loading/ProgressU.h"
 #include "platform/files/FileIo.h"
-#include "platform/network/NetworkAddress.h"
+#include "platform/serial/NamedLine.h"
 #include "platform/widgets/UserDialogs.h"
 #include "releases/ReleaseFolder.h"
 #include "releases/ReleaseSignature.h"
@@ -204,7 +204,7 @@ int TLoadingViewPresenter::PortInUse()
 // The journal's records are of the line as it was opened, whatever it was called.
 TLineIdentity TLoadingViewPresenter::LineInUse()
 {
-    return Loader->OpenLine().value_or(NamedLineIdentity(LineName(PortInUse())));
+    return Loader->OpenLine().value_or(NamedLineIdentity(TNamedLine(PortInUse()).Text()));
 }
 
 QString TLoadingViewPresenter::Target() { return QStringLiteral("%1 on COM%2").arg(Module(), QString::number(PortInUse())); }
@@ -344,7 +344,7 @@ void TLoadingViewPresenter::Connect()
         FConnectedPort = port;
         FConnectedIndex = SelectedIndex;
         // Its descriptor may promise a whole image whose body was cut short: only the journal knows.
-        if (const auto unfinished = FindUnfinishedWrite(FJournal, LineInUse(), LineName(port), SelectedIndex))
+        if (const auto unfinished = FindUnfinishedWrite(FJournal, LineInUse(), TNamedLine(port).Text(), SelectedIndex))
             Tell(QStringLiteral("Connected to %1: %2.").arg(target, UnfinishedWriteSentence(*unfinished)));
         else if (held)
             Tell(QStringLiteral("Connected to %1: it holds %2%3").arg(target, held->Summary(), HeldReleaseText(*held)));
@@ -545,7 +545,7 @@ bool TLoadingViewPresenter::CallLoader(const std::function<bool()> &operation,
 TUnfinishedWrite TLoadingViewPresenter::WriteOf(const QString &command, const QString &file,
                                                 const TApplicationImage *image)
 {
-    return StartingWrite(LineInUse(), LineName(PortInUse()), FConnectedIndex, command, file, image);
+    return StartingWrite(LineInUse(), TNamedLine(PortInUse()).Text(), FConnectedIndex, command, file, image);
 }
 
 void TLoadingViewPresenter::Journaled(const TUnfinishedWrite &write, const std::function<bool()> &operation,

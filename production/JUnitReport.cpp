@@ -1,6 +1,5 @@
 #include "production/JUnitReport.h"
 
-#include "platform/network/NetworkAddress.h"
 #include "platform/signals/SignalNames.h"
 
 #include <QXmlStreamWriter>
@@ -69,7 +68,7 @@ void writeSignature(QXmlStreamWriter &xml, const TTargetOutcome &outcome)
 
 void writeTestCase(QXmlStreamWriter &xml, const TRunPlan &plan, const TTargetOutcome &outcome)
 {
-    const QString port = LineName(outcome.Target.Port);
+    const QString port = outcome.Target.Port.Text();
     xml.writeStartElement(QStringLiteral("testcase"));
     xml.writeAttribute(QStringLiteral("name"), QStringLiteral("%1 module %2").arg(port, QString::number(outcome.Target.Module)));
     xml.writeAttribute(QStringLiteral("classname"), QStringLiteral("korvex-cli.%1.%2").arg(RunCommandName(plan.Command), port));

@@ -158,7 +158,7 @@ TTargetOutcome outcomeFromWire(const QJsonObject &object, TRunCommand command, T
 {
     TTargetOutcome outcome;
     outcome.Command = command;
-    outcome.Target = {ReportedPort(object.value("port")), object.value("module").toInt(), object.value("file").toString()};
+    outcome.Target = {ReportedPort(object.value("port")).value_or(0), object.value("module").toInt(), object.value("file").toString()};
     outcome.Input.Path = object.value("path").toString();
     outcome.Input.Sha256 = object.value("sha256").toString();
     outcome.Input.Format = object.value("format").toString();
@@ -174,10 +174,10 @@ TTargetOutcome outcomeFromWire(const QJsonObject &object, TRunCommand command, T
 // for anything else.
 std::optional<TLineModules> lineFromWire(const QJsonObject &object)
 {
-    const int port = ReportedPort(object.value("port"));
-    if (port == 0)
+    const std::optional<TNamedLine> port = ReportedPort(object.value("port"));
+    if (!port)
         return std::nullopt;
-    TLineModules line{port, {}};
+    TLineModules line{*port, {}};
     for (const QJsonValue &module : object.value("modules").toArray()) {
         const int number = module.toInt(-1);
         if (number < 0 || number > 4 || line.Modules.contains(number))

@@ -1,7 +1,6 @@
 #include "production/OutcomeSentences.h"
 
 #include "platform/files/FileIdentity.h"
-#include "platform/network/NetworkAddress.h"
 
 #include <algorithm>
 
@@ -9,7 +8,7 @@ namespace {
 
 QString where(const TRunTarget &target)
 {
-    return QStringLiteral("module %1 on %2").arg(QString::number(target.Module), LineName(target.Port));
+    return QStringLiteral("module %1 on %2").arg(QString::number(target.Module), target.Port.Text());
 }
 
 // What the module holds, after "the module holds ".
@@ -100,7 +99,7 @@ QString headline(const TTargetOutcome &outcome, const TAttemptOutcome &attempt)
     case TTargetStage::Line:
         return {};
     case TTargetStage::Open:
-        return QStringLiteral("Cannot open %1").arg(LineName(outcome.Target.Port));
+        return QStringLiteral("Cannot open %1").arg(outcome.Target.Port.Text());
     case TTargetStage::Connect:
         return QStringLiteral("Connect error");
     case TTargetStage::Command:

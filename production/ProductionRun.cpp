@@ -3,7 +3,6 @@
 #include "devicelink/JournaledWrite.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileIo.h"
-#include "platform/network/NetworkAddress.h"
 #include "platform/signals/SignalNames.h"
 #include "platform/signals/TerminationSignals.h"
 #include "production/HeldReleases.h"
@@ -77,7 +76,7 @@ public:
 private:
     QString Interrupted() const { return QStringLiteral("interrupted (%1)").arg(SignalName(Signal)); }
 
-    TTargetOutcome &OutcomeOf(int port, int module) { return Outcomes[Index.value({port, module})]; }
+    TTargetOutcome &OutcomeOf(const TNamedLine &port, int module) { return Outcomes[Index.value({port, module})]; }
 
     void StartMore()
     {
@@ -153,7 +152,7 @@ private:
 
     void Take(TLine &line, const TLineEvent &event)
     {
-        const int port = line.Targets.Port;
+        const TNamedLine port = line.Targets.Port;
         if (!Index.contains({port, event.Module}))
             return;   // a worker speaks of its own line's modules only; anything else is no event of ours
         switch (event.Kind) {
@@ -205,13 +204,13 @@ private:
     {
         Read(line);
         ReadErrors(line);
-        const int port = line.Targets.Port;
+        const TNamedLine port = line.Targets.Port;
         if (line.Current >= 0) {
             TAttemptOutcome attempt;
             attempt.Stage = TTargetStage::Line;
             // The worker's write, if it had started one, left its record in the journal.
             attempt.Incomplete =
-                FindUnfinishedWrite(TWriteJournal(), LineOf(OutcomeOf(port, line.Current).Target), LineName(port),
+                FindUnfinishedWrite(TWriteJournal(), LineOf(OutcomeOf(port, line.Current).Target), port.Text(),
                                     line.Current).has_value();
             if (EndedAtOnce) {
                 attempt.Class = TExitClass::Interrupted;
@@ -269,7 +268,7 @@ private:
     IRunWatcher &Watcher;
     QString Program;
     QList<TTargetOutcome> Outcomes;
-    QHash<std::pair<int, int>, int> Index;   // (port, module) -> its outcome
+    QHash<std::pair<TNamedLine, int>, int> Index;   // (port, module) -> its outcome
     std::vector<std::unique_ptr<TLine>> Lines;
     size_t Next = 0;   // the first line not started
     int Jobs = 1;

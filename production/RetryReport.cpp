@@ -2,7 +2,6 @@
 
 #include "platform/files/FileIo.h"
 #include "platform/files/QuotedText.h"
-#include "platform/network/NetworkAddress.h"
 #include "production/FirmwareTextsJson.h"
 #include "production/RunTargets.h"
 #include "production/TargetOutcome.h"
@@ -137,7 +136,7 @@ QString imageProblem(const TRunPlan &plan, const QJsonObject &reported, const TR
 // another adapter or server since would take the retry to other modules. A report from before
 // lines were recorded has none to compare.
 QString lineProblem(const TRunPlan &plan, const QJsonObject &reported, const TRunTarget &target,
-                    QHash<int, std::optional<TLineIdentity>> &linesNow)
+                    QHash<TNamedLine, std::optional<TLineIdentity>> &linesNow)
 {
     const QJsonValue then = reported.value("line");
     if (!then.isString())
@@ -168,8 +167,7 @@ QString malformedTarget(const TRunPlan &plan, const QJsonObject &reported)
     static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
     const bool readsFile = plan.Command != TRunCommand::ReadData && !plan.FileName.isEmpty();
     const QJsonValue hash = reported.value("sha256");
-    const int port = ReportedPort(reported.value("port"));
-    if (port == 0)
+    if (!ReportedPort(reported.value("port")))
         return QStringLiteral("\"port\" (a COM number from 1 to 255, or a line's network address)");
     if (!wholeNumber(reported.value("module"), 0, 4))
         return QStringLiteral("\"module\" (a number from 0 to 4)");
@@ -228,7 +226,7 @@ TRetryTargets FailedTargetsOf(const TRunPlan &plan, TRunInputs &inputs)
         if (!problem.isEmpty())
             return {{}, problem};
     TRetryTargets retry;
-    QHash<int, std::optional<TLineIdentity>> linesNow;
+    QHash<TNamedLine, std::optional<TLineIdentity>> linesNow;
     const QJsonArray targets = report.value("targets").toArray();
     for (qsizetype k = 0; k < targets.size(); ++k) {
         const QJsonObject reported = targets[k].toObject();
@@ -238,7 +236,7 @@ TRetryTargets FailedTargetsOf(const TRunPlan &plan, TRunInputs &inputs)
         if (const QString lacking = malformedTarget(plan, reported); !lacking.isEmpty())
             return {{}, QStringLiteral("%1 is malformed: its target %2 did not succeed and has no well-formed %3.")
                             .arg(plan.RetryReport, QString::number(k + 1), lacking)};
-        const int port = ReportedPort(reported.value("port"));
+        const TNamedLine port = *ReportedPort(reported.value("port"));
         const int module = reported.value("module").toInt();
         const TRunTarget target{port, module, TargetFileName(plan.FileName, port, module)};
         const TTargetInput &now = inputs.Of(target.FileName).Facts;

@@ -3,9 +3,9 @@
 #include "editions/Korvex/KorvexLink.h"
 #include "editions/Korvex2013/Link2013.h"
 
-void AddLineTarget(QList<TLineModules> &lines, int port, int module)
+void AddLineTarget(QList<TLineModules> &lines, const TNamedLine &port, int module)
 {
-    auto line = std::find_if(lines.begin(), lines.end(), [port](const TLineModules &known) { return known.Port == port; });
+    auto line = std::find_if(lines.begin(), lines.end(), [&port](const TLineModules &known) { return known.Port == port; });
     if (line == lines.end())
         line = lines.insert(lines.end(), {port, {}});
     if (!line->Modules.contains(module))

@@ -6,6 +6,7 @@
 
 #include "editions/EditionLink.h"
 #include "firmware/FirmwareArguments.h"
+#include "platform/serial/NamedLine.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -21,14 +22,14 @@ enum class TRunEdition { Korvex, Korvex2013 };
 
 // One line and its modules.
 struct TLineModules {
-    int Port = 1;
+    TNamedLine Port{};
     QList<int> Modules;              // each once, in the order given
 
     friend bool operator==(const TLineModules &, const TLineModules &) = default;
 };
 
 // Adds `module` to `port`'s line, the line after the others when it is new; each module once.
-void AddLineTarget(QList<TLineModules> &lines, int port, int module);
+void AddLineTarget(QList<TLineModules> &lines, const TNamedLine &port, int module);
 
 // An earlier report whose failed targets the run takes again, as it was read.
 struct TRetrySource {

@@ -1,6 +1,5 @@
 #include "production/RunSummary.h"
 
-#include "platform/network/NetworkAddress.h"
 #include "platform/signals/SignalNames.h"
 #include "production/FirmwareTextsJson.h"
 
@@ -71,7 +70,7 @@ QString SummaryTable(const QList<TTargetOutcome> &outcomes)
     // A network line's address is longer than any COM name: the column widens to the longest.
     qsizetype portWidth = 6;
     for (const TTargetOutcome &outcome : outcomes)
-        portWidth = qMax(portWidth, LineName(outcome.Target.Port).size());
+        portWidth = qMax(portWidth, outcome.Target.Port.Text().size());
     const auto line = [portWidth](const QString &port, const QString &module, const QString &result,
                                   const QString &bytes, const QString &time, const QString &cause) {
         return QStringLiteral("%1 %2 %3 %4 %5  %6")
@@ -84,7 +83,7 @@ QString SummaryTable(const QList<TTargetOutcome> &outcomes)
                          QStringLiteral("BYTES"), QStringLiteral("TIME"), QStringLiteral("STEP: CAUSE"));
     for (const TTargetOutcome &outcome : outcomes) {
         const qint64 bytes = outcome.Tried() ? outcome.Last().BytesAcknowledged : 0;
-        table += line(LineName(outcome.Target.Port), QString::number(outcome.Target.Module),
+        table += line(outcome.Target.Port.Text(), QString::number(outcome.Target.Module),
                       outcome.Result(), QString::number(bytes), secondsText(outcome.Milliseconds()), causeColumn(outcome));
     }
     return table + countLine(outcomes) + QLatin1Char('\n');

@@ -17,11 +17,11 @@ const QString ModulePlaceholder = QStringLiteral("{module}");
 
 // What {port} becomes: the COM number, or for a network line its host and port as a file name
 // may hold them ("127.0.0.1-4001").
-QString portText(int port)
+QString portText(const TNamedLine &port)
 {
-    const std::optional<TNetworkAddress> address = NetworkLineAt(port);
+    const std::optional<TNetworkAddress> address = port.Network();
     if (!address)
-        return QString::number(port);
+        return QString::number(*port.ComNumber());
     return QStringLiteral("%1-%2").arg(QString(address->Host).replace(QLatin1Char(':'), QLatin1Char('-')),
                                        QString::number(address->Port));
 }
@@ -51,15 +51,15 @@ QString placeholderAdvice(const QList<TRunTarget> &targets, const TRunTarget &cl
 // Two names of one line would give it two workers, whose frames would cross on the wire.
 QString sharedLineProblem(const QList<TRunTarget> &targets)
 {
-    QHash<TLineIdentity, int> portOfLine;
+    QHash<TLineIdentity, TNamedLine> portOfLine;
     for (const TRunTarget &target : targets) {
         if (!target.Line)
             continue;   // its open says why it reaches nothing
-        const int first = portOfLine.value(*target.Line, target.Port);
+        const TNamedLine first = portOfLine.value(*target.Line, target.Port);
         if (first != target.Port)
             return QStringLiteral("%1 and %2 are one line, %3: name it once, with all its modules, so that its "
                                   "modules are written one after another.")
-                .arg(LineName(first), LineName(target.Port), target.Line->Text());
+                .arg(first.Text(), target.Port.Text(), target.Line->Text());
         portOfLine.insert(*target.Line, target.Port);
     }
     return {};
@@ -120,9 +120,9 @@ QList<TRunFile> portDevices(const TRunPlan &plan)
 {
     QList<TRunFile> devices;
     for (const TLineModules &line : plan.Lines) {
-        const QString device = ResolveComPort(LineName(line.Port)).Path;
+        const QString device = ResolveComPort(line.Port.Text()).Path;
         if (!device.isEmpty())
-            devices << TRunFile{FileIdentityKey(device), QStringLiteral("%1, the device of %2 in this run").arg(device, LineName(line.Port))};
+            devices << TRunFile{FileIdentityKey(device), QStringLiteral("%1, the device of %2 in this run").arg(device, line.Port.Text())};
     }
     return devices;
 }
@@ -168,7 +168,7 @@ QString outputDestinationProblem(const TRunPlan &plan)
 
 } // namespace
 
-QString TargetFileName(const QString &name, int port, int module)
+QString TargetFileName(const QString &name, const TNamedLine &port, int module)
 {
     QString filled = name;
     return filled.replace(PortPlaceholder, portText(port)).replace(ModulePlaceholder, QString::number(module));
@@ -181,12 +181,12 @@ QString TargetText(const TRunTarget &target)
 
 QString LineName(const TRunTarget &target)
 {
-    return LineName(target.Port);
+    return target.Port.Text();
 }
 
-TLineResolution ResolveTargetLine(int port)
+TLineResolution ResolveTargetLine(const TNamedLine &port)
 {
-    return ResolveLineIdentity(LineName(port), QDeadlineTimer(TNetworkLine::OpenTimeoutMs));
+    return ResolveLineIdentity(port.Text(), QDeadlineTimer(TNetworkLine::OpenTimeoutMs));
 }
 
 TLineIdentity LineOf(const TRunTarget &target)

@@ -11,7 +11,7 @@
 class TRunInputs;
 
 struct TRunTarget {
-    int Port = 1;
+    TNamedLine Port{};
     int Module = 0;
     QString FileName;   // the placeholders filled in
     // What the port's line is, resolved once for the run (CliTargets); empty where it names no
@@ -20,8 +20,8 @@ struct TRunTarget {
     QString LineProblem{};   // why Line is empty, where it was resolved and named no line
 };
 
-// `name` with {port} the port's number and {module} the module's.
-QString TargetFileName(const QString &name, int port, int module);
+// `name` with {port} the port's number (a network line's host and port) and {module} the module's.
+QString TargetFileName(const QString &name, const TNamedLine &port, int module);
 
 // "COM7 module 2", as the run's messages name a target.
 QString TargetText(const TRunTarget &target);
@@ -30,7 +30,7 @@ QString LineName(const TRunTarget &target);
 
 // What the line `port` names is, resolved now (a host name within the time an open has), for the
 // checks that need no open port; empty, with why, where it names no line.
-TLineResolution ResolveTargetLine(int port);
+TLineResolution ResolveTargetLine(const TNamedLine &port);
 // The target's line, or where it named no line, the line known by its name.
 TLineIdentity LineOf(const TRunTarget &target);
 

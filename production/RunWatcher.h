@@ -14,9 +14,9 @@ public:
     virtual ~IRunWatcher() = default;
     // Before any line starts: the run's lines in order, each with its modules.
     virtual void RunStarting(const QList<TLineModules> &lines, TRunCommand command) = 0;
-    virtual void Started(int port, int module, int attempt) = 0;   // module -1: the line's worker itself
-    virtual void Progress(int port, int percent) = 0;
-    virtual void Said(int port, int module, const QString &text) = 0;   // module -1: the line's worker itself
+    virtual void Started(const TNamedLine &port, int module, int attempt) = 0;   // module -1: the line's worker itself
+    virtual void Progress(const TNamedLine &port, int percent) = 0;
+    virtual void Said(const TNamedLine &port, int module, const QString &text) = 0;   // module -1: the line's worker itself
     virtual void AttemptFailed(const TTargetOutcome &outcome) = 0;      // another attempt follows
     virtual void Finished(const TTargetOutcome &outcome) = 0;
     virtual void Stopping(int signalNumber, bool atOnce) = 0;          // a stop signal came

@@ -192,21 +192,23 @@ qint64 TTargetOutcome::Milliseconds() const
     return total;
 }
 
-QJsonValue PortToJson(int port)
+QJsonValue PortToJson(const TNamedLine &port)
 {
-    if (const std::optional<TNetworkAddress> address = NetworkLineAt(port))
+    if (const std::optional<TNetworkAddress> address = port.Network())
         return address->Text();
-    return port;
+    return *port.ComNumber();
 }
 
-int ReportedPort(const QJsonValue &value)
+std::optional<TNamedLine> ReportedPort(const QJsonValue &value)
 {
     if (!value.isString()) {
-        const int number = value.toInt();
-        return number >= 1 && number <= 255 ? number : 0;   // a network line travels as its address
+        const int number = value.toInt();   // a network line travels as its address
+        return number >= 1 && number <= 255 ? std::optional<TNamedLine>(number) : std::nullopt;
     }
     const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(value.toString());
-    return std::holds_alternative<TNetworkAddress>(address) ? NetworkLineNumber(std::get<TNetworkAddress>(address)) : 0;
+    if (const TNetworkAddress *line = std::get_if<TNetworkAddress>(&address))
+        return TNamedLine(*line);
+    return std::nullopt;
 }
 
 QJsonObject TTargetOutcome::ToJson() const

@@ -32,10 +32,10 @@ enum class TTargetStage { File, Open, Connect, Command, Verify, Line };
 
 // The target's file as the run read it (write-app, write-data) or wrote it (read-data).
 // A target's "port" in a report: the COM number, or a network line's address as text, so that
-// the report names the line as the user did; ReportedPort reads either back, 0 for anything else,
-// a number outside 1 to 255 among it.
-QJsonValue PortToJson(int port);
-int ReportedPort(const QJsonValue &value);
+// the report names the line as the user did; ReportedPort reads either back, nothing for anything
+// else, a number outside 1 to 255 among it.
+QJsonValue PortToJson(const TNamedLine &port);
+std::optional<TNamedLine> ReportedPort(const QJsonValue &value);
 
 struct TTargetInput {
     QString Path;     // absolute

@@ -1,7 +1,6 @@
 #include "editions/Korvex2013/ComPortProgrammator2013.h"
 
 #include "devicelink/CPPCommands.h"
-#include "platform/network/NetworkAddress.h"
 #include "platform/serial/CommPortDriver.h"
 
 TComPortProgrammator2013::TComPortProgrammator2013()
@@ -16,12 +15,12 @@ TComPortProgrammator2013::TComPortProgrammator2013(std::unique_ptr<TCommPortDriv
         ConnectCommand->ModuleIndex = nullptr;   // the data then names no module
 }
 
-bool TComPortProgrammator2013::Connect(int portNumber)
+bool TComPortProgrammator2013::Connect(const TNamedLine &line)
 {
     LastFailure = {};
     if (Connected)
         return true;
-    PortDriver->SetPortName(LineName(portNumber));
+    PortDriver->SetLine(line, TCommPortDriver::TComSpelling::Plain);
     if (!PortDriver->Connect())
         return FailedOpen();
     // A device that went away is closed by FailedExchange: the next Connect opens it anew.

@@ -25,7 +25,7 @@ public:
     // Opens the port when needed and sends the Connect frame. A frame left unanswered leaves
     // the port open; the next Connect sends the frame again on that port, as the port
     // component keeps an open port and its name. A port whose device went away is closed.
-    bool Connect(int portNumber) override;
+    bool Connect(const TNamedLine &line) override;
     // Ends a connected session and closes the port; True in every case.
     bool Disconnect() override;
 };

@@ -1,14 +1,12 @@
-// The address syntax and the table of network lines named in this program. The table only grows:
-// a number once handed out keeps meaning its address, whoever holds it.
+// The address syntax of a line on the network.
 
 #include "platform/network/NetworkAddress.h"
 
 #include "platform/files/QuotedText.h"
 
 #include <QHostAddress>
-#include <QList>
-#include <QMutex>
 #include <QRegularExpression>
+#include <optional>
 
 namespace {
 
@@ -18,17 +16,6 @@ constexpr char Rfc2217Scheme[] = "rfc2217";
 QString Example()
 {
     return QStringLiteral("tcp://HOST:PORT or rfc2217://HOST:PORT, e.g. rfc2217://bench-host:4001 or tcp://[::1]:4001");
-}
-
-struct TNetworkLineTable {
-    QMutex Lock;
-    QList<TNetworkAddress> Lines;   // index + FirstNetworkLineNumber is the number
-};
-
-TNetworkLineTable &Table()
-{
-    static TNetworkLineTable table;
-    return table;
 }
 
 std::optional<TNetworkProtocol> ProtocolOf(const QString &scheme)
@@ -92,33 +79,4 @@ std::variant<TNetworkAddress, QString> ParseNetworkAddress(const QString &text)
         return QStringLiteral("%1 is no network address: it needs a TCP port from 1 to 65535 after the host, in "
                               "digits alone (%2)").arg(shown, Example());
     return TNetworkAddress{*protocol, host.toLower(), quint16(port)};
-}
-
-int NetworkLineNumber(const TNetworkAddress &address)
-{
-    TNetworkLineTable &table = Table();
-    const QMutexLocker locker(&table.Lock);
-    qsizetype index = table.Lines.indexOf(address);
-    if (index < 0) {
-        index = table.Lines.size();
-        table.Lines.append(address);
-    }
-    return FirstNetworkLineNumber + int(index);
-}
-
-std::optional<TNetworkAddress> NetworkLineAt(int number)
-{
-    TNetworkLineTable &table = Table();
-    const QMutexLocker locker(&table.Lock);
-    const qsizetype index = qsizetype(number) - FirstNetworkLineNumber;
-    if (index < 0 || index >= table.Lines.size())
-        return std::nullopt;
-    return table.Lines.at(index);
-}
-
-QString LineName(int number)
-{
-    if (const std::optional<TNetworkAddress> address = NetworkLineAt(number))
-        return address->Text();
-    return QStringLiteral("COM%1").arg(number);
 }

@@ -3,16 +3,13 @@
 // (Telnet with the COM-port control option), HOST being an IPv4 address, a bracketed IPv6
 // address ("[::1]") or a host name.
 //
-// The programmer and everything above it name a line by its COM number. A network line named on
-// the command line gets a number of its own, above every COM port (FirstNetworkLineNumber on),
-// for as long as the program runs; the same address always gets the same number. A comN file in
-// the port directory that holds such an address makes that network line COMn instead (see
-// ComPortNames.h). LineName turns any of these numbers back into what the user called the line;
-// which names are one line is told by the line's identity (see LineIdentity.h), never by its name.
+// A line named on the command line by its address goes to the port as that address (see
+// NamedLine.h). A comN file in the port directory that holds such an address makes that network
+// line COMn (see ComPortNames.h); which names are one line is told by the line's identity (see
+// LineIdentity.h), never by its name.
 
 #include <QString>
 #include <QtGlobal>
-#include <optional>
 #include <variant>
 
 enum class TNetworkProtocol { RawTcp, Rfc2217 };
@@ -34,14 +31,3 @@ bool LooksLikeNetworkAddress(const QString &text);
 
 // The address, or a sentence saying what is wrong with the text.
 std::variant<TNetworkAddress, QString> ParseNetworkAddress(const QString &text);
-
-inline constexpr int FirstNetworkLineNumber = 100000;
-
-// The number that stands for `address` in this program; the same number every time.
-int NetworkLineNumber(const TNetworkAddress &address);
-
-// The address a number from NetworkLineNumber stands for; nothing for any other number.
-std::optional<TNetworkAddress> NetworkLineAt(int number);
-
-// What the user calls the line: "COM7", or the address of a network line named by it.
-QString LineName(int number);

@@ -47,8 +47,18 @@ TCommPortDriver::~TCommPortDriver()
 
 void TCommPortDriver::SetPortName(const QString &name)
 {
-    if (!FConnected)
-        FPortName = name;
+    if (FConnected)
+        return;
+    FPortName = name;
+    FNamedAddress.reset();
+}
+
+void TCommPortDriver::SetLine(const TNamedLine &line, TComSpelling spelling)
+{
+    if (FConnected)
+        return;
+    FPortName = spelling == TComSpelling::Device ? line.PortName() : line.Text();
+    FNamedAddress = line.Network();
 }
 
 void TCommPortDriver::SetBaudRateValue(qint32 rate)
@@ -184,6 +194,8 @@ QString TCommPortDriver::TelnetServerAdvice() const
 
 bool TCommPortDriver::OpenLine()
 {
+    if (FNamedAddress)
+        return OpenNetworkLine(*FNamedAddress, FNamedAddress->Text());
     const TComPortDevice device = ResolveComPort(FPortName);
     const QString described = DescribeComPort(FPortName, device);
     if (!device.Refusal.isEmpty())

@@ -11,6 +11,8 @@
 //
 // A name may also stand for a line on the network (see NetworkAddress.h): a network line is then
 // opened in place of the device, and everything above this component works as on a local port.
+// A line the user named (see NamedLine.h) is given as it is, and a network address in it is
+// opened as it stands.
 //
 // Tests put a simulated line in place of the device by overriding the protected line
 // operations; everything else (buffering, draining, tracing, errors) stays shared.
@@ -24,6 +26,7 @@
 #include <optional>
 
 #include "platform/serial/LineIdentity.h"
+#include "platform/serial/NamedLine.h"
 #include "platform/serial/PortError.h"
 
 class QObject;
@@ -56,6 +59,10 @@ public:
     // A new name is ignored while the port is open.
     QString PortName() const { return FPortName; }
     void SetPortName(const QString &name);
+    // The line the user named: its port name ("\\.\COM7", or "COM7" as Plain spells it), and for
+    // a network line its address, opened as it stands.
+    enum class TComSpelling { Device, Plain };
+    void SetLine(const TNamedLine &line, TComSpelling spelling = TComSpelling::Device);
 
     qint32 BaudRateValue() const { return FBaudRateValue; }
     void SetBaudRateValue(qint32 rate);   // takes effect at once when open
@@ -144,6 +151,7 @@ private:
     void Trace(Direction direction, const QByteArray &bytes) const;
 
     QString FPortName;
+    std::optional<TNetworkAddress> FNamedAddress;   // the network line given by SetLine, if any
     std::optional<TLineIdentity> FIdentity;
     qint32 FBaudRateValue = DefaultBaudRate;
     int FInputTimeout = DefaultInputTimeout;

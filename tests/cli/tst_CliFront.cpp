@@ -158,7 +158,7 @@ void CliFrontTest::targetLists()
         QStringList modules;
         for (int module : line.Modules)
             modules << QString::number(module);
-        shown << QStringLiteral("%1:%2").arg(stored ? QStringLiteral("stored") : QString::number(line.Port), modules.join(','));
+        shown << QStringLiteral("%1:%2").arg(stored ? QStringLiteral("stored") : QString::number(*line.Port.ComNumber()), modules.join(','));
     }
     QCOMPARE(shown.join(' '), lines);
     QCOMPARE(options.Run.Verify, verify);

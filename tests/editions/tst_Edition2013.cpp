@@ -54,14 +54,14 @@ public:
     QStringList Calls;
     bool Connected = false;
 
-    bool Connect(int portNumber) override
+    bool Connect(const TNamedLine &port) override
     {
-        Calls << QStringLiteral("Connect %1").arg(portNumber);
+        Calls << QStringLiteral("Connect %1").arg(*port.ComNumber());
         return Connected = true;
     }
-    bool SelectMcuIndex(int portNumber, quint8 index) override
+    bool SelectMcuIndex(const TNamedLine &port, quint8 index) override
     {
-        Calls << QStringLiteral("SelectMcuIndex %1 %2").arg(QString::number(portNumber), QString::number(index));
+        Calls << QStringLiteral("SelectMcuIndex %1 %2").arg(QString::number(*port.ComNumber()), QString::number(index));
         return Connected = true;
     }
     bool Disconnect() override
@@ -74,7 +74,7 @@ public:
     int GetProgress() override { return 0; }
     bool ReadData(const QString &) override { return true; }
     bool WriteData(const QString &) override { return true; }
-    bool OpenPort(int) override { return Unexpected(QStringLiteral("OpenPort")); }
+    bool OpenPort(const TNamedLine &) override { return Unexpected(QStringLiteral("OpenPort")); }
     bool ClosePort() override { return Unexpected(QStringLiteral("ClosePort")); }
     bool IsPortOpened() override { return Unexpected(QStringLiteral("IsPortOpened")); }
     bool WriteApplicationImage(const TApplicationImage &, const QString &) override { return true; }

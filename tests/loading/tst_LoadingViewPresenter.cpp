@@ -83,9 +83,9 @@ public:
     bool connects = true;
     std::function<void()> duringOperation;   // runs inside a device operation
 
-    bool Connect(int port) override
+    bool Connect(const TNamedLine &line) override
     {
-        calls << QStringLiteral("Connect %1").arg(port);
+        calls << QStringLiteral("Connect %1").arg(*line.ComNumber());
         Connected = connects;
         return fail(connects, QStringLiteral("no reply to the Connect frame"));
     }
@@ -95,8 +95,9 @@ public:
         Connected = false;
         return true;
     }
-    bool OpenPort(int port) override
+    bool OpenPort(const TNamedLine &line) override
     {
+        const int port = *line.ComNumber();
         calls << QStringLiteral("OpenPort %1").arg(port);
         PortOpened = answer;
         return fail(answer, QStringLiteral("COM%1 (/dev/ttyS%2) is busy: another program holds it").arg(QString::number(port), QString::number(port - 1)));

@@ -1,5 +1,4 @@
-// Network line addresses as users type them, right and wrong, and the numbers that stand for
-// them inside the program.
+// Network line addresses as users type them, right and wrong.
 
 #include "platform/files/QuotedText.h"
 #include "platform/network/NetworkAddress.h"
@@ -78,20 +77,7 @@ private Q_SLOTS:
         QVERIFY(!said.contains(QChar(0)));
     }
 
-    void numbersStandForTheirAddress()
-    {
-        const TNetworkAddress first{TNetworkProtocol::Rfc2217, "bench", 4001};
-        const TNetworkAddress raw{TNetworkProtocol::RawTcp, "bench", 4001};
-        const int number = NetworkLineNumber(first);
-        QVERIFY(number >= FirstNetworkLineNumber);
-        QCOMPARE(NetworkLineNumber(first), number);
-        QVERIFY(NetworkLineNumber(raw) != number);
-        QCOMPARE(NetworkLineAt(number), std::optional<TNetworkAddress>(first));
-        QCOMPARE(LineName(number), QStringLiteral("rfc2217://bench:4001"));
-        QCOMPARE(LineName(7), QStringLiteral("COM7"));
-        QCOMPARE(NetworkLineAt(7), std::nullopt);
-        QVERIFY(!LooksLikeNetworkAddress("COM7"));
-    }
+    void aPortNameIsNoAddress() { QVERIFY(!LooksLikeNetworkAddress("COM7")); }
 };
 
 QTEST_GUILESS_MAIN(NetworkAddressTest)

@@ -193,7 +193,7 @@ void TargetOutcomeTest::eachMadeFromTheValue_data()
     TTargetOutcome network = outcomeOf(WriteData, 0, "in.bin",
                                        {{.Class = TExitClass::LocalProblem, .Stage = TTargetStage::Open,
                                          .Failure = deviceFailure(TFailureStep::OpenPort, TFailureCause::PortMissing, refused)}});
-    network.Target.Port = NetworkLineNumber({TNetworkProtocol::RawTcp, "bench", 4001});
+    network.Target.Port = TNetworkAddress{TNetworkProtocol::RawTcp, "bench", 4001};
     QTest::newRow("network line refused")
         << network << "Cannot open tcp://bench:4001\nopen: " + refused + "\n"
         << "tcp://bench:4001 0       failed             0   0.0 s  open: " + refused

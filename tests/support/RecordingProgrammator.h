@@ -12,16 +12,16 @@ public:
     QStringList calls;
     bool answer = true;
 
-    bool Connect(int port) override { return record(QStringLiteral("Connect %1").arg(port)); }
-    bool SelectMcuIndex(int port, quint8 index) override
+    bool Connect(const TNamedLine &port) override { return record(QStringLiteral("Connect %1").arg(named(port))); }
+    bool SelectMcuIndex(const TNamedLine &port, quint8 index) override
     {
-        return record(QStringLiteral("SelectMcuIndex %1 %2").arg(QString::number(port), QString::number(index)));
+        return record(QStringLiteral("SelectMcuIndex %1 %2").arg(named(port), QString::number(index)));
     }
     bool Disconnect() override { return record(QStringLiteral("Disconnect")); }
     bool WriteApplication(const QString &f) override { return record("WriteApplication " + f); }
     bool ReadData(const QString &f) override { return record("ReadData " + f); }
     bool WriteData(const QString &f) override { return record("WriteData " + f); }
-    bool OpenPort(int port) override { return record(QStringLiteral("OpenPort %1").arg(port)); }
+    bool OpenPort(const TNamedLine &port) override { return record(QStringLiteral("OpenPort %1").arg(named(port))); }
     bool ClosePort() override { return record(QStringLiteral("ClosePort")); }
     bool WriteApplicationImage(const TApplicationImage &, const QString &label) override
     {
@@ -53,5 +53,12 @@ protected:
     {
         calls << call;
         return answer;
+    }
+
+private:
+    // A COM port by its number, a network line by its address.
+    static QString named(const TNamedLine &port)
+    {
+        return port.ComNumber() ? QString::number(*port.ComNumber()) : port.Text();
     }
 };

@@ -84,15 +84,15 @@ TCliParse usageError(const QString &message)
     return {std::nullopt, message + QStringLiteral("\nTry 'korvex-cli --help'."), true};
 }
 
-// "7", "COM7", "com7", "\\.\COM7" or a network line's address, which gets its number here. A
-// device path is refused with the name that reaches it.
-std::variant<int, QString> parsePort(const QString &text)
+// "7", "COM7", "com7", "\\.\COM7" or a network line's address. A device path is refused with
+// the name that reaches it.
+std::variant<TNamedLine, QString> parsePort(const QString &text)
 {
     if (LooksLikeNetworkAddress(text)) {
         const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(text);
         if (const QString *problem = std::get_if<QString>(&address))
             return QStringLiteral("--port: %1.").arg(*problem);
-        return NetworkLineNumber(std::get<TNetworkAddress>(address));
+        return TNamedLine(std::get<TNetworkAddress>(address));
     }
     const QString range = QStringLiteral("--port takes a COM port from 1 to 255 (7, COM7 or \\\\.\\COM7) or a "
                                          "network line (tcp://HOST:PORT, rfc2217://HOST:PORT)");
@@ -102,19 +102,19 @@ std::variant<int, QString> parsePort(const QString &text)
     const std::optional<int> port = named ? named : parseBounded(text, 1, 255);
     if (!port || *port > 255)
         return range + QLatin1Char('.');
-    return *port;
+    return TNamedLine(*port);
 }
 
 // "7,8,9", each item spelled as one port may be; each port once, in the order given.
-std::variant<QList<int>, QString> parsePorts(const QString &text)
+std::variant<QList<TNamedLine>, QString> parsePorts(const QString &text)
 {
-    QList<int> ports;
+    QList<TNamedLine> ports;
     for (const QString &item : text.split(QLatin1Char(','))) {
-        const std::variant<int, QString> parsed = parsePort(item.trimmed());
+        const std::variant<TNamedLine, QString> parsed = parsePort(item.trimmed());
         if (const QString *problem = std::get_if<QString>(&parsed))
             return *problem;
-        if (!ports.contains(std::get<int>(parsed)))
-            ports << std::get<int>(parsed);
+        if (!ports.contains(std::get<TNamedLine>(parsed)))
+            ports << std::get<TNamedLine>(parsed);
     }
     return ports;
 }
@@ -128,14 +128,14 @@ std::variant<QList<TLineModules>, QString> parseTargets(const QStringList &value
         if (colon < 0)
             return QStringLiteral("--target takes PORT:MODULES, e.g. 7:0-2 or COM8:4; '%1' names no modules.")
                 .arg(PrintableText(value));
-        const std::variant<int, QString> port = parsePort(value.left(colon).trimmed());
+        const std::variant<TNamedLine, QString> port = parsePort(value.left(colon).trimmed());
         if (const QString *problem = std::get_if<QString>(&port))
             return QStringLiteral("--target %1: %2").arg(PrintableText(value), *problem);
         const auto modules = parseModules(value.mid(colon + 1));
         if (!modules)
             return QStringLiteral("--target %1: the part after the colon takes %2.").arg(PrintableText(value), ModulesUsage);
         for (int module : *modules)
-            AddLineTarget(lines, std::get<int>(port), module);
+            AddLineTarget(lines, std::get<TNamedLine>(port), module);
     }
     return lines;
 }
@@ -147,7 +147,7 @@ QList<TLineModules> TCliOptions::TargetLines() const
     if (!Run.Lines.isEmpty())
         return Run.Lines;
     QList<TLineModules> lines;
-    for (int port : Ports)
+    for (const TNamedLine &port : Ports)
         lines << TLineModules{port, Modules};
     return lines;
 }
@@ -253,10 +253,10 @@ QString readCommandAndFile(const QCommandLineParser &parser, const TCliOptionSet
 QString readTargets(const QCommandLineParser &parser, const TCliOptionSet &set, TCliOptions &options)
 {
     if (parser.isSet(set.Port)) {
-        const std::variant<QList<int>, QString> parsed = parsePorts(parser.value(set.Port));
+        const std::variant<QList<TNamedLine>, QString> parsed = parsePorts(parser.value(set.Port));
         if (const QString *problem = std::get_if<QString>(&parsed))
             return *problem;
-        options.Ports = std::get<QList<int>>(parsed);
+        options.Ports = std::get<QList<TNamedLine>>(parsed);
     }
     if (parser.isSet(set.Module)) {
         const auto modules = parseModules(parser.value(set.Module));

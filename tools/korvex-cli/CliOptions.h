@@ -13,7 +13,7 @@
 // the run is taken from an earlier report.
 struct TCliOptions {
     TRunPlan Run{};                  // Run.Lines: the --target lines; set: these instead of Ports x Modules
-    QList<int> Ports{};              // --port, in order, each once; empty: the stored port
+    QList<TNamedLine> Ports{};              // --port, in order, each once; empty: the stored port
     QList<int> Modules{0};           // --module, in order, each once
     bool TakesRunFromReport = false; // --retry-failed alone: the command, file and options are the report's
 

@@ -1,6 +1,5 @@
 #include "tools/korvex-cli/LineDisplay.h"
 
-#include "platform/network/NetworkAddress.h"
 #include "platform/signals/SignalNames.h"
 #include "production/OutcomeSentences.h"
 #include "tools/korvex-cli/ProgressReport.h"
@@ -15,13 +14,22 @@ void TLineDisplay::RunStarting(const QList<TLineModules> &lines, TRunCommand com
 {
     Command = command;
     Lines.clear();
-    for (const TLineModules &line : lines)
-        Lines.insert(line.Port, {.Modules = int(line.Modules.size())});
+    Rows.clear();
+    for (const TLineModules &line : lines) {
+        const int row = line.Port.ComNumber().value_or(int(Rows.size()) + 256);
+        Rows.insert(line.Port, row);
+        Lines.insert(row, {.Port = line.Port, .Modules = int(line.Modules.size())});
+    }
 }
 
-void TLineDisplay::Started(int port, int module, int attempt)
+TLineDisplay::TLine &TLineDisplay::LineOf(const TNamedLine &port)
 {
-    TLine &line = Lines[port];
+    return Lines[Rows.value(port)];
+}
+
+void TLineDisplay::Started(const TNamedLine &port, int module, int attempt)
+{
+    TLine &line = LineOf(port);
     line.Begun = true;
     line.Module = module;
     line.Attempt = attempt;
@@ -32,17 +40,17 @@ void TLineDisplay::Started(int port, int module, int attempt)
     Redraw();
 }
 
-void TLineDisplay::Progress(int port, int percent)
+void TLineDisplay::Progress(const TNamedLine &port, int percent)
 {
     if (!Terminal) {
-        Log(port, Lines[port].Module, QStringLiteral("%1%").arg(percent));
+        Log(port, LineOf(port).Module, QStringLiteral("%1%").arg(percent));
         return;
     }
-    Lines[port].Percent = percent;
+    LineOf(port).Percent = percent;
     Redraw();
 }
 
-void TLineDisplay::Said(int port, int module, const QString &text)
+void TLineDisplay::Said(const TNamedLine &port, int module, const QString &text)
 {
     if (!Terminal)   // on a terminal the summary at the end says what failed and why
         Log(port, module, text);
@@ -51,12 +59,12 @@ void TLineDisplay::Said(int port, int module, const QString &text)
 void TLineDisplay::AttemptFailed(const TTargetOutcome &outcome)
 {
     if (!Terminal)   // before the next attempt's first line, so that a log reads in order
-        LogAttempts(outcome, Lines[outcome.Target.Port]);
+        LogAttempts(outcome, LineOf(outcome.Target.Port));
 }
 
 void TLineDisplay::Finished(const TTargetOutcome &outcome)
 {
-    TLine &line = Lines[outcome.Target.Port];
+    TLine &line = LineOf(outcome.Target.Port);
     const bool interrupted = outcome.Tried() && outcome.Last().Class == TExitClass::Interrupted;
     if (interrupted) {
         ++line.Interrupted;
@@ -105,9 +113,9 @@ void TLineDisplay::RunEnded()
     Err.flush();
 }
 
-QString TLineDisplay::Describe(int port, const TLine &line) const
+QString TLineDisplay::Describe(const TNamedLine &port, const TLine &line) const
 {
-    QString text = QStringLiteral("%1  %2/%3 done").arg(LineName(port), QString::number(line.Done),
+    QString text = QStringLiteral("%1  %2/%3 done").arg(port.Text(), QString::number(line.Done),
                                                            QString::number(line.Modules));
     if (line.Failed > 0)
         text += QStringLiteral(", %1 failed").arg(line.Failed);
@@ -127,10 +135,10 @@ QString TLineDisplay::Describe(int port, const TLine &line) const
     return text;
 }
 
-void TLineDisplay::Log(int port, int module, const QString &text)
+void TLineDisplay::Log(const TNamedLine &port, int module, const QString &text)
 {
-    Err << (module >= 0 ? QStringLiteral("%1 module %2: %3").arg(LineName(port), QString::number(module), text)
-                        : QStringLiteral("%1: %2").arg(LineName(port), text))
+    Err << (module >= 0 ? QStringLiteral("%1 module %2: %3").arg(port.Text(), QString::number(module), text)
+                        : QStringLiteral("%1: %2").arg(port.Text(), text))
         << '\n';
     Err.flush();
 }
@@ -142,7 +150,7 @@ void TLineDisplay::Redraw()
     if (Drawn)
         Err << QString::fromLatin1(CursorUp).arg(Lines.size());
     for (auto line = Lines.cbegin(); line != Lines.cend(); ++line)
-        Err << ClearLine << Describe(line.key(), line.value()) << '\n';
+        Err << ClearLine << Describe(line->Port, *line) << '\n';
     Drawn = true;
     Err.flush();
 }

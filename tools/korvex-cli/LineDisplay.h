@@ -6,6 +6,7 @@
 
 #include "production/RunWatcher.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QTextStream>
@@ -15,9 +16,9 @@ public:
     TLineDisplay(QTextStream &err, bool terminal) : Err(err), Terminal(terminal) {}
 
     void RunStarting(const QList<TLineModules> &lines, TRunCommand command) override;
-    void Started(int port, int module, int attempt) override;
-    void Progress(int port, int percent) override;
-    void Said(int port, int module, const QString &text) override;
+    void Started(const TNamedLine &port, int module, int attempt) override;
+    void Progress(const TNamedLine &port, int percent) override;
+    void Said(const TNamedLine &port, int module, const QString &text) override;
     void AttemptFailed(const TTargetOutcome &outcome) override;
     void Finished(const TTargetOutcome &outcome) override;
     void Stopping(int signalNumber, bool atOnce) override;
@@ -25,6 +26,7 @@ public:
 
 private:
     struct TLine {
+        TNamedLine Port{};
         int Modules = 0;
         int Module = -1;   // the module it is at; -1 between modules
         int Attempt = 1;
@@ -37,14 +39,16 @@ private:
         QString Note{};
     };
 
-    QString Describe(int port, const TLine &line) const;
-    void Log(int port, int module, const QString &text);
+    QString Describe(const TNamedLine &port, const TLine &line) const;
+    void Log(const TNamedLine &port, int module, const QString &text);
     void LogAttempts(const TTargetOutcome &outcome, TLine &line);
     void Redraw();
+    TLine &LineOf(const TNamedLine &port);
 
     QTextStream &Err;
     const bool Terminal;
     TRunCommand Command = TRunCommand::WriteApplication;
-    QMap<int, TLine> Lines;
+    QMap<int, TLine> Lines;         // by row: the COM ports by number, then the network lines as named
+    QHash<TNamedLine, int> Rows{};  // each line's row
     bool Drawn = false;
 };
