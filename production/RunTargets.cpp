@@ -120,7 +120,7 @@ QList<TRunFile> portDevices(const TRunPlan &plan)
 {
     QList<TRunFile> devices;
     for (const TLineModules &line : plan.Lines) {
-        const QString device = ResolveComPort(line.Port.Text()).Path;
+        const QString device = ResolveComPort(line.Port).Path;
         if (!device.isEmpty())
             devices << TRunFile{FileIdentityKey(device), QStringLiteral("%1, the device of %2 in this run").arg(device, line.Port.Text())};
     }
@@ -186,7 +186,7 @@ QString LineName(const TRunTarget &target)
 
 TLineResolution ResolveTargetLine(const TNamedLine &port)
 {
-    return ResolveLineIdentity(port.Text(), QDeadlineTimer(TNetworkLine::OpenTimeoutMs));
+    return ResolveLineIdentity(port, QDeadlineTimer(TNetworkLine::OpenTimeoutMs));
 }
 
 TLineIdentity LineOf(const TRunTarget &target)

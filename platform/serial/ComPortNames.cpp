@@ -143,15 +143,12 @@ QString ComPortClaimFile(int port)
     return LinkPath(port) + QStringLiteral(".lock");
 }
 
-TComPortDevice ResolveComPort(const QString &portName)
+namespace {
+
+// The device of COM<port>, `portName` being how it was named; nothing named by a number: an
+// absolute path (outside Windows) or any other name (on Windows), used as it stands.
+TComPortDevice resolvePort(std::optional<int> port, const QString &portName)
 {
-    if (LooksLikeNetworkAddress(portName)) {
-        const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(portName);
-        if (const QString *problem = std::get_if<QString>(&address))
-            return {{}, {}, *problem};
-        return {{}, {}, {}, std::get<TNetworkAddress>(address)};
-    }
-    const std::optional<int> port = ComPortNumber(portName);
     const QString entry = port ? LinkPath(*port) : QString();
     const QFileInfo link(entry);
     // No serial device is a regular file: an entry that is one, or links to one (a file kept
@@ -185,6 +182,26 @@ TComPortDevice ResolveComPort(const QString &portName)
     }
     return device;
 #endif
+}
+
+} // namespace
+
+TComPortDevice ResolveComPort(const QString &portName)
+{
+    if (LooksLikeNetworkAddress(portName)) {
+        const std::variant<TNetworkAddress, QString> address = ParseNetworkAddress(portName);
+        if (const QString *problem = std::get_if<QString>(&address))
+            return {{}, {}, *problem};
+        return {{}, {}, {}, std::get<TNetworkAddress>(address)};
+    }
+    return resolvePort(ComPortNumber(portName), portName);
+}
+
+TComPortDevice ResolveComPort(const TNamedLine &line)
+{
+    if (const std::optional<TNetworkAddress> address = line.Network())
+        return {{}, {}, {}, *address};
+    return resolvePort(line.ComNumber(), line.Text());
 }
 
 std::optional<int> ComPortOfDevice(const QString &devicePath)

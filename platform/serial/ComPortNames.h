@@ -9,6 +9,7 @@
 // still claims it (see ComPortClaim.h). On Windows a name is used as it stands.
 
 #include "platform/network/NetworkAddress.h"
+#include "platform/serial/NamedLine.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,8 @@ struct TComPortDevice {
 // The device a port name stands for, or the network line a network address names. Absolute
 // paths are used as they stand.
 TComPortDevice ResolveComPort(const QString &portName);
+// The device of the line the user named, or its network address as it stands.
+TComPortDevice ResolveComPort(const TNamedLine &line);
 
 // The COM number that reaches `devicePath`: a comN entry leading to it first, then the fixed
 // ranges. Nothing when no name reaches it.

@@ -50,7 +50,7 @@ void TCommPortDriver::SetPortName(const QString &name)
     if (FConnected)
         return;
     FPortName = name;
-    FNamedAddress.reset();
+    FLine.reset();
 }
 
 void TCommPortDriver::SetLine(const TNamedLine &line, TComSpelling spelling)
@@ -58,7 +58,7 @@ void TCommPortDriver::SetLine(const TNamedLine &line, TComSpelling spelling)
     if (FConnected)
         return;
     FPortName = spelling == TComSpelling::Device ? line.PortName() : line.Text();
-    FNamedAddress = line.Network();
+    FLine = line;
 }
 
 void TCommPortDriver::SetBaudRateValue(qint32 rate)
@@ -194,9 +194,7 @@ QString TCommPortDriver::TelnetServerAdvice() const
 
 bool TCommPortDriver::OpenLine()
 {
-    if (FNamedAddress)
-        return OpenNetworkLine(*FNamedAddress, FNamedAddress->Text());
-    const TComPortDevice device = ResolveComPort(FPortName);
+    const TComPortDevice device = FLine ? ResolveComPort(*FLine) : ResolveComPort(FPortName);
     const QString described = DescribeComPort(FPortName, device);
     if (!device.Refusal.isEmpty())
         return ReportError(TPortError::Missing, QStringLiteral("%1: %2").arg(described, device.Refusal));

@@ -151,7 +151,7 @@ private:
     void Trace(Direction direction, const QByteArray &bytes) const;
 
     QString FPortName;
-    std::optional<TNetworkAddress> FNamedAddress;   // the network line given by SetLine, if any
+    std::optional<TNamedLine> FLine;   // the line given by SetLine, if it was given so
     std::optional<TLineIdentity> FIdentity;
     qint32 FBaudRateValue = DefaultBaudRate;
     int FInputTimeout = DefaultInputTimeout;

@@ -69,9 +69,12 @@ TLineIdentity NetworkLineIdentity(const TNetworkAddress &reached)
     return {{}, numeric};
 }
 
-TLineResolution ResolveLineIdentity(const QString &portName, const QDeadlineTimer &deadline, const QString &stableNames)
+namespace {
+
+// What the device a name stands for is, `portName` being how the user named it.
+TLineResolution resolveLine(const TComPortDevice &device, const QString &portName, const QDeadlineTimer &deadline,
+                            const QString &stableNames)
 {
-    const TComPortDevice device = ResolveComPort(portName);
     if (!device.Refusal.isEmpty())
         return {{}, device.Refusal};
     if (device.Network) {
@@ -83,4 +86,16 @@ TLineResolution ResolveLineIdentity(const QString &portName, const QDeadlineTime
     if (device.Path.isEmpty())
         return {{}, QStringLiteral("%1 stands for no device here").arg(portName)};
     return {DeviceLineIdentity(device.Path, stableNames)};
+}
+
+} // namespace
+
+TLineResolution ResolveLineIdentity(const QString &portName, const QDeadlineTimer &deadline, const QString &stableNames)
+{
+    return resolveLine(ResolveComPort(portName), portName, deadline, stableNames);
+}
+
+TLineResolution ResolveLineIdentity(const TNamedLine &line, const QDeadlineTimer &deadline, const QString &stableNames)
+{
+    return resolveLine(ResolveComPort(line), line.Text(), deadline, stableNames);
 }

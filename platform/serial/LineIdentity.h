@@ -11,6 +11,7 @@
 // "127.0.0.1", or a comN file and the address it holds, are one line.
 
 #include "platform/network/NetworkAddress.h"
+#include "platform/serial/NamedLine.h"
 
 #include <QDeadlineTimer>
 #include <QString>
@@ -55,4 +56,7 @@ struct TLineResolution {
 // within `deadline`, for callers that do not open it: the identity of a line that is opened is
 // the one its port component reports.
 TLineResolution ResolveLineIdentity(const QString &portName, const QDeadlineTimer &deadline,
+                                    const QString &stableNames = StableDeviceFolder());
+// The same for the line the user named, its network address taken as it stands.
+TLineResolution ResolveLineIdentity(const TNamedLine &line, const QDeadlineTimer &deadline,
                                     const QString &stableNames = StableDeviceFolder());
