@@ -20,10 +20,10 @@ QString forgotten(const TRunTarget &target, const std::optional<TUnfinishedWrite
         return QStringLiteral("%1: %2").arg(TargetText(target), record ? cleared : QStringLiteral("no unfinished write is recorded."));
     // A record filed under what the line stood for cannot be found without it: say so, never
     // that there is none.
+    const QString found = record ? QStringLiteral(": ") + cleared : QStringLiteral(", and there is none.");
     return QStringLiteral("%1: %2 could not be resolved (%3), so only records under that name were looked for%4 A "
                           "record made under the line it stood for stays until forget can resolve it.")
-        .arg(TargetText(target), LineName(target), target.LineProblem,
-             record ? QStringLiteral(": %1").arg(cleared) : QStringLiteral(", and there is none."));
+        .arg(TargetText(target), LineName(target), target.LineProblem, found);
 }
 
 } // namespace

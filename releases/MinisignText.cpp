@@ -10,10 +10,10 @@ std::variant<QList<QByteArray>, QString> MinisignLines(const QByteArray &text, i
     for (QByteArray &line : lines)
         if (line.endsWith('\r'))
             line.chop(1);
-    if (lines.size() < count)
-        return QStringLiteral("it has %1, and needs %2 lines (is it cut short?)")
-            .arg(lines.size() == 1 ? QStringLiteral("one line") : QStringLiteral("%1 lines").arg(lines.size()),
-                 QString::number(count));
+    if (lines.size() < count) {
+        const QString has = lines.size() == 1 ? QStringLiteral("one line") : QString::number(lines.size()) + QStringLiteral(" lines");
+        return QStringLiteral("it has %1, and needs %2 lines (is it cut short?)").arg(has, QString::number(count));
+    }
     if (lines.size() > count)
         return QStringLiteral("it has %1 lines, more than the %2 it should have")
             .arg(QString::number(lines.size()), QString::number(count));

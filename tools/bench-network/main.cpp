@@ -98,11 +98,11 @@ struct TServedModule {
 
 QString Ser2netConnection(const TServedModule &served)
 {
+    const QString accepter = QString::fromLatin1(served.Line->Accepter).arg(served.TcpPort);
     QString connection = QStringLiteral("connection: &com%1\n"
                                         "  accepter: %2\n"
                                         "  connector: serialdev,%3,19200n81,local\n")
-                             .arg(QString::number(served.Port), QString::fromLatin1(served.Line->Accepter).arg(served.TcpPort),
-                                  served.server.DevicePath());
+                             .arg(QString::number(served.Port), accepter, served.server.DevicePath());
     if (*served.Line->Options)
         connection += QStringLiteral("  options:\n    %1\n").arg(QString::fromLatin1(served.Line->Options));
     return connection;
