@@ -8,22 +8,30 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace {
 
 // How long the names of records from before lines had keys may take to resolve, all together.
 constexpr int NamesResolvedWithinMs = 1000;
 
-// The records of `module` on the line with `lineKey` named `lineName`, the keyed one first.
+// The records of `module` on the line with `lineKey` named `lineName`, the keyed one first; at
+// most `most`, so that a look for one spares the scan of records under other names (each name
+// resolved again) once it has found one.
 QList<TUnfinishedWrite> RecordsOfLine(const TWriteJournal &journal, const QString &lineKey, const QString &lineName,
-                                      int module)
+                                      int module, qsizetype most = std::numeric_limits<qsizetype>::max())
 {
     QList<TUnfinishedWrite> records;
     if (const std::optional<TUnfinishedWrite> keyed = journal.Find(lineKey, module))
         records << *keyed;
     if (const std::optional<TUnfinishedWrite> named = journal.FindUnderName(lineName, module))
         records << *named;
+    if (records.size() >= most)
+        return records;
     const QDeadlineTimer deadline(NamesResolvedWithinMs);
     for (const TUnfinishedWrite &record : journal.RecordsUnderNames(module)) {
+        if (records.size() >= most)
+            break;
         if (record.Line == lineName)
             continue;
         const TLineResolution resolved = ResolveLineIdentity(record.Line, deadline);
@@ -60,7 +68,7 @@ TUnfinishedWrite StartingWrite(const TLineIdentity &line, const QString &lineNam
 std::optional<TUnfinishedWrite> FindUnfinishedWrite(const TWriteJournal &journal, const TLineIdentity &line,
                                                     const QString &lineName, int module)
 {
-    const QList<TUnfinishedWrite> records = RecordsOfLine(journal, line.Key(), lineName, module);
+    const QList<TUnfinishedWrite> records = RecordsOfLine(journal, line.Key(), lineName, module, 1);
     return records.isEmpty() ? std::nullopt : std::optional(records.first());
 }
 

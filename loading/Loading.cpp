@@ -291,12 +291,14 @@ void TdlgLoading::ApplyStatus(const TStatusView &status)
         if (control && enabled)
             control->setEnabled(true);
     }
-    const QWidget *focused = window()->focusWidget();
+    QSet<const QWidget *> going;
     for (const auto &[control, enabled] : states) {
-        if (control && !enabled && control == focused) {
-            if (QWidget *next = NextControl(connected))
-                next->setFocus(Qt::OtherFocusReason);
-        }
+        if (control && !enabled)
+            going.insert(control);
+    }
+    if (going.contains(window()->focusWidget())) {
+        if (QWidget *next = NextControl(connected, going))
+            next->setFocus(Qt::OtherFocusReason);
     }
     for (const auto &[control, enabled] : states) {
         if (control && !enabled)
@@ -306,12 +308,12 @@ void TdlgLoading::ApplyStatus(const TStatusView &status)
 
 // Connected: the application file is chosen next. Not connected: Connect, or where the port
 // must be opened first (the line went away), the box that opens it.
-QWidget *TdlgLoading::NextControl(bool connected) const
+QWidget *TdlgLoading::NextControl(bool connected, const QSet<const QWidget *> &going) const
 {
     const QList<QWidget *> choices = connected ? QList<QWidget *>{btnOpenAppFile}
                                                : QList<QWidget *>{btnConnect, chbHoldPort, cbMCU};
     for (QWidget *control : choices) {
-        if (control && control->isEnabled())
+        if (control && control->isEnabled() && !going.contains(control))
             return control;
     }
     return nullptr;

@@ -8,6 +8,7 @@
 #include "loading/LoadingViewPresenterIntf.h"
 #include "platform/widgets/StatusLine.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -103,7 +104,8 @@ private:
     void BindEvents();
     // Where the focus goes when its control is disabled: the control a user takes next, never
     // the next one in the window's chain (a header arrow).
-    QWidget *NextControl(bool connected) const;
+    // `going`: the controls about to be disabled, which cannot take the focus.
+    QWidget *NextControl(bool connected, const QSet<const QWidget *> &going) const;
 
     void btnConnectClick();
     void btnDisconnectClick();

@@ -224,12 +224,6 @@ TStatusText TLoadingViewPresenter::Timed(const std::function<QString(const QStri
     return {.Shown = sentence(ShownDuration(milliseconds)), .Spoken = sentence(SpokenDuration(milliseconds))};
 }
 
-void TLoadingViewPresenter::TellTimed(const std::function<QString(const QString &took)> &sentence,
-                                      const QElapsedTimer &clock)
-{
-    TellStatus(Timed(sentence, clock));
-}
-
 void TLoadingViewPresenter::TellInABox(const QString &title, const QString &told, const QString &line)
 {
     TellStatus({.Shown = line.isEmpty() ? QStringLiteral("%1: %2").arg(title, told) : line, .SaidByABox = true});
@@ -465,10 +459,10 @@ void TLoadingViewPresenter::ReadData()
         QElapsedTimer clock;
         clock.start();
         if (RunWithCountDown([&] { return Loader->ReadData(file); }, ReadError, {}))
-            TellTimed([&](const QString &took) {
+            TellStatus(Timed([&](const QString &took) {
                 return QStringLiteral("Data segment of %1 read into %2, %3 bytes, %4")
                     .arg(target, FileNameOf(file), QString::number(QFileInfo(file).size()), took);
-            }, clock);
+            }, clock));
     });
 }
 

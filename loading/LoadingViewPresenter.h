@@ -117,9 +117,6 @@ private:
     void TellStatus(const TStatusText &status);
     // An outcome that names how long it took, with the duration as shown on the line and as spoken.
     static TStatusText Timed(const std::function<QString(const QString &took)> &sentence, const QElapsedTimer &clock);
-    // An outcome that names how long it took: `sentence` is given the duration as shown on the
-    // line and as spoken.
-    void TellTimed(const std::function<QString(const QString &took)> &sentence, const QElapsedTimer &clock);
     // An outcome a message box says (`title` over `told`): the line shows it without announcing
     // it, as "title: told" unless `line` words it for the line.
     void TellInABox(const QString &title, const QString &told, const QString &line = {});

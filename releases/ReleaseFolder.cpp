@@ -23,15 +23,18 @@ std::variant<TRelease, QString> readRelease(const QFileInfo &file, const QByteAr
     return TRelease{file.fileName(), signature, DescriptorOfImage(ImageBytes(image.Image.Header))};
 }
 
+// A signature or a public key kept beside the releases: never a release, and never read as one.
+bool isSignatureOrKey(const QFileInfo &file)
+{
+    return file.suffix() == QLatin1String("minisig") || file.suffix() == QLatin1String("pub");
+}
+
 // Whether `file` could be a release: what write-app takes (an image file, or a build's HEX,
-// S-records or ELF, told from the content), or anything a signature is made for. A signature or
-// a public key kept beside the releases is none, and neither is a note or a listing: naming
-// those as "not signed" would hide the one file that matters among them.
+// S-records or ELF, told from the content), or anything a signature is made for. A note or a
+// listing is none: naming those as "not signed" would hide the one file that matters among them.
 bool isReleaseCandidate(const QFileInfo &file, const QByteArray &content)
 {
-    if (file.suffix() == QLatin1String("minisig") || file.suffix() == QLatin1String("pub"))
-        return false;
-    if (QFileInfo::exists(file.filePath() + QLatin1String(".minisig")))
+    if (QFileInfo::exists(SignatureFileOf(file.filePath())))
         return true;
     return LooksLikeImageFile(content) || DetectFirmwareFormat(content) != TFirmwareFormat::Binary;
 }
@@ -39,6 +42,8 @@ bool isReleaseCandidate(const QFileInfo &file, const QByteArray &content)
 // The release `file` is; why it is none; or an empty reason for a file that is no candidate.
 std::variant<TRelease, QString> releaseOrProblem(const QFileInfo &file, const TTrustedKeys &keys)
 {
+    if (isSignatureOrKey(file))
+        return QString();
     QByteArray content;
     try {
         content = ReadWholeFile(file.filePath());

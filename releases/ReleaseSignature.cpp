@@ -47,7 +47,6 @@ TReleaseSignature checked(TReleaseSignature result, const TMinisignSignature &si
         return result;
     }
     result.KeyComment = key->Key.Comment;
-    result.KeyFile = key->FileName;
     result.Status = TSignatureStatus::DoesNotVerify;
     if (!sodiumReady())
         result.Reason = QStringLiteral("the signature library could not be started");

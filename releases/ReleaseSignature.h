@@ -22,7 +22,6 @@ struct TReleaseSignature {
     QString SignatureFile{};    // FILE.minisig
     QString KeyId{};            // as minisign shows it, once the signature file parsed
     QString KeyComment{};       // a trusted key's comment
-    QString KeyFile{};          // ... and the file it came from
     QString TrustedComment{};   // as signed; only where the signature verifies
     QString Reason{};           // Malformed, DoesNotVerify: what is wrong
 

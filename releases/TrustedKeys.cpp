@@ -31,11 +31,6 @@ QList<TKeyFolder> TrustedKeyFolders()
     return {{TKeyFolderKind::Machine, MachineConfigFolder() + keys}, {TKeyFolderKind::User, UserConfigFolder() + keys}};
 }
 
-QString KeyFolderName(TKeyFolderKind kind)
-{
-    return kind == TKeyFolderKind::Machine ? QStringLiteral("the machine's folder") : QStringLiteral("your folder");
-}
-
 TTrustedKeys TTrustedKeys::From(const QList<TKeyFolder> &folders)
 {
     TTrustedKeys keys;

@@ -23,8 +23,6 @@ struct TTrustedKey {
 
 // The machine's folder first, then the user's.
 QList<TKeyFolder> TrustedKeyFolders();
-// "the machine's folder", "your folder"
-QString KeyFolderName(TKeyFolderKind kind);
 
 class TTrustedKeys {
 public:

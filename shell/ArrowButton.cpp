@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-TArrowButton::TArrowButton(const QString &does, QWidget *parent) : QToolButton(parent), FDoes(does)
+TArrowButton::TArrowButton(const QString &does, QWidget *parent) : QToolButton(parent)
 {
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
@@ -13,7 +13,8 @@ TArrowButton::TArrowButton(const QString &does, QWidget *parent) : QToolButton(p
 
 void TArrowButton::LeadTo(const QString &caption)
 {
-    setAccessibleName(caption.isEmpty() ? FDoes : QStringLiteral("%1: %2").arg(FDoes, caption));
+    // The tool tip keeps what the arrow does; the name adds where it leads.
+    setAccessibleName(caption.isEmpty() ? toolTip() : QStringLiteral("%1: %2").arg(toolTip(), caption));
 }
 
 void TArrowButton::paintEvent(QPaintEvent *)

@@ -19,7 +19,4 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    const QString FDoes;
 };

@@ -62,12 +62,6 @@ QString DeviceBehind(const QFileInfo &link)
     return canonical.isEmpty() ? link.symLinkTarget() : canonical;
 }
 
-QString CanonicalDevice(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
-}
-
 // A file bigger than this holds no address, whatever it is.
 constexpr qint64 LongestAddressFile = 1024;
 
@@ -110,6 +104,12 @@ TComPortDevice NetworkLineFile(const QString &entry)
 }
 
 } // namespace
+
+QString CanonicalDevice(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
 
 std::optional<int> ComPortNumber(const QString &portName)
 {

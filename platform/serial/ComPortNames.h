@@ -48,6 +48,9 @@ std::optional<int> ComPortOfDevice(const QString &devicePath);
 // is COM33"), or how to give it one.
 QString ComPortNamingAdvice(const QString &devicePath);
 
+// The device a chain of links ends at; the path as written, cleaned, where it ends at nothing.
+QString CanonicalDevice(const QString &path);
+
 // For a device this user may not open: the group to join ("join its group dialout with `sudo
 // usermod -aG dialout $USER`, then log in again"), or who may open it when no group may.
 QString DevicePermissionAdvice(const QString &device);

@@ -11,12 +11,6 @@ namespace {
 
 constexpr char DeviceKeyPrefix[] = "device:";
 
-QString DeviceBehindLinks(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
-}
-
 } // namespace
 
 QString TLineIdentity::Key() const
@@ -51,7 +45,7 @@ TLineIdentity DeviceLineIdentity(const QString &device, const QString &stableNam
     const std::optional<int> port = ComPortNumber(device);
     return {port ? QStringLiteral("COM%1").arg(*port) : device.toUpper()};
 #else
-    const QString behind = DeviceBehindLinks(device);
+    const QString behind = CanonicalDevice(device);
     const QFileInfoList names = QDir(stableNames).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
                                                                 QDir::Name);
     for (const QFileInfo &name : names)

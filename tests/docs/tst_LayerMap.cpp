@@ -100,8 +100,8 @@ QString Refusal(const QList<TRule> &map, const QString &file, const TInclude &in
     for (const TRule &rule : map)
         if (rule.Names(folder))
             rules.append(rule);
-    const QString named = include.System ? QLatin1Char('<') + include.Name + QLatin1Char('>')
-                                         : QLatin1Char('"') + include.Name + QLatin1Char('"');
+    const QString mark = include.System ? QString() : QStringLiteral("\"");
+    const QString named = include.System ? QStringLiteral("<") + include.Name + QStringLiteral(">") : mark + include.Name + mark;
     const QString where = QStringLiteral("%1:%2 includes %3").arg(file, QString::number(include.Line), named);
     if (rules.isEmpty())
         return QStringLiteral("%1, but %2 has no line for the folder %3").arg(where, MapName, folder);
