@@ -3,11 +3,7 @@
 #include <QWidget>
 
 #ifdef KORVEX_HAVE_XCB
-#include <QGuiApplication>
-#include <xcb/xcb.h>
-
-#include <cstring>
-#include <memory>
+#include "platform/widgets/XcbQueries.h"
 #endif
 
 namespace {
@@ -17,15 +13,12 @@ namespace {
 // it names none or keeps no such property.
 xcb_window_t ActiveWindowOfTheDesktop(xcb_connection_t *connection)
 {
-    const char name[] = "_NET_ACTIVE_WINDOW";
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, std::strlen(name), name), nullptr), &std::free);
+    const xcb_atom_t active = ExistingAtom(connection, "_NET_ACTIVE_WINDOW");
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!atom || atom->atom == XCB_ATOM_NONE || !screen)
+    if (active == XCB_ATOM_NONE || !screen)
         return 0;
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+    const XcbReply<xcb_get_property_reply_t> property(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, screen->root, active, XCB_ATOM_WINDOW, 0, 1),
                                nullptr),
         &std::free);
     if (!property || xcb_get_property_value_length(property.get()) < int(sizeof(xcb_window_t)))
@@ -40,8 +33,7 @@ bool DesktopHasActivated(const QWidget *window)
 {
 #ifdef KORVEX_HAVE_XCB
     // The offscreen platform offers the interface too, without a connection.
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = QtXcbConnection();
     if (!connection || !window || !window->internalWinId())
         return false;
     return ActiveWindowOfTheDesktop(connection) == xcb_window_t(window->internalWinId());
